@@ -1,0 +1,270 @@
+#include "ProjectRecord.h"
+
+#include "Timestamp.h"
+#include "UuidText.h"
+#include "platform/XdgPaths.h"
+
+#include <QFileInfo>
+#include <QTextBoundaryFinder>
+#include <QUrl>
+
+#include <algorithm>
+
+ProjectRecord::ProjectRecord(QUuid id, QString name, QString summary, QString source, QString projectPath,
+                             LaunchAction launch, std::optional<SessionReference> session,
+                             std::optional<QString> iconPath, bool isFavorite, QString createdAt, QString updatedAt)
+    : id(id)
+    , name(std::move(name))
+    , summary(std::move(summary))
+    , source(std::move(source))
+    , projectPath(std::move(projectPath))
+    , launch(std::move(launch))
+    , session(std::move(session))
+    , iconPath(std::move(iconPath))
+    , isFavorite(isFavorite)
+    , createdAt(std::move(createdAt))
+    , updatedAt(std::move(updatedAt))
+{
+}
+
+ImletCategory ProjectRecord::category() const
+{
+    switch (launch.kind) {
+    case LaunchKind::file: return ImletCategory::document;
+    case LaunchKind::url: return ImletCategory::link;
+    case LaunchKind::command:
+    case LaunchKind::folder:
+    case LaunchKind::none: return ImletCategory::app;
+    }
+    Q_UNREACHABLE();
+}
+
+QString ProjectRecord::primaryActionTitle() const
+{
+    return isCommand() ? QStringLiteral("Start") : QStringLiteral("Open");
+}
+
+QString ProjectRecord::primaryActionSymbol() const
+{
+    return isCommand() ? QStringLiteral("play.fill") : QStringLiteral("arrow.up.right");
+}
+
+QString ProjectRecord::initial() const
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty())
+        return QStringLiteral("?");
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, trimmed);
+    const qsizetype end = finder.toNextBoundary();
+    const QString first = end > 0 ? trimmed.left(end) : trimmed.left(1);
+    return first.toUpper();
+}
+
+double ProjectRecord::hue() const
+{
+    quint16 h = 0;
+    for (const char32_t scalar : uuidText(id).toUcs4())
+        h = quint16(h * 31u + scalar);
+    return double(h % 360) / 360.0;
+}
+
+QList<SessionEntry> ProjectRecord::allSessions() const
+{
+    if (sessions && !sessions->isEmpty()) {
+        QList<SessionEntry> ordered = *sessions;
+        std::stable_sort(ordered.begin(), ordered.end(),
+                         [](const SessionEntry &a, const SessionEntry &b) { return a.updatedAt > b.updatedAt; });
+        return ordered;
+    }
+    if (session) {
+        SessionEntry entry;
+        entry.id = session->sessionID;
+        entry.sessionID = session->sessionID;
+        entry.provider = rawValue(session->provider);
+        entry.cwd = projectPath;
+        entry.addedAt = updatedAt;
+        entry.updatedAt = updatedAt;
+        return {entry};
+    }
+    return {};
+}
+
+std::optional<SessionEntry> ProjectRecord::primarySession() const
+{
+    for (const SessionEntry &entry : allSessions()) {
+        if (!entry.isWebChat())
+            return entry;
+    }
+    return std::nullopt;
+}
+
+QList<SessionEntry> ProjectRecord::otherSessions() const
+{
+    const QList<SessionEntry> all = allSessions();
+    const auto primary = primarySession();
+    if (!primary)
+        return all;
+    QList<SessionEntry> others;
+    for (const SessionEntry &entry : all) {
+        if (entry.id != primary->id)
+            others.append(entry);
+    }
+    return others;
+}
+
+QString ProjectRecord::sessionActionTitle() const
+{
+    const auto primary = primarySession();
+    if (primary && primary->provider == QLatin1String("codex"))
+        return QStringLiteral("Continue in Codex");
+    if (primary && primary->provider == QLatin1String("claude"))
+        return QStringLiteral("Continue in Claude Code");
+    return QStringLiteral("Open Session");
+}
+
+std::optional<QDateTime> ProjectRecord::lastOpenedDate() const
+{
+    if (!lastOpenedAt)
+        return std::nullopt;
+    return timestampFormatter().date(*lastOpenedAt);
+}
+
+QDateTime ProjectRecord::updatedDate() const
+{
+    return timestampFormatter().date(updatedAt).value_or(distantPast());
+}
+
+std::set<SharedReach> ProjectRecord::reachSet() const
+{
+    std::set<SharedReach> result;
+    for (const QString &text : reach.value_or(QStringList())) {
+        if (const auto r = sharedReachFromRaw(text))
+            result.insert(*r);
+    }
+    return result;
+}
+
+void ProjectRecord::setReach(SharedReach r, bool on)
+{
+    const QString raw = rawValue(r);
+    QStringList list = reach.value_or(QStringList());
+    list.removeAll(raw);
+    if (on)
+        list.append(raw);
+    reach = list;
+    reachEdited = true;
+}
+
+namespace {
+
+// Spaces and tabs only, unlike QString::trimmed.
+QString trimSpacesAndTabs(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    while (begin < end && blank(text[begin]))
+        ++begin;
+    while (end > begin && blank(text[end - 1]))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+// The extension as a path's last component shows it: "notes.command" has
+// "command", while ".command" alone is a hidden name without one.
+QString pathExtension(const QString &path)
+{
+    QString last = path;
+    while (last.endsWith(QLatin1Char('/')) && last.size() > 1)
+        last.chop(1);
+    last = last.mid(last.lastIndexOf(QLatin1Char('/')) + 1);
+    const qsizetype dot = last.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0)
+        return {};
+    return last.mid(dot + 1);
+}
+
+bool isFolder(const QString &path)
+{
+    return QFileInfo(path).isDir();
+}
+
+bool isNonFolderFile(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() && !info.isDir();
+}
+
+bool isWebAddress(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
+}
+
+}
+
+QStringList ProjectRecord::problems(const QStringList &otherNames) const
+{
+    QStringList messages;
+
+    const QString trimmedName = name.trimmed();
+    if (trimmedName.isEmpty()) {
+        messages << QStringLiteral("Add a name.");
+    } else {
+        for (const QString &other : otherNames) {
+            if (trimSpacesAndTabs(other).compare(trimmedName, Qt::CaseInsensitive) == 0) {
+                messages << QStringLiteral("Another imlet is already called “%1”.").arg(trimmedName);
+                break;
+            }
+        }
+    }
+
+    const QString folder = XdgPaths::expandTilde(projectPath.trimmed());
+    if (!folder.isEmpty()) {
+        if (!isFolder(folder))
+            messages << QStringLiteral("The project folder doesn't exist.");
+    } else if (launch.kind != LaunchKind::url) {
+        messages << QStringLiteral("Choose the project folder.");
+    }
+
+    const QString target = launch.target.trimmed();
+    const QString expanded = XdgPaths::expandTilde(target);
+    switch (launch.kind) {
+    case LaunchKind::command:
+        if (target.isEmpty())
+            messages << QStringLiteral("Choose the start script.");
+        else if (pathExtension(expanded).toLower() != QLatin1String("command"))
+            messages << QStringLiteral("Start scripts must be .command files.");
+        else if (!isNonFolderFile(expanded))
+            messages << QStringLiteral("The start script doesn't exist.");
+        break;
+    case LaunchKind::file:
+        if (target.isEmpty())
+            messages << QStringLiteral("Choose the file to open.");
+        else if (!isNonFolderFile(expanded))
+            messages << QStringLiteral("The file to open doesn't exist.");
+        break;
+    case LaunchKind::url:
+        if (!isWebAddress(target))
+            messages << QStringLiteral("Web addresses need to start with http:// or https://.");
+        break;
+    case LaunchKind::folder:
+        if (target.isEmpty())
+            messages << QStringLiteral("Choose the folder to open.");
+        else if (!isFolder(expanded))
+            messages << QStringLiteral("The folder to open doesn't exist.");
+        break;
+    case LaunchKind::none:
+        break;
+    }
+
+    if (session && !parseUuid(session->sessionID))
+        messages << QStringLiteral("The session ID must be a valid UUID, or set Source session to Not linked.");
+
+    return messages;
+}

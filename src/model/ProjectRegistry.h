@@ -1,0 +1,19 @@
+#pragma once
+
+#include "ProjectRecord.h"
+
+#include <QJsonObject>
+#include <QList>
+
+// The registry document: a format version and the imlets in stored order.
+struct ProjectRegistry {
+    qint64 version = 1;
+    QList<ProjectRecord> projects;
+    // Top-level keys this version does not know, written back unchanged.
+    QJsonObject unknownKeys;
+
+    // What a missing registry file stands for.
+    static ProjectRegistry empty() { return {}; }
+
+    bool operator==(const ProjectRegistry &) const = default;
+};

@@ -1,0 +1,69 @@
+#include "Timestamp.h"
+
+
+
+namespace {
+
+// Reads `count` ASCII digits at `pos`; -1 when any of them is not a digit.
+int digits(QStringView text, qsizetype pos, int count)
+{
+    int value = 0;
+    for (int i = 0; i < count; ++i) {
+        const QChar c = text[pos + i];
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return -1;
+        value = value * 10 + (c.unicode() - '0');
+    }
+    return value;
+}
+
+}
+
+QString TimestampFormatter::string(const QDateTime &date) const
+{
+    return date.toUTC().toString(Qt::ISODateWithMs);
+}
+
+std::optional<QDateTime> TimestampFormatter::date(QStringView text) const
+{
+    // yyyy-MM-ddTHH:mm:ss.SSSZ
+    if (text.size() != 24)
+        return std::nullopt;
+    static constexpr struct { qsizetype pos; char c; } separators[] = {
+        {4, '-'}, {7, '-'}, {10, 'T'}, {13, ':'}, {16, ':'}, {19, '.'}, {23, 'Z'},
+    };
+    for (const auto &s : separators) {
+        if (text[s.pos] != QLatin1Char(s.c))
+            return std::nullopt;
+    }
+    const int year = digits(text, 0, 4);
+    const int month = digits(text, 5, 2);
+    const int day = digits(text, 8, 2);
+    const int hour = digits(text, 11, 2);
+    const int minute = digits(text, 14, 2);
+    const int second = digits(text, 17, 2);
+    const int millisecond = digits(text, 20, 3);
+    if (year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0 || millisecond < 0)
+        return std::nullopt;
+    const QDate d(year, month, day);
+    const QTime t(hour, minute, second, millisecond);
+    if (!d.isValid() || !t.isValid())
+        return std::nullopt;
+    return QDateTime(d, t, Qt::UTC);
+}
+
+const TimestampFormatter &timestampFormatter()
+{
+    static const TimestampFormatter formatter;
+    return formatter;
+}
+
+QString timestampNow()
+{
+    return timestampFormatter().string(QDateTime::currentDateTimeUtc());
+}
+
+QDateTime distantPast()
+{
+    return QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
+}

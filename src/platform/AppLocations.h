@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+// Where the application's own files are, found from the running executable so
+// that the build tree (build/bin, build/share/imlet) and an install under a
+// prefix (bin, libexec/imlet, share/imlet) answer alike.
+namespace AppLocations {
+
+// The folder of the running executable.
+QString executableFolder();
+
+// The application executable: <bin>/imlet-app.
+QString applicationPath();
+
+// The command-line helper: <prefix>/libexec/imlet/imlet when installed, else
+// the helper beside the executable (the build tree). Empty when neither exists.
+QString helperPath();
+
+// The read-only data folder: <prefix>/share/imlet. Empty when it is missing.
+QString dataFolder();
+
+}

@@ -1,0 +1,153 @@
+#include "Defaults.h"
+
+#include "AtomicFile.h"
+#include "XdgPaths.h"
+
+#include <QFile>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+Defaults *s_shared = nullptr;
+
+std::optional<qint64> integerFrom(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return value.toLongLong();
+    case QMetaType::QString: {
+        bool ok = false;
+        const qint64 n = value.toString().toLongLong(&ok, 10);
+        if (ok)
+            return n;
+        return std::nullopt;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+}
+
+Defaults::Defaults(QObject *parent)
+    : QObject(parent)
+{
+    open();
+}
+
+Defaults &Defaults::shared()
+{
+    if (!s_shared)
+        s_shared = new Defaults;
+    return *s_shared;
+}
+
+Defaults *Defaults::create(QQmlEngine *, QJSEngine *)
+{
+    QJSEngine::setObjectOwnership(&shared(), QJSEngine::CppOwnership);
+    return &shared();
+}
+
+void Defaults::reload()
+{
+    shared().open();
+}
+
+void Defaults::open()
+{
+    if (m_settings)
+        m_settings->sync();
+    const QString folder = XdgPaths::imletConfigFolder();
+    const QString path = folder + QStringLiteral("/Imlet.conf");
+    // QSettings keeps the mode of an existing file, so make it private first.
+    AtomicFile::makePrivateFolder(folder);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::close(fd);
+    m_settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
+}
+
+QString Defaults::filePath() const
+{
+    return m_settings->fileName();
+}
+
+QVariant Defaults::value(const QString &key) const
+{
+    return m_settings->value(key);
+}
+
+bool Defaults::contains(const QString &key) const
+{
+    return m_settings->contains(key);
+}
+
+void Defaults::setValue(const QString &key, const QVariant &value)
+{
+    if (m_settings->contains(key) && m_settings->value(key) == value)
+        return;
+    m_settings->setValue(key, value);
+    emit valueChanged(key);
+}
+
+void Defaults::remove(const QString &key)
+{
+    if (!m_settings->contains(key))
+        return;
+    m_settings->remove(key);
+    emit valueChanged(key);
+}
+
+std::optional<bool> Defaults::boolValue(const QString &key) const
+{
+    const QVariant v = m_settings->value(key);
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool();
+    if (v.typeId() == QMetaType::QString) {
+        const QString text = v.toString();
+        if (text == QLatin1String("true"))
+            return true;
+        if (text == QLatin1String("false"))
+            return false;
+    }
+    return std::nullopt;
+}
+
+std::optional<qint64> Defaults::integerValue(const QString &key) const
+{
+    return integerFrom(m_settings->value(key));
+}
+
+std::optional<QString> Defaults::stringValue(const QString &key) const
+{
+    const QVariant v = m_settings->value(key);
+    if (v.typeId() == QMetaType::QString)
+        return v.toString();
+    return std::nullopt;
+}
+
+std::optional<QMap<QString, qint64>> Defaults::integerMap(const QString &key) const
+{
+    const QVariant v = m_settings->value(key);
+    if (v.typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
+    QMap<QString, qint64> result;
+    const QVariantMap map = v.toMap();
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        const auto n = integerFrom(it.value());
+        if (!n)
+            return std::nullopt;
+        result.insert(it.key(), *n);
+    }
+    return result;
+}
+
+void Defaults::sync()
+{
+    m_settings->sync();
+}

@@ -1,0 +1,140 @@
+#include "QmlFiles.h"
+#include "support/Sandbox.h"
+#include "support/WaitFor.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Collects every message Qt prints while a QML file loads, so a test fails on
+// a warning that would otherwise only scroll past on standard error.
+class MessageCatcher
+{
+public:
+    MessageCatcher()
+    {
+        s_messages = &m_messages;
+        m_previous = qInstallMessageHandler(&MessageCatcher::handle);
+    }
+    ~MessageCatcher()
+    {
+        qInstallMessageHandler(m_previous);
+        s_messages = nullptr;
+    }
+    const QStringList &messages() const { return m_messages; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &, const QString &message)
+    {
+        if (type != QtDebugMsg && type != QtInfoMsg && s_messages)
+            s_messages->append(message);
+    }
+    static inline QStringList *s_messages = nullptr;
+    QStringList m_messages;
+    QtMessageHandler m_previous = nullptr;
+};
+
+class QmlFiles : public Sandbox, public ::testing::WithParamInterface<const char *>
+{
+};
+
+TEST_P(QmlFiles, LoadsWithoutWarnings)
+{
+    MessageCatcher catcher;
+    QQmlEngine engine;
+    QStringList engineWarnings;
+    QObject::connect(&engine, &QQmlEngine::warnings, [&](const QList<QQmlError> &errors) {
+        for (const QQmlError &e : errors)
+            engineWarnings << e.toString();
+    });
+
+    const QString file = QString::fromUtf8(GetParam());
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Imlet/") + file));
+    ASSERT_FALSE(component.isError()) << component.errorString().toStdString();
+    std::unique_ptr<QObject> object(component.create());
+    ASSERT_TRUE(object) << component.errorString().toStdString();
+    QCoreApplication::processEvents();
+
+    EXPECT_TRUE(engineWarnings.isEmpty()) << engineWarnings.join('\n').toStdString();
+    EXPECT_TRUE(catcher.messages().isEmpty()) << catcher.messages().join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Module, QmlFiles, ::testing::ValuesIn(kQmlFiles),
+                         [](const auto &info) {
+                             std::string name = info.param;
+                             for (char &c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
+
+class MainWindowTest : public Sandbox
+{
+};
+
+TEST_F(MainWindowTest, ListsTheImletsOfTheRegistry)
+{
+    writeFile(QStringLiteral(".local/share/Imlet/projects.json"), R"({
+  "version": 1,
+  "projects": [
+    {"id": "3B2F6C1E-8D4A-4C1B-9E7F-2A5D8C3B1F60", "name": "tally", "summary": "Counts things.",
+     "source": "Codex", "projectPath": "~/tally", "launch": {"kind": "none", "target": ""},
+     "createdAt": "2025-03-14T09:26:53.589Z", "updatedAt": "2025-03-14T09:26:53.589Z"},
+    {"id": "5C3A0000-8D4A-4C1B-9E7F-2A5D8C3B1F61", "name": "<b>notes</b>", "summary": "",
+     "source": "Other", "projectPath": "~/notes", "launch": {"kind": "none", "target": ""},
+     "createdAt": "2025-03-14T09:26:53.589Z", "updatedAt": "2025-03-14T09:26:53.589Z"}
+  ]
+})");
+
+    MessageCatcher catcher;
+    QQmlEngine engine;
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Imlet/app/MainWindow.qml")));
+    std::unique_ptr<QObject> object(component.create());
+    ASSERT_TRUE(object) << component.errorString().toStdString();
+    auto *window = qobject_cast<QQuickWindow *>(object.get());
+    ASSERT_TRUE(window);
+
+    EXPECT_EQ(window->title(), QStringLiteral("Imlet"));
+    EXPECT_EQ(window->width(), 1180);
+    EXPECT_EQ(window->height(), 760);
+    EXPECT_EQ(window->minimumWidth(), 760);
+    EXPECT_EQ(window->minimumHeight(), 560);
+
+    auto *list = window->findChild<QObject *>(QStringLiteral("imletNames"));
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(waitUntil([&] { return list->property("count").toInt() == 2; }));
+
+    if (const QByteArray dir = qgetenv("IMLET_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        ASSERT_TRUE(waitUntil([&] { return window->isExposed(); }));
+        window->grabWindow().save(QString::fromLocal8Bit(dir) + QStringLiteral("/main-window.png"));
+    }
+    EXPECT_TRUE(catcher.messages().isEmpty()) << catcher.messages().join('\n').toStdString();
+}
+
+// The application itself, started as a user starts it, stays up offscreen
+// without printing a warning and quits cleanly when asked to.
+TEST_F(MainWindowTest, ApplicationStaysUpWithoutWarnings)
+{
+    QProcess app;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    app.setProcessEnvironment(env);
+    app.start(QStringLiteral(IMLET_BUILD_BIN_DIR "/imlet-app"), {});
+    ASSERT_TRUE(app.waitForStarted());
+
+    // Give it time to load every view; it must still be running afterwards.
+    EXPECT_FALSE(app.waitForFinished(3000)) << app.readAllStandardError().toStdString();
+    app.terminate();
+    ASSERT_TRUE(app.waitForFinished(10000));
+    const QString errors = QString::fromLocal8Bit(app.readAllStandardError());
+    EXPECT_FALSE(errors.contains(QLatin1String("qrc:/"))) << errors.toStdString();
+    EXPECT_FALSE(errors.contains(QLatin1String("Warning"), Qt::CaseInsensitive)) << errors.toStdString();
+}
+
+}
