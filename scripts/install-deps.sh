@@ -35,6 +35,7 @@ python3
 iproute2
 procps
 fonts-dejavu-core
+fonts-material-design-icons-iconfont
 "
 
 missing=""

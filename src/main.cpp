@@ -1,3 +1,6 @@
+#include "app/QmlEngineSetup.h"
+#include "model/RegistryStore.h"
+
 #include <QApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
@@ -14,7 +17,11 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QUICK_CONTROLS_STYLE"))
         QQuickStyle::setStyle(QStringLiteral("Fusion"));
 
+    RegistryStore store(RegistryStore::defaultRegistryPath());
+
     QQmlApplicationEngine engine;
+    setUpQmlEngine(engine);
+    engine.setInitialProperties({{QStringLiteral("store"), QVariant::fromValue(&store)}});
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);

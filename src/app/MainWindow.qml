@@ -13,32 +13,32 @@ ApplicationWindow {
     minimumHeight: 560
     visible: true
 
+    required property RegistryStore store
+
     ColumnLayout {
         anchors.fill: parent
         anchors.margins: 24
         spacing: 12
 
-        Label {
-            text: "Imlets"
-            font.pixelSize: 22
-            font.bold: true
-        }
-
-        Label {
-            objectName: "registryError"
-            visible: ImletList.errorMessage.length > 0
-            text: ImletList.errorMessage
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            color: "#b3261e"
+        RowLayout {
             Layout.fillWidth: true
+            Label {
+                text: "Imlets"
+                font.pixelSize: 22
+                font.bold: true
+                Layout.fillWidth: true
+            }
+            Button {
+                objectName: "showSafetyCopies"
+                text: "Safety Copies…"
+                onClicked: safetyCopies.open()
+            }
         }
 
         Label {
             objectName: "emptyText"
-            visible: ImletList.names.length === 0 && ImletList.errorMessage.length === 0
+            visible: window.store.projectNames.length === 0
             text: "No imlets yet."
-            textFormat: Text.PlainText
             opacity: 0.6
         }
 
@@ -47,11 +47,10 @@ ApplicationWindow {
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
-            model: ImletList.names
+            model: window.store.projectNames
             delegate: ItemDelegate {
                 required property string modelData
                 width: ListView.view.width
-                text: modelData
                 contentItem: Label {
                     text: modelData
                     textFormat: Text.PlainText
@@ -59,5 +58,79 @@ ApplicationWindow {
                 }
             }
         }
+    }
+
+    // The short confirmation near the bottom edge, gone after 3 seconds.
+    Pane {
+        id: noticeLabel
+        objectName: "notice"
+        visible: window.store.notice.length > 0
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 24
+        padding: 10
+        background: Rectangle {
+            radius: height / 2
+            color: palette.window
+            border.color: palette.mid
+        }
+        contentItem: RowLayout {
+            spacing: 8
+            Label {
+                text: Symbols.glyph("checkmark.circle.fill")
+                font.family: Symbols.fontFamily
+                font.pixelSize: 16
+                color: Theme.accent
+            }
+            Label {
+                text: window.store.notice
+                textFormat: Text.PlainText
+            }
+        }
+        Timer {
+            id: noticeTimer
+            interval: 3000
+            onTriggered: window.store.notice = ""
+        }
+        Connections {
+            target: window.store
+            function onNoticeChanged() {
+                if (window.store.notice.length > 0)
+                    noticeTimer.restart()
+            }
+        }
+    }
+
+    Dialog {
+        id: errorAlert
+        objectName: "errorAlert"
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 80, 460)
+        modal: true
+        visible: window.store.errorMessage.length > 0
+        title: "Imlet"
+        standardButtons: Dialog.Ok
+        onClosed: window.store.errorMessage = ""
+        contentItem: Label {
+            text: window.store.errorMessage
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+        }
+    }
+
+    Dialog {
+        id: safetyCopies
+        anchors.centerIn: parent
+        modal: true
+        padding: 0
+        contentItem: SafetyCopiesView {
+            store: window.store
+            showsDone: true
+            onDone: safetyCopies.close()
+        }
+    }
+
+    RelinkDialog {
+        store: window.store
     }
 }

@@ -1,4 +1,6 @@
 #include "QmlFiles.h"
+#include "app/QmlEngineSetup.h"
+#include "model/RegistryStore.h"
 #include "support/Sandbox.h"
 #include "support/WaitFor.h"
 
@@ -40,6 +42,19 @@ private:
     QtMessageHandler m_previous = nullptr;
 };
 
+// Views take the store as a required property; hand it to every file that
+// declares one.
+QObject *createWithStore(QQmlComponent &component, RegistryStore *store)
+{
+    QObject *object = component.beginCreate(component.engine()->rootContext());
+    if (!object)
+        return nullptr;
+    if (object->metaObject()->indexOfProperty("store") >= 0)
+        component.setInitialProperties(object, {{QStringLiteral("store"), QVariant::fromValue(store)}});
+    component.completeCreate();
+    return object;
+}
+
 class QmlFiles : public Sandbox, public ::testing::WithParamInterface<const char *>
 {
 };
@@ -48,16 +63,18 @@ TEST_P(QmlFiles, LoadsWithoutWarnings)
 {
     MessageCatcher catcher;
     QQmlEngine engine;
+    setUpQmlEngine(engine);
     QStringList engineWarnings;
     QObject::connect(&engine, &QQmlEngine::warnings, [&](const QList<QQmlError> &errors) {
         for (const QQmlError &e : errors)
             engineWarnings << e.toString();
     });
 
+    RegistryStore store(registryPath());
     const QString file = QString::fromUtf8(GetParam());
     QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Imlet/") + file));
     ASSERT_FALSE(component.isError()) << component.errorString().toStdString();
-    std::unique_ptr<QObject> object(component.create());
+    std::unique_ptr<QObject> object(createWithStore(component, &store));
     ASSERT_TRUE(object) << component.errorString().toStdString();
     QCoreApplication::processEvents();
 
@@ -93,9 +110,11 @@ TEST_F(MainWindowTest, ListsTheImletsOfTheRegistry)
 })");
 
     MessageCatcher catcher;
+    RegistryStore store(registryPath());
     QQmlEngine engine;
+    setUpQmlEngine(engine);
     QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Imlet/app/MainWindow.qml")));
-    std::unique_ptr<QObject> object(component.create());
+    std::unique_ptr<QObject> object(createWithStore(component, &store));
     ASSERT_TRUE(object) << component.errorString().toStdString();
     auto *window = qobject_cast<QQuickWindow *>(object.get());
     ASSERT_TRUE(window);

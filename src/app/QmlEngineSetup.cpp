@@ -1,0 +1,8 @@
+#include "QmlEngineSetup.h"
+
+#include <QQmlEngine>
+
+void setUpQmlEngine(QQmlEngine &engine)
+{
+    engine.addImportPath(QStringLiteral("qrc:/"));
+}

@@ -1,0 +1,51 @@
+#include "Symbols.h"
+
+#include <QFontDatabase>
+#include <QHash>
+
+namespace {
+
+// The icon font draws a glyph for the ligature of its icon's name.
+const QHash<QString, QString> &table()
+{
+    static const QHash<QString, QString> glyphs = {
+        {QStringLiteral("terminal"), QStringLiteral("terminal")},
+        {QStringLiteral("doc"), QStringLiteral("description")},
+        {QStringLiteral("doc.on.doc"), QStringLiteral("content_copy")},
+        {QStringLiteral("safari"), QStringLiteral("explore")},
+        {QStringLiteral("folder"), QStringLiteral("folder")},
+        {QStringLiteral("minus.circle"), QStringLiteral("remove_circle_outline")},
+        {QStringLiteral("play.fill"), QStringLiteral("play_arrow")},
+        {QStringLiteral("arrow.up.right"), QStringLiteral("north_east")},
+        {QStringLiteral("clock.arrow.circlepath"), QStringLiteral("history")},
+        {QStringLiteral("checkmark.circle.fill"), QStringLiteral("check_circle")},
+        {QStringLiteral("chevron.left.forwardslash.chevron.right"), QStringLiteral("code")},
+        {QStringLiteral("bubble.left.and.text.bubble.right"), QStringLiteral("forum")},
+    };
+    return glyphs;
+}
+
+QString loadFont()
+{
+    const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"));
+    const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
+    return families.isEmpty() ? QStringLiteral("Material Icons") : families.first();
+}
+
+}
+
+Symbols::Symbols(QObject *parent)
+    : QObject(parent)
+{
+}
+
+QString Symbols::fontFamily()
+{
+    static const QString family = loadFont();
+    return family;
+}
+
+QString Symbols::glyph(const QString &name)
+{
+    return table().value(name, QStringLiteral("help_outline"));
+}

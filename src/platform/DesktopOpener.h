@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+// Opens addresses, files and folders with the desktop's own handlers. Code
+// reaches the desktop only through this interface, so tests can put a
+// recording fake in its place.
+class DesktopOpener
+{
+public:
+    virtual ~DesktopOpener() = default;
+    virtual bool openUrl(const QUrl &url) = 0;
+
+    // The opener in use: the desktop's, unless a test set another.
+    static DesktopOpener &shared();
+    // Puts `opener` in place (not owned); nullptr goes back to the desktop's.
+    static void setShared(DesktopOpener *opener);
+};

@@ -1,0 +1,9 @@
+#include "SharingCenter.h"
+
+#include "identity/ConnectionStore.h"
+
+SharingCenter::SharingCenter(QObject *parent)
+    : QObject(parent)
+    , m_connections(new ConnectionStore(this))
+{
+}
