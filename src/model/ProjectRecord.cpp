@@ -9,6 +9,19 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <vector>
+
+namespace {
+
+// Texts compare as Unicode texts do: canonically equivalent spellings are
+// equal, and otherwise the order is that of their code points (UTF-16 code
+// units would put characters beyond U+FFFF before U+E000…U+FFFF).
+QList<uint> textOrderKey(const QString &text)
+{
+    return text.normalized(QString::NormalizationForm_C).toUcs4();
+}
+
+}
 
 ProjectRecord::ProjectRecord(QUuid id, QString name, QString summary, QString source, QString projectPath,
                              LaunchAction launch, std::optional<SessionReference> session,
@@ -71,9 +84,21 @@ double ProjectRecord::hue() const
 QList<SessionEntry> ProjectRecord::allSessions() const
 {
     if (sessions && !sessions->isEmpty()) {
-        QList<SessionEntry> ordered = *sessions;
-        std::stable_sort(ordered.begin(), ordered.end(),
-                         [](const SessionEntry &a, const SessionEntry &b) { return a.updatedAt > b.updatedAt; });
+        struct Keyed {
+            QList<uint> key;
+            const SessionEntry *entry;
+        };
+        std::vector<Keyed> keyed;
+        keyed.reserve(sessions->size());
+        for (const SessionEntry &entry : *sessions)
+            keyed.push_back({textOrderKey(entry.updatedAt), &entry});
+        std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
+            return std::lexicographical_compare(b.key.begin(), b.key.end(), a.key.begin(), a.key.end());
+        });
+        QList<SessionEntry> ordered;
+        ordered.reserve(qsizetype(keyed.size()));
+        for (const Keyed &k : keyed)
+            ordered.append(*k.entry);
         return ordered;
     }
     if (session) {
@@ -157,17 +182,31 @@ void ProjectRecord::setReach(SharedReach r, bool on)
 
 namespace {
 
-// Spaces and tabs only, unlike QString::trimmed.
+// Spaces (every space separator, the no-break space among them) and tabs
+// only: unlike QString::trimmed, line breaks stay.
 QString trimSpacesAndTabs(const QString &text)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
-    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    auto blank = [](QChar c) { return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space; };
     while (begin < end && blank(text[begin]))
         ++begin;
     while (end > begin && blank(text[end - 1]))
         --end;
     return text.mid(begin, end - begin);
+}
+
+// The form under which two names count as the same name whatever their
+// letter case: canonically decomposed, then fully case-folded. QString's own
+// folding maps one character to one, so the lower-case, full upper-case and
+// folded forms in turn are what makes "Straße", "STRASSE" and "strasse" meet.
+QString caselessKey(const QString &text)
+{
+    return text.normalized(QString::NormalizationForm_D)
+        .toLower()
+        .toUpper()
+        .toCaseFolded()
+        .normalized(QString::NormalizationForm_D);
 }
 
 // The extension as a path's last component shows it: "notes.command" has
@@ -216,8 +255,9 @@ QStringList ProjectRecord::problems(const QStringList &otherNames) const
     if (trimmedName.isEmpty()) {
         messages << QStringLiteral("Add a name.");
     } else {
+        const QString nameKey = caselessKey(trimmedName);
         for (const QString &other : otherNames) {
-            if (trimSpacesAndTabs(other).compare(trimmedName, Qt::CaseInsensitive) == 0) {
+            if (caselessKey(trimSpacesAndTabs(other)) == nameKey) {
                 messages << QStringLiteral("Another imlet is already called “%1”.").arg(trimmedName);
                 break;
             }

@@ -1,7 +1,5 @@
 #include "Timestamp.h"
 
-
-
 namespace {
 
 // Reads `count` ASCII digits at `pos`; -1 when any of them is not a digit.
