@@ -18,6 +18,16 @@ QString ownExecutable()
     return QCoreApplication::applicationFilePath();
 }
 
+// The app runs from <prefix>/bin, the installed helper from
+// <prefix>/libexec/imlet; both find the rest from the prefix.
+QString prefixOf(const QString &executableFolder)
+{
+    const QString folder = QDir::cleanPath(executableFolder);
+    if (folder.endsWith(QLatin1String("/libexec/imlet")))
+        return QDir::cleanPath(folder + QStringLiteral("/../.."));
+    return QDir::cleanPath(folder + QStringLiteral("/.."));
+}
+
 }
 
 QString executableFolder()
@@ -27,24 +37,39 @@ QString executableFolder()
 
 QString applicationPath()
 {
-    return executableFolder() + QStringLiteral("/imlet-app");
+    return applicationPath(executableFolder());
 }
 
 QString helperPath()
 {
-    const QString bin = executableFolder();
-    const QString installed = QDir::cleanPath(bin + QStringLiteral("/../libexec/imlet/imlet"));
-    if (QFileInfo(installed).isExecutable())
-        return installed;
-    const QString beside = bin + QStringLiteral("/imlet");
-    if (QFileInfo(beside).isExecutable())
-        return beside;
-    return {};
+    return helperPath(executableFolder());
 }
 
 QString dataFolder()
 {
-    const QString folder = QDir::cleanPath(executableFolder() + QStringLiteral("/../share/imlet"));
+    return dataFolder(executableFolder());
+}
+
+QString applicationPath(const QString &executableFolder)
+{
+    return QDir::cleanPath(prefixOf(executableFolder) + QStringLiteral("/bin/imlet-app"));
+}
+
+QString helperPath(const QString &executableFolder)
+{
+    const QString prefix = prefixOf(executableFolder);
+    const QFileInfo installed(QDir::cleanPath(prefix + QStringLiteral("/libexec/imlet/imlet")));
+    if (installed.isFile() && installed.isExecutable())
+        return installed.filePath();
+    const QFileInfo beside(QDir::cleanPath(prefix + QStringLiteral("/bin/imlet")));
+    if (beside.isFile() && beside.isExecutable())
+        return beside.filePath();
+    return {};
+}
+
+QString dataFolder(const QString &executableFolder)
+{
+    const QString folder = QDir::cleanPath(prefixOf(executableFolder) + QStringLiteral("/share/imlet"));
     if (QFileInfo(folder).isDir())
         return folder;
     return {};

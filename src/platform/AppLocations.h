@@ -4,20 +4,26 @@
 
 // Where the application's own files are, found from the running executable so
 // that the build tree (build/bin, build/share/imlet) and an install under a
-// prefix (bin, libexec/imlet, share/imlet) answer alike.
+// prefix (bin, libexec/imlet, share/imlet) answer alike, whether the app in
+// <prefix>/bin or the helper in <prefix>/libexec/imlet asks.
 namespace AppLocations {
 
 // The folder of the running executable.
 QString executableFolder();
 
-// The application executable: <bin>/imlet-app.
+// The application executable: <prefix>/bin/imlet-app.
 QString applicationPath();
 
 // The command-line helper: <prefix>/libexec/imlet/imlet when installed, else
-// the helper beside the executable (the build tree). Empty when neither exists.
+// <prefix>/bin/imlet (the build tree). Empty when neither exists.
 QString helperPath();
 
 // The read-only data folder: <prefix>/share/imlet. Empty when it is missing.
 QString dataFolder();
+
+// The same answers for an executable in `executableFolder`.
+QString applicationPath(const QString &executableFolder);
+QString helperPath(const QString &executableFolder);
+QString dataFolder(const QString &executableFolder);
 
 }

@@ -31,6 +31,11 @@ bool writeAll(int fd, const QByteArray &data)
                 continue;
             return false;
         }
+        // A write that takes nothing would loop for ever.
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
         p += n;
         left -= n;
     }
@@ -62,11 +67,16 @@ Result makePrivateFolder(const QString &path)
             ::chmod(native.constData(), 0700);
             continue;
         }
-        if (errno != EEXIST)
-            return failure(QStringLiteral("Could not create the folder"), current, errno);
+        // An existing folder is fine whatever mkdir said: on a read-only file
+        // system or under a parent we may not write, it need not say EEXIST.
+        const int error = errno;
         struct stat st {};
-        if (::stat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        if (::stat(native.constData(), &st) == 0) {
+            if (S_ISDIR(st.st_mode))
+                continue;
             return failure(QStringLiteral("Could not create the folder"), current, ENOTDIR);
+        }
+        return failure(QStringLiteral("Could not create the folder"), current, error);
     }
     return {true, {}};
 }

@@ -4,8 +4,10 @@
 #include "XdgPaths.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -30,6 +32,38 @@ std::optional<qint64> integerFrom(const QVariant &value)
     default:
         return std::nullopt;
     }
+}
+
+// INI keeps a bool or a number as its text, so a value set in this session is
+// kept in that form too: a read now answers what a read after the next start
+// will, and setting true where "true" is stored changes nothing.
+QVariant storedForm(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+        return value.toString();
+    default:
+        return value;
+    }
+}
+
+// QSettings keeps the mode of an existing file and gives a new one 0666 minus
+// the umask, so the file is made first, and made private if it was not.
+void preparePrivateFile(const QString &folder, const QString &path)
+{
+    AtomicFile::makePrivateFolder(folder);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_uid == ::getuid() && (st.st_mode & 07777) != 0600)
+        ::fchmod(fd, 0600);
+    ::close(fd);
 }
 
 }
@@ -64,11 +98,7 @@ void Defaults::open()
         m_settings->sync();
     const QString folder = XdgPaths::imletConfigFolder();
     const QString path = folder + QStringLiteral("/Imlet.conf");
-    // QSettings keeps the mode of an existing file, so make it private first.
-    AtomicFile::makePrivateFolder(folder);
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    if (fd >= 0)
-        ::close(fd);
+    preparePrivateFile(folder, path);
     m_settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
 }
 
@@ -89,9 +119,11 @@ bool Defaults::contains(const QString &key) const
 
 void Defaults::setValue(const QString &key, const QVariant &value)
 {
-    if (m_settings->contains(key) && m_settings->value(key) == value)
+    const QVariant stored = storedForm(value);
+    if (m_settings->contains(key) && m_settings->value(key) == stored)
         return;
-    m_settings->setValue(key, value);
+    keepFilePrivate();
+    m_settings->setValue(key, stored);
     emit valueChanged(key);
 }
 
@@ -99,8 +131,18 @@ void Defaults::remove(const QString &key)
 {
     if (!m_settings->contains(key))
         return;
+    keepFilePrivate();
     m_settings->remove(key);
     emit valueChanged(key);
+}
+
+void Defaults::keepFilePrivate()
+{
+    // Someone may have removed the file or its folder since it was opened;
+    // QSettings would write it back world-readable.
+    const QString path = m_settings->fileName();
+    if (!QFileInfo::exists(path))
+        preparePrivateFile(QFileInfo(path).absolutePath(), path);
 }
 
 std::optional<bool> Defaults::boolValue(const QString &key) const

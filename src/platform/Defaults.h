@@ -30,6 +30,9 @@ public:
 
     Q_INVOKABLE QVariant value(const QString &key) const;
     Q_INVOKABLE bool contains(const QString &key) const;
+    // A bool or a number is kept as the text the file will hold, so value()
+    // answers alike before and after a restart. valueChanged comes only when
+    // the stored value really changes.
     Q_INVOKABLE void setValue(const QString &key, const QVariant &value);
     Q_INVOKABLE void remove(const QString &key);
 
@@ -48,6 +51,7 @@ signals:
 private:
     explicit Defaults(QObject *parent = nullptr);
     void open();
+    void keepFilePrivate();
 
     std::unique_ptr<QSettings> m_settings;
 };

@@ -27,7 +27,8 @@ public:
     explicit operator bool() const { return isLocked(); }
 
     // Why the lock was not taken: a file error, or that another program held
-    // it for the whole wait. Empty when locked.
+    // it for the whole wait, with that program's name and process id when the
+    // kernel's lock table gives them. Empty when locked.
     QString error() const { return m_error; }
     bool timedOut() const { return m_timedOut; }
 

@@ -48,6 +48,9 @@ void Sandbox::SetUp()
 
 void Sandbox::TearDown()
 {
+    // Write what is pending into the sandbox; reopening the settings at the
+    // real home would create a file there.
+    Defaults::shared().sync();
     for (const auto &[name, value] : m_saved) {
         if (value)
             qputenv(name.c_str(), *value);
@@ -55,7 +58,6 @@ void Sandbox::TearDown()
             qunsetenv(name.c_str());
     }
     m_saved.clear();
-    Defaults::reload();
 }
 
 QString Sandbox::home() const

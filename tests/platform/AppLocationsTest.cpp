@@ -1,0 +1,79 @@
+#include "platform/AppLocations.h"
+
+#include "support/Sandbox.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <vector>
+
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+class AppLocationsTest : public Sandbox
+{
+};
+
+TEST_F(AppLocationsTest, BuildTreeAndInstallAnswerAlikeForAppAndHelper)
+{
+    struct Entry {
+        const char *path; // below the prefix; a trailing "/" makes a folder
+        mode_t mode;
+    };
+    struct Row {
+        const char *name;
+        std::vector<Entry> layout;
+        const char *askingFrom; // the executable's folder below the prefix
+        const char *helper;     // below the prefix; empty: none found
+        const char *data;       // below the prefix; empty: none found
+    };
+    const Row rows[] = {
+        {"build tree", {{"bin/imlet-app", 0755}, {"bin/imlet", 0755}, {"share/imlet/", 0755}}, "bin", "bin/imlet",
+         "share/imlet"},
+        {"install, asked by the app",
+         {{"bin/imlet-app", 0755}, {"libexec/imlet/imlet", 0755}, {"share/imlet/", 0755}}, "bin",
+         "libexec/imlet/imlet", "share/imlet"},
+        {"install, asked by the helper",
+         {{"bin/imlet-app", 0755}, {"libexec/imlet/imlet", 0755}, {"share/imlet/", 0755}}, "libexec/imlet",
+         "libexec/imlet/imlet", "share/imlet"},
+        {"installed helper wins over one in bin",
+         {{"bin/imlet-app", 0755}, {"bin/imlet", 0755}, {"libexec/imlet/imlet", 0755}}, "bin", "libexec/imlet/imlet",
+         ""},
+        {"helper without its run bit", {{"bin/imlet-app", 0755}, {"bin/imlet", 0644}}, "bin", "", ""},
+        {"a folder named like the helper", {{"bin/imlet-app", 0755}, {"bin/imlet/", 0755}}, "bin", "", ""},
+        {"data that is a file, not a folder", {{"bin/imlet-app", 0755}, {"share/imlet", 0644}}, "bin", "", ""},
+        {"nothing beside the app", {{"bin/imlet-app", 0755}}, "bin", "", ""},
+    };
+    int index = 0;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString prefix = path(QStringLiteral("prefix-%1").arg(index++));
+        for (const Entry &entry : row.layout) {
+            const QString relative = QStringLiteral("prefix-%1/").arg(index - 1) + QLatin1String(entry.path);
+            if (relative.endsWith(QLatin1Char('/')))
+                QDir().mkpath(path(relative));
+            else
+                writeFile(relative, "#!/bin/sh\n", entry.mode);
+        }
+        const auto below = [&](const char *relative) {
+            return *relative ? prefix + QLatin1Char('/') + QLatin1String(relative) : QString();
+        };
+        const QString folder = below(row.askingFrom);
+        EXPECT_EQ(AppLocations::applicationPath(folder), below("bin/imlet-app"));
+        EXPECT_EQ(AppLocations::helperPath(folder), below(row.helper));
+        EXPECT_EQ(AppLocations::dataFolder(folder), below(row.data));
+    }
+}
+
+TEST_F(AppLocationsTest, RunningProgramFindsItsOwnFolder)
+{
+    const QString bin = QDir(QStringLiteral(IMLET_BUILD_BIN_DIR)).canonicalPath();
+    EXPECT_EQ(AppLocations::executableFolder(), bin);
+    EXPECT_EQ(AppLocations::applicationPath(), bin + QStringLiteral("/imlet-app"));
+    EXPECT_TRUE(QFileInfo(AppLocations::applicationPath()).isExecutable());
+}

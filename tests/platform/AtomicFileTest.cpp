@@ -1,0 +1,245 @@
+#include "platform/AtomicFile.h"
+
+#include "support/Sandbox.h"
+#include "support/WaitFor.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
+
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+inline void PrintTo(const QByteArray &bytes, std::ostream *out)
+{
+    *out << '"' << bytes.toStdString() << '"';
+}
+
+namespace {
+
+class ScopedUmask
+{
+public:
+    explicit ScopedUmask(mode_t mask) : m_old(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(m_old); }
+    ScopedUmask(const ScopedUmask &) = delete;
+    ScopedUmask &operator=(const ScopedUmask &) = delete;
+
+private:
+    mode_t m_old;
+};
+
+// Runs `work` on a thread that has lost the powers to ignore file modes, so a
+// folder of mode 0500 refuses it even when the tests run as root.
+// Capabilities belong to a thread, so the rest of the program keeps them.
+void withoutPermissionOverride(const std::function<void()> &work)
+{
+    std::thread thread([&] {
+        __user_cap_header_struct header {_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] {};
+        if (::syscall(SYS_capget, &header, data) == 0) {
+            for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+                data[capability / 32].effective &= ~(1u << (capability % 32));
+            ::syscall(SYS_capset, &header, data);
+        }
+        work();
+    });
+    thread.join();
+}
+
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+}
+
+class AtomicFileTest : public Sandbox
+{
+};
+
+TEST_F(AtomicFileTest, FileGetsExactlyItsModeWhateverTheUmaskOrOldFile)
+{
+    struct Row {
+        const char *name;
+        mode_t umask;
+        mode_t oldMode; // 0: no file there before
+        mode_t mode;
+    };
+    const Row rows[] = {
+        {"new file, umask that would allow all", 0, 0, 0600},
+        {"new file, usual umask", 022, 0, 0600},
+        {"new file, umask that forbids the owner writing", 0277, 0, 0600},
+        {"replaces a 0644 file", 022, 0644, 0600},
+        {"replaces a 0666 file under umask 0", 0, 0666, 0600},
+        {"replaces a read-only file", 022, 0400, 0600},
+        {"script that needs its run bit", 077, 0, 0755},
+        {"script over a 0644 file", 022, 0644, 0700},
+    };
+    int index = 0;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString folder = path(QStringLiteral("modes/%1").arg(index++));
+        QDir().mkpath(folder);
+        const QString file = folder + QStringLiteral("/settings.json");
+        if (row.oldMode != 0)
+            writeFile(QStringLiteral("modes/%1/settings.json").arg(index - 1), "old content", row.oldMode);
+
+        const QByteArray content = QByteArray("new content of ") + row.name;
+        {
+            ScopedUmask mask(row.umask);
+            const AtomicFile::Result result = AtomicFile::write(file, content, row.mode);
+            ASSERT_TRUE(result.ok) << result.error.toStdString();
+            EXPECT_TRUE(result.error.isEmpty());
+        }
+        EXPECT_EQ(modeOf(file), row.mode) << std::oct << modeOf(file);
+        EXPECT_EQ(readFile(file), content);
+        EXPECT_EQ(entriesOf(folder), QStringList{QStringLiteral("settings.json")}) << "a temporary file was left";
+    }
+}
+
+TEST_F(AtomicFileTest, MissingFoldersAre0700AndExistingOnesKeepTheirMode)
+{
+    const mode_t umasks[] = {0, 022, 0277};
+    for (const mode_t mask : umasks) {
+        SCOPED_TRACE(testing::Message() << "umask " << std::oct << mask);
+        const QString existing = path(QStringLiteral("shared-%1").arg(mask, 0, 8));
+        QDir().mkpath(existing);
+        ::chmod(QFile::encodeName(existing).constData(), 0755);
+        const QString file = existing + QStringLiteral("/new/deeper/file.json");
+        {
+            ScopedUmask scoped(mask);
+            const AtomicFile::Result result = AtomicFile::write(file, "{}");
+            ASSERT_TRUE(result.ok) << result.error.toStdString();
+        }
+        EXPECT_EQ(modeOf(existing), mode_t(0755));
+        EXPECT_EQ(modeOf(existing + QStringLiteral("/new")), mode_t(0700));
+        EXPECT_EQ(modeOf(existing + QStringLiteral("/new/deeper")), mode_t(0700));
+        EXPECT_EQ(modeOf(file), mode_t(0600));
+    }
+
+    // Asking for a folder that exists changes nothing about it.
+    const QString open = path(QStringLiteral("open"));
+    QDir().mkpath(open);
+    ::chmod(QFile::encodeName(open).constData(), 0751);
+    EXPECT_TRUE(AtomicFile::makePrivateFolder(open).ok);
+    EXPECT_EQ(modeOf(open), mode_t(0751));
+}
+
+TEST_F(AtomicFileTest, FailedWriteReportsAndLeavesTheOldFileAlone)
+{
+    struct Row {
+        const char *name;
+        QString target;       // below the home
+        QString oldFile;      // below the home; empty when there is none
+        QString lockedFolder; // made 0500 before the write; empty for none
+        QString named;        // what the error must name
+    };
+    const Row rows[] = {
+        {"folder we may not write", QStringLiteral("locked/data.json"), QStringLiteral("locked/data.json"),
+         QStringLiteral("locked"), QStringLiteral("locked/data.json")},
+        {"folder we may not create", QStringLiteral("closed/missing/data.json"), QString(),
+         QStringLiteral("closed"), QStringLiteral("closed/missing")},
+        {"target is a folder", QStringLiteral("busy/data.json"), QStringLiteral("busy/data.json/inside"), QString(),
+         QStringLiteral("busy/data.json")},
+        {"a parent is a plain file", QStringLiteral("plain/data.json"), QStringLiteral("plain"), QString(),
+         QStringLiteral("plain")},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        if (!row.oldFile.isEmpty())
+            writeFile(row.oldFile, "old content");
+        if (!row.lockedFolder.isEmpty()) {
+            QDir().mkpath(path(row.lockedFolder));
+            ::chmod(QFile::encodeName(path(row.lockedFolder)).constData(), 0500);
+        }
+        const QString target = path(row.target);
+        const QString folder = QFileInfo(target).absolutePath();
+        const QStringList before = entriesOf(folder);
+
+        AtomicFile::Result result;
+        withoutPermissionOverride([&] { result = AtomicFile::write(target, "new content that must not land"); });
+
+        EXPECT_FALSE(result.ok);
+        EXPECT_TRUE(result.error.contains(path(row.named))) << result.error.toStdString();
+        if (!row.oldFile.isEmpty()) {
+            EXPECT_EQ(readFile(path(row.oldFile)), "old content");
+        }
+        EXPECT_EQ(entriesOf(folder), before) << "a temporary file was left";
+        if (!row.lockedFolder.isEmpty())
+            ::chmod(QFile::encodeName(path(row.lockedFolder)).constData(), 0700);
+    }
+}
+
+// A second program reads and parses the file as fast as it can while this one
+// replaces it again and again with content of ever different length. A writer
+// that truncates in place, or removes before it creates, shows up as a torn
+// or missing file.
+TEST_F(AtomicFileTest, ReaderNeverSeesATornFile)
+{
+    const QString file = path(QStringLiteral("data/status.json"));
+    const auto document = [](int n, bool last) {
+        QJsonObject object{{QStringLiteral("n"), n}, {QStringLiteral("pad"), QString((n * 977) % 9000, QLatin1Char('x'))}};
+        if (last)
+            object.insert(QStringLiteral("last"), true);
+        return QJsonDocument(object).toJson(QJsonDocument::Compact);
+    };
+    ASSERT_TRUE(AtomicFile::write(file, document(0, false)).ok);
+
+    static const char *const kReader = R"(
+import json, sys
+path = sys.argv[1]
+seen = set()
+reads = 0
+print('ready', flush=True)
+while True:
+    try:
+        with open(path, 'rb') as f:
+            data = f.read()
+        doc = json.loads(data)
+    except (OSError, ValueError) as e:
+        print('torn after', reads, 'reads:', repr(e), flush=True)
+        sys.exit(1)
+    reads += 1
+    seen.add(doc['n'])
+    if doc.get('last'):
+        break
+print('reads', reads, 'versions', len(seen), flush=True)
+)";
+    QProcess reader;
+    reader.setProcessChannelMode(QProcess::MergedChannels);
+    reader.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromUtf8(kReader), file});
+    ASSERT_TRUE(reader.waitForStarted(20000));
+    ASSERT_TRUE(waitUntil([&] { return reader.canReadLine() || reader.state() == QProcess::NotRunning; }));
+    ASSERT_EQ(reader.readLine().trimmed(), "ready");
+
+    constexpr int kRewrites = 400;
+    for (int n = 1; n <= kRewrites && reader.state() == QProcess::Running; ++n) {
+        const AtomicFile::Result result = AtomicFile::write(file, document(n, n == kRewrites));
+        ASSERT_TRUE(result.ok) << result.error.toStdString();
+    }
+    ASSERT_TRUE(waitUntil([&] { return reader.state() == QProcess::NotRunning; }, std::chrono::seconds(60)));
+    const QByteArray report = reader.readAll().trimmed();
+    EXPECT_EQ(reader.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(reader.exitCode(), 0) << report.toStdString();
+
+    // The reader must have raced the writer, or the test proved nothing.
+    const QList<QByteArray> words = report.split(' ');
+    ASSERT_EQ(words.size(), 4) << report.toStdString();
+    EXPECT_GE(words.at(3).toInt(), 2) << report.toStdString();
+    EXPECT_EQ(entriesOf(QFileInfo(file).absolutePath()), QStringList{QStringLiteral("status.json")});
+}
