@@ -5,8 +5,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QSet>
 
+#include <algorithm>
+#include <array>
 #include <limits>
 
 namespace RegistryCodec {
@@ -32,6 +33,27 @@ const QStringList sessionKeys = {
 QString quoted(const QString &text)
 {
     return QStringLiteral("\"%1\"").arg(text);
+}
+
+// "a or b", "one of a, b or c"
+QString choices(const QStringList &values)
+{
+    if (values.size() < 2)
+        return values.join(QString());
+    const QString list =
+        values.first(values.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" or ") + values.last();
+    return values.size() == 2 ? list : QStringLiteral("one of ") + list;
+}
+
+// Editors show lines and columns, not byte offsets.
+QString placeOf(const QByteArray &bytes, qsizetype offset)
+{
+    offset = std::clamp<qsizetype>(offset, 0, bytes.size());
+    const QByteArrayView before(bytes.constData(), offset);
+    const qsizetype line = before.count('\n') + 1;
+    const qsizetype lineStart = before.lastIndexOf('\n') + 1;
+    const qsizetype column = QString::fromUtf8(before.sliced(lineStart)).size() + 1;
+    return QStringLiteral("line %1, column %2").arg(line).arg(column);
 }
 
 // A JSON number that is a whole number and fits in 64 bits.
@@ -62,7 +84,7 @@ public:
     QString requiredString(const QString &key)
     {
         const QJsonValue v = m_object.value(key);
-        if (v.isUndefined() || v.isNull())
+        if (v.isUndefined())
             fail(QStringLiteral("%1 is missing.").arg(name(key)));
         else if (!v.isString())
             fail(QStringLiteral("%1 must be text.").arg(name(key)));
@@ -96,22 +118,28 @@ public:
     QJsonObject requiredObject(const QString &key)
     {
         const QJsonValue v = m_object.value(key);
-        if (v.isUndefined() || v.isNull())
+        if (v.isUndefined())
             fail(QStringLiteral("%1 is missing.").arg(name(key)));
         else if (!v.isObject())
             fail(QStringLiteral("%1 must be an object.").arg(name(key)));
         return v.toObject();
     }
 
-    template<typename Enum>
-    Enum requiredEnum(const QString &key, std::optional<Enum> (*fromRaw)(const QString &), const QString &what)
+    // An enumeration key; the error lists the accepted values so the
+    // person fixing the file does not have to guess them.
+    template<typename Enum, std::size_t N>
+    Enum requiredEnum(const QString &key, std::optional<Enum> (*fromRaw)(const QString &),
+                      const std::array<Enum, N> &cases)
     {
         const QString raw = requiredString(key);
         if (failed())
             return Enum{};
         const auto value = fromRaw(raw);
         if (!value) {
-            fail(QStringLiteral("%1 is %2, which is not %3.").arg(name(key), quoted(raw), what));
+            QStringList accepted;
+            for (Enum c : cases)
+                accepted.append(rawValue(c));
+            fail(QStringLiteral("%1 is %2; it must be %3.").arg(name(key), quoted(raw), choices(accepted)));
             return Enum{};
         }
         return *value;
@@ -135,8 +163,7 @@ std::optional<LaunchAction> decodeLaunch(const QJsonObject &object, ObjectReader
 {
     ObjectReader reader(object, QStringLiteral("launch"));
     LaunchAction action;
-    action.kind = reader.requiredEnum<LaunchKind>(QStringLiteral("kind"), &launchKindFromRaw,
-                                                  QStringLiteral("a launch kind"));
+    action.kind = reader.requiredEnum(QStringLiteral("kind"), &launchKindFromRaw, allLaunchKinds);
     action.target = reader.requiredString(QStringLiteral("target"));
     if (reader.failed()) {
         parent.fail(reader.error());
@@ -149,11 +176,9 @@ std::optional<SessionReference> decodeSessionReference(const QJsonObject &object
 {
     ObjectReader reader(object, QStringLiteral("session"));
     SessionReference ref;
-    ref.provider = reader.requiredEnum<SessionProvider>(QStringLiteral("provider"), &sessionProviderFromRaw,
-                                                        QStringLiteral("codex or claude"));
+    ref.provider = reader.requiredEnum(QStringLiteral("provider"), &sessionProviderFromRaw, allSessionProviders);
     ref.sessionID = reader.requiredString(QStringLiteral("sessionID"));
-    ref.kind = reader.requiredEnum<SessionLaunchKind>(QStringLiteral("kind"), &sessionLaunchKindFromRaw,
-                                                      QStringLiteral("url or command"));
+    ref.kind = reader.requiredEnum(QStringLiteral("kind"), &sessionLaunchKindFromRaw, allSessionLaunchKinds);
     ref.target = reader.requiredString(QStringLiteral("target"));
     if (reader.failed()) {
         parent.fail(reader.error());
@@ -375,19 +400,20 @@ QByteArray encode(const ProjectRegistry &registry)
 
 Decoded decode(const QByteArray &bytes)
 {
+    if (bytes.trimmed().isEmpty())
+        return {std::nullopt, QStringLiteral("It is empty.")};
     QJsonParseError parseError{};
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError)
-        return {std::nullopt, QStringLiteral("It is not valid JSON (%1 at byte %2).")
-                                  .arg(parseError.errorString())
-                                  .arg(parseError.offset)};
+        return {std::nullopt, QStringLiteral("It is not valid JSON (%1 at %2).")
+                                  .arg(parseError.errorString(), placeOf(bytes, parseError.offset))};
     if (!document.isObject())
         return {std::nullopt, QStringLiteral("Its top level is not a JSON object.")};
     const QJsonObject top = document.object();
 
     ProjectRegistry registry;
     const QJsonValue version = top.value(QStringLiteral("version"));
-    if (version.isUndefined() || version.isNull())
+    if (version.isUndefined())
         return {std::nullopt, QStringLiteral("\"version\" is missing.")};
     const auto versionNumber = integerOf(version);
     if (!versionNumber)
@@ -395,7 +421,7 @@ Decoded decode(const QByteArray &bytes)
     registry.version = *versionNumber;
 
     const QJsonValue projects = top.value(QStringLiteral("projects"));
-    if (projects.isUndefined() || projects.isNull())
+    if (projects.isUndefined())
         return {std::nullopt, QStringLiteral("\"projects\" is missing.")};
     if (!projects.isArray())
         return {std::nullopt, QStringLiteral("\"projects\" must be a list.")};

@@ -12,8 +12,10 @@
 // AI-tool skill. Reading is strict about the keys every program relies on and
 // lenient about four keys ("sessions", "preferredPort", "reach",
 // "reachEdited"): a malformed value there makes the record load without it.
-// Whatever is not read is kept and written back, so no save loses data it
-// could not understand.
+// What a save cannot understand it still writes back: unknown keys of the
+// document, of a record and of a session entry, and the lenient values that
+// did not read. The launch and legacy session objects keep only their own
+// keys.
 namespace RegistryCodec {
 
 struct Decoded {
