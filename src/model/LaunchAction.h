@@ -2,6 +2,7 @@
 
 #include "LaunchKind.h"
 
+#include <QJsonObject>
 #include <QString>
 
 // How an imlet opens: a kind and its target (the start script's path, the
@@ -9,9 +10,11 @@
 struct LaunchAction {
     LaunchKind kind = LaunchKind::none;
     QString target;
+    // Keys of the stored object this version does not know, written back.
+    QJsonObject unknownKeys = {};
 
     // A record made before its launch action is known.
-    static LaunchAction none() { return {LaunchKind::none, QString()}; }
+    static LaunchAction none() { return {LaunchKind::none, QString(), {}}; }
 
     bool operator==(const LaunchAction &) const = default;
 };

@@ -159,6 +159,16 @@ private:
     QString m_error;
 };
 
+QJsonObject keysOutside(const QJsonObject &object, const QStringList &known)
+{
+    QJsonObject unknown;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (!known.contains(it.key()))
+            unknown.insert(it.key(), it.value());
+    }
+    return unknown;
+}
+
 std::optional<LaunchAction> decodeLaunch(const QJsonObject &object, ObjectReader &parent)
 {
     ObjectReader reader(object, QStringLiteral("launch"));
@@ -169,6 +179,7 @@ std::optional<LaunchAction> decodeLaunch(const QJsonObject &object, ObjectReader
         parent.fail(reader.error());
         return std::nullopt;
     }
+    action.unknownKeys = keysOutside(object, {QStringLiteral("kind"), QStringLiteral("target")});
     return action;
 }
 
@@ -184,6 +195,8 @@ std::optional<SessionReference> decodeSessionReference(const QJsonObject &object
         parent.fail(reader.error());
         return std::nullopt;
     }
+    ref.unknownKeys = keysOutside(object, {QStringLiteral("provider"), QStringLiteral("sessionID"),
+                                           QStringLiteral("kind"), QStringLiteral("target")});
     return ref;
 }
 
@@ -356,17 +369,17 @@ QJsonObject encodeRecord(const ProjectRecord &record)
     object.insert(QStringLiteral("summary"), record.summary);
     object.insert(QStringLiteral("source"), record.source);
     object.insert(QStringLiteral("projectPath"), record.projectPath);
-    object.insert(QStringLiteral("launch"), QJsonObject{
-                                                {QStringLiteral("kind"), rawValue(record.launch.kind)},
-                                                {QStringLiteral("target"), record.launch.target},
-                                            });
+    QJsonObject launch = record.launch.unknownKeys;
+    launch.insert(QStringLiteral("kind"), rawValue(record.launch.kind));
+    launch.insert(QStringLiteral("target"), record.launch.target);
+    object.insert(QStringLiteral("launch"), launch);
     if (record.session) {
-        object.insert(QStringLiteral("session"), QJsonObject{
-                                                     {QStringLiteral("provider"), rawValue(record.session->provider)},
-                                                     {QStringLiteral("sessionID"), record.session->sessionID},
-                                                     {QStringLiteral("kind"), rawValue(record.session->kind)},
-                                                     {QStringLiteral("target"), record.session->target},
-                                                 });
+        QJsonObject session = record.session->unknownKeys;
+        session.insert(QStringLiteral("provider"), rawValue(record.session->provider));
+        session.insert(QStringLiteral("sessionID"), record.session->sessionID);
+        session.insert(QStringLiteral("kind"), rawValue(record.session->kind));
+        session.insert(QStringLiteral("target"), record.session->target);
+        object.insert(QStringLiteral("session"), session);
     }
     putOptional(object, QStringLiteral("iconPath"), record.iconPath);
     object.insert(QStringLiteral("isFavorite"), record.isFavorite);

@@ -3,6 +3,7 @@
 #include "SessionLaunchKind.h"
 #include "SessionProvider.h"
 
+#include <QJsonObject>
 #include <QString>
 
 // The single source session of a record: what the editor's source-session
@@ -12,6 +13,8 @@ struct SessionReference {
     QString sessionID;
     SessionLaunchKind kind = SessionLaunchKind::url;
     QString target; // a web address, or the path of a file that reopens the session
+    // Keys of the stored object this version does not know, written back.
+    QJsonObject unknownKeys = {};
 
     bool operator==(const SessionReference &) const = default;
 };

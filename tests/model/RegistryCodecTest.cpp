@@ -782,13 +782,16 @@ TEST(RegistryCodecRoundTrip, AGivenValueReplacesTheUnreadOne)
     EXPECT_EQ(out.value("reachEdited"), QJsonValue(true));
 }
 
-TEST(RegistryCodecRoundTrip, UnknownKeysOfSessionsAndOfTheDocumentSurvive)
+TEST(RegistryCodecRoundTrip, UnknownKeysOfNestedObjectsAndOfTheDocumentSurvive)
 {
     QJsonObject entry = sessionEntry("A1");
     entry.insert("model", "opus");
     entry.insert("tokens", QJsonObject{{"in", 1200}, {"out", 300}});
     QJsonObject stored = minimalRecord();
     stored.insert("sessions", QJsonArray{entry});
+    stored.insert("launch", QJsonObject{{"kind", "command"}, {"target", "/x/Start x.command"}, {"args", "--quiet"}});
+    stored.insert("session", QJsonObject{{"provider", "claude"}, {"sessionID", "A1"}, {"kind", "url"},
+                                         {"target", "https://claude.ai/chat/1"}, {"title", "First chat"}});
     QJsonObject top{{"version", 1}, {"projects", QJsonArray{stored}}, {"writtenBy", "imlet-cli 0.4"}};
 
     const ProjectRegistry registry = decodeOrFail(QJsonDocument(top).toJson());
