@@ -1,5 +1,6 @@
 #include "app/QmlEngineSetup.h"
 #include "model/RegistryStore.h"
+#include "platform/TerminationSignals.h"
 
 #include <QApplication>
 #include <QQmlApplicationEngine>
@@ -17,6 +18,7 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QUICK_CONTROLS_STYLE"))
         QQuickStyle::setStyle(QStringLiteral("Fusion"));
 
+    TerminationSignals termination;
     RegistryStore store(RegistryStore::defaultRegistryPath());
 
     QQmlApplicationEngine engine;

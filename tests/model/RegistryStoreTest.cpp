@@ -104,8 +104,10 @@ protected:
         auto process = std::make_unique<QProcess>();
         process->start(QStringLiteral("python3"), QStringList{QStringLiteral("-c"), QString::fromUtf8(script)} + arguments);
         EXPECT_TRUE(process->waitForStarted());
-        if (waitForLine)
-            EXPECT_TRUE(waitUntil([&] { return process->canReadLine(); })) << process->readAllStandardError().toStdString();
+        if (waitForLine) {
+            EXPECT_TRUE(waitUntil([&] { return process->canReadLine(); }))
+                << process->readAllStandardError().toStdString();
+        }
         return process;
     }
 };

@@ -5,6 +5,8 @@
 #include "support/WaitFor.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTest>
 #include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -154,6 +156,57 @@ TEST_F(MainWindowTest, ApplicationStaysUpWithoutWarnings)
     const QString errors = QString::fromLocal8Bit(app.readAllStandardError());
     EXPECT_FALSE(errors.contains(QLatin1String("qrc:/"))) << errors.toStdString();
     EXPECT_FALSE(errors.contains(QLatin1String("Warning"), Qt::CaseInsensitive)) << errors.toStdString();
+}
+
+}
+
+namespace {
+
+class MainWindowMessages : public Sandbox
+{
+protected:
+    void SetUp() override
+    {
+        Sandbox::SetUp();
+        store = std::make_unique<RegistryStore>(registryPath());
+        setUpQmlEngine(engine);
+        component = std::make_unique<QQmlComponent>(&engine, QUrl(QStringLiteral("qrc:/Imlet/app/MainWindow.qml")));
+        window.reset(qobject_cast<QQuickWindow *>(createWithStore(*component, store.get())));
+        ASSERT_TRUE(window) << component->errorString().toStdString();
+    }
+
+    std::unique_ptr<RegistryStore> store;
+    QQmlEngine engine;
+    std::unique_ptr<QQmlComponent> component;
+    std::unique_ptr<QQuickWindow> window;
+};
+
+TEST_F(MainWindowMessages, NoticeShowsAndGoesAwayAfterThreeSeconds)
+{
+    auto *notice = window->findChild<QObject *>(QStringLiteral("notice"));
+    ASSERT_TRUE(notice);
+    QElapsedTimer shown;
+    store->setNotice(QStringLiteral("Relinked tally"));
+    shown.start();
+    EXPECT_TRUE(notice->property("visible").toBool());
+    ASSERT_TRUE(waitUntil([&] { return store->notice().isEmpty(); }));
+    EXPECT_GE(shown.elapsed(), 2900);
+    EXPECT_FALSE(notice->property("visible").toBool());
+}
+
+TEST_F(MainWindowMessages, DismissingTheAlertClearsTheError)
+{
+    auto *alert = window->findChild<QObject *>(QStringLiteral("errorAlert"));
+    ASSERT_TRUE(alert);
+    store->setErrorMessage(QStringLiteral("Your changes could not be saved. The disk is full."));
+    ASSERT_TRUE(waitUntil([&] { return alert->property("opened").toBool(); }));
+    if (const QByteArray dir = qgetenv("IMLET_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        store->setNotice(QStringLiteral("Relinked tally"));
+        QTest::qWait(400);
+        window->grabWindow().save(QString::fromLocal8Bit(dir) + QStringLiteral("/main-window-alert.png"));
+    }
+    QMetaObject::invokeMethod(alert, "accept");
+    EXPECT_TRUE(waitUntil([&] { return store->errorMessage().isEmpty(); }));
 }
 
 }
