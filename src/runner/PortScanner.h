@@ -63,6 +63,9 @@ struct HolderDetails {
 const QSet<QString> &launcherNames();
 const QSet<QString> &databaseNames();
 
+// The first process, in pid order, with a listening socket on the port; a
+// Holder with otherUser set when the socket table shows one that no visible
+// process holds; nothing when nobody listens.
 std::optional<Holder> holder(int port);
 QList<int> ports(pid_t group);           // ascending, distinct
 QList<Listener> listeners();             // ascending by port, one per port
