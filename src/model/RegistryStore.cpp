@@ -3,6 +3,7 @@
 #include "RegistryCodec.h"
 #include "RegistryLocation.h"
 #include "RegistryWatcher.h"
+#include "SafetyCopiesModel.h"
 #include "Timestamp.h"
 #include "UuidText.h"
 #include "gallery/LinkPreviewStore.h"
@@ -493,8 +494,7 @@ void RegistryStore::restore(const SafetyCopy &copy)
     }
     m_registryUnreadable = false;
     load();
-    setNotice(QStringLiteral("Restored the list from %1")
-                  .arg(QLocale().toString(copy.date.toLocalTime(), QLocale::ShortFormat)));
+    setNotice(QStringLiteral("Restored the list from %1").arg(SafetyCopiesModel::dateText(copy.date)));
 }
 
 // ---- relinking ----
@@ -503,8 +503,7 @@ bool RegistryStore::isFolderMissing(const ProjectRecord &record) const
 {
     if (record.projectPath.isEmpty())
         return false;
-    const QFileInfo info(XdgPaths::expandTilde(record.projectPath));
-    return !info.exists() && !info.isSymLink();
+    return !QFileInfo::exists(XdgPaths::expandTilde(record.projectPath));
 }
 
 void RegistryStore::askRelink(const ProjectRecord &record)
@@ -524,7 +523,7 @@ void RegistryStore::relink(const QString &id, const QUrl &folder)
 bool RegistryStore::relink(const ProjectRecord &record, const QString &folder)
 {
     const QString newFolder = QDir::cleanPath(folder);
-    const QString oldFolder = XdgPaths::expandTilde(record.projectPath);
+    const QString oldFolder = record.projectPath.isEmpty() ? QString() : QDir::cleanPath(XdgPaths::expandTilde(record.projectPath));
     ProjectRecord copy = record;
     copy.projectPath = newFolder;
 

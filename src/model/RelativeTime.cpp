@@ -1,5 +1,7 @@
 #include "RelativeTime.h"
 
+#include <algorithm>
+
 namespace {
 
 QString counted(qint64 n, const char *unit, bool past)
@@ -34,13 +36,15 @@ QString relativeTimeText(const QDateTime &date, const QDateTime &now)
             return past ? QStringLiteral("last week") : QStringLiteral("next week");
         return counted(weeks, "week", past);
     }
-    const qint64 months = days / 30;
-    if (days < 365) {
+    // Months of average length, so that 360 days is still "11 months ago"
+    // rather than "12 months ago" just before "last year".
+    const qint64 months = std::max<qint64>(1, days * 12 / 365);
+    if (months < 12) {
         if (months == 1)
             return past ? QStringLiteral("last month") : QStringLiteral("next month");
         return counted(months, "month", past);
     }
-    const qint64 years = days / 365;
+    const qint64 years = months / 12;
     if (years == 1)
         return past ? QStringLiteral("last year") : QStringLiteral("next year");
     return counted(years, "year", past);

@@ -10,6 +10,7 @@ Item {
 
     FolderDialog {
         id: chooser
+        objectName: "relinkChooser"
         acceptLabel: "Relink"
         onAccepted: relink.store.relink(relink.imletID, selectedFolder)
     }

@@ -10,7 +10,7 @@
 #include <functional>
 #include <optional>
 
-class RegistryStore;
+#include "model/RegistryStore.h"
 
 // The rows of the safety-copies view and what its buttons do: the texts are
 // made here, the view only lays them out.

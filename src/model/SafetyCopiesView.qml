@@ -22,7 +22,9 @@ Pane {
         store: view.store
     }
 
-    Component.onCompleted: copies.refresh()
+    // The view may be built long before it is shown (a tab, a dialog), so the
+    // copies are read each time it comes on screen.
+    onVisibleChanged: if (visible) copies.refresh()
 
     ColumnLayout {
         anchors.fill: parent
@@ -50,85 +52,129 @@ Pane {
             }
         }
 
-        ListView {
-            id: list
-            objectName: "safetyCopiesList"
+        // An inset list: the rows sit on one rounded card, apart from the
+        // window's edges, with hairlines between them.
+        Rectangle {
             visible: copies.count > 0
             Layout.fillWidth: true
             Layout.fillHeight: true
-            clip: true
-            model: copies
-            delegate: ItemDelegate {
-                id: row
-                required property int index
-                required property string dateText
-                required property string detailText
-                required property bool canRestore
-                width: ListView.view.width
-                topPadding: 4
-                bottomPadding: 4
-                leftPadding: 24
-                rightPadding: 24
-                contentItem: RowLayout {
-                    spacing: 12
-                    Label {
-                        text: Symbols.glyph("doc.on.doc")
-                        font.family: Symbols.fontFamily
-                        font.pixelSize: 18
-                        color: Theme.accent
-                    }
-                    ColumnLayout {
-                        spacing: 2
-                        Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            radius: Theme.radiusMedium
+            color: Qt.lighter(view.palette.window, 1.07)
+            border.color: view.palette.midlight
+
+            ListView {
+                id: list
+                objectName: "safetyCopiesList"
+                anchors.fill: parent
+                anchors.margins: 1
+                clip: true
+                boundsBehavior: Flickable.StopAtBounds
+                model: copies
+                ScrollBar.vertical: ScrollBar {}
+                delegate: Item {
+                    id: row
+                    required property int index
+                    required property string dateText
+                    required property string detailText
+                    required property bool canRestore
+                    width: ListView.view.width
+                    implicitHeight: rowContent.implicitHeight + 8 + 12
+                    height: implicitHeight
+
+                    RowLayout {
+                        id: rowContent
+                        anchors.fill: parent
+                        anchors.leftMargin: 12
+                        anchors.rightMargin: 12
+                        anchors.topMargin: 4 + 6
+                        anchors.bottomMargin: 4 + 6
+                        spacing: 12
                         Label {
-                            text: row.dateText
-                            textFormat: Text.PlainText
-                            font.pixelSize: 13
-                            font.weight: Font.Medium
+                            text: Symbols.glyph("doc.on.doc")
+                            font.family: Symbols.fontFamily
+                            font.pixelSize: 18
+                            color: Theme.accent
+                            Layout.alignment: Qt.AlignVCenter
                         }
-                        Label {
-                            text: row.detailText
-                            textFormat: Text.PlainText
-                            font.pixelSize: 11
-                            opacity: 0.65
+                        ColumnLayout {
+                            spacing: 2
+                            Layout.fillWidth: true
+                            Layout.alignment: Qt.AlignVCenter
+                            Label {
+                                text: row.dateText
+                                textFormat: Text.PlainText
+                                font.pixelSize: 13
+                                font.weight: Font.Medium
+                                elide: Text.ElideRight
+                                Layout.fillWidth: true
+                            }
+                            Label {
+                                text: row.detailText
+                                textFormat: Text.PlainText
+                                font.pixelSize: 11
+                                opacity: 0.65
+                                elide: Text.ElideRight
+                                Layout.fillWidth: true
+                            }
+                        }
+                        Button {
+                            objectName: "restoreButton"
+                            text: "Restore…"
+                            enabled: row.canRestore
+                            Layout.alignment: Qt.AlignVCenter
+                            onClicked: copies.ask(row.index)
                         }
                     }
-                    Button {
-                        text: "Restore…"
-                        enabled: row.canRestore
-                        onClicked: copies.ask(row.index)
+                    Rectangle {
+                        visible: row.index < copies.count - 1
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        anchors.bottom: parent.bottom
+                        anchors.leftMargin: 12 + 18 + 12
+                        height: 1
+                        color: view.palette.midlight
                     }
                 }
             }
         }
 
-        ColumnLayout {
+        Item {
             objectName: "safetyCopiesEmpty"
             visible: copies.count === 0
-            spacing: 8
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Item { Layout.fillHeight: true }
-            Label {
-                text: Symbols.glyph("clock.arrow.circlepath")
-                font.family: Symbols.fontFamily
-                font.pixelSize: 26
-                opacity: 0.4
-                Layout.alignment: Qt.AlignHCenter
+
+            ColumnLayout {
+                anchors.centerIn: parent
+                width: parent.width - 48
+                spacing: 8
+                Label {
+                    text: Symbols.glyph("clock.arrow.circlepath")
+                    font.family: Symbols.fontFamily
+                    font.pixelSize: 26
+                    font.weight: Font.Light
+                    opacity: 0.4
+                    Layout.alignment: Qt.AlignHCenter
+                }
+                Label {
+                    text: "No safety copies yet"
+                    font.pixelSize: 13
+                    font.weight: Font.Medium
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                }
+                Label {
+                    text: "They appear after the list changes."
+                    font.pixelSize: 12
+                    opacity: 0.65
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                }
             }
-            Label {
-                text: "No safety copies yet"
-                font.pixelSize: 13
-                font.weight: Font.Medium
-                Layout.alignment: Qt.AlignHCenter
-            }
-            Label {
-                text: "They appear after the list changes."
-                font.pixelSize: 12
-                opacity: 0.65
-                Layout.alignment: Qt.AlignHCenter
-            }
-            Item { Layout.fillHeight: true }
         }
 
         RowLayout {
@@ -154,12 +200,19 @@ Pane {
             }
             Item { Layout.fillWidth: true }
             Button {
+                objectName: "doneButton"
                 visible: view.showsDone
                 text: "Done"
                 highlighted: true
                 onClicked: view.done()
             }
         }
+    }
+
+    Shortcut {
+        sequences: ["Return", "Enter"]
+        enabled: view.showsDone && view.visible && !copies.hasPending
+        onActivated: view.done()
     }
 
     Dialog {
@@ -169,7 +222,10 @@ Pane {
         modal: true
         visible: copies.hasPending
         title: "Restore this safety copy?"
-        onRejected: copies.cancel()
+        width: Math.min(view.width - 48, 420)
+        // However the question goes away (Cancel, Escape, a click outside),
+        // nothing stays pending.
+        onClosed: copies.cancel()
         contentItem: Label {
             text: copies.pendingMessage
             textFormat: Text.PlainText
@@ -177,12 +233,14 @@ Pane {
         }
         footer: DialogButtonBox {
             Button {
+                objectName: "cancelRestore"
                 text: "Cancel"
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
             Button {
                 objectName: "confirmRestore"
                 text: "Restore"
+                palette.buttonText: "#c62828"
                 DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
                 onClicked: copies.confirm()
             }
