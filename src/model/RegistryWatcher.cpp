@@ -12,6 +12,7 @@ RegistryWatcher::RegistryWatcher(const QString &folder, std::function<void()> on
     AtomicFile::makePrivateFolder(folder);
 
     m_pending.setSingleShot(true);
+    m_pending.setTimerType(Qt::PreciseTimer);
     m_pending.setInterval(debounce);
     connect(&m_pending, &QTimer::timeout, this, [this] { m_onChange(); });
 

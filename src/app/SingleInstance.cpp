@@ -1,0 +1,134 @@
+#include "SingleInstance.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusContext>
+#include <QDBusError>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QMetaObject>
+
+#include <unistd.h>
+
+const QString SingleInstance::defaultServiceName = QStringLiteral("app.imlet.Imlet");
+const QString SingleInstance::objectPath = QStringLiteral("/app/imlet/Imlet");
+const QString SingleInstance::interfaceName = QStringLiteral("app.imlet.Imlet");
+
+// The object a later launch calls. It lives apart from SingleInstance so
+// that only the one method, and nothing of the public class, is on the bus.
+class SingleInstanceEndpoint : public QObject, protected QDBusContext
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "app.imlet.Imlet")
+
+public:
+    explicit SingleInstanceEndpoint(SingleInstance *owner)
+        : QObject(owner)
+        , m_owner(owner)
+    {
+    }
+
+public slots:
+    Q_SCRIPTABLE void HandOff(const QStringList &arguments)
+    {
+        if (!m_owner->accepts(message().service())) {
+            sendErrorReply(QDBusError::AccessDenied, QStringLiteral("Only the user who runs Imlet can hand it links."));
+            return;
+        }
+        // The sender gets its answer first; what the arguments lead to may
+        // take a while or open a dialog, and the sender should not wait on it.
+        QMetaObject::invokeMethod(
+            m_owner, [owner = m_owner, arguments] { emit owner->activated(arguments); }, Qt::QueuedConnection);
+    }
+
+private:
+    SingleInstance *m_owner;
+};
+
+SingleInstance::SingleInstance(QObject *parent)
+    : SingleInstance(QDBusConnection::sessionBus(), defaultServiceName, SenderUidLookup::onBus(QDBusConnection::sessionBus()),
+                     parent)
+{
+}
+
+SingleInstance::SingleInstance(const QDBusConnection &bus, const QString &serviceName,
+                               std::unique_ptr<SenderUidLookup> uids, QObject *parent)
+    : QObject(parent)
+    , m_bus(bus)
+    , m_serviceName(serviceName)
+    , m_uids(std::move(uids))
+    , m_endpoint(new SingleInstanceEndpoint(this))
+{
+}
+
+SingleInstance::~SingleInstance()
+{
+    if (m_ownsName)
+        m_bus.interface()->unregisterService(m_serviceName);
+    if (m_serving)
+        m_bus.unregisterObject(objectPath);
+}
+
+bool SingleInstance::accepts(const QString &sender)
+{
+    const std::optional<uint> uid = m_uids ? m_uids->uidOf(sender) : std::nullopt;
+    return uid && *uid == uint(::getuid());
+}
+
+SingleInstance::Role SingleInstance::start(const QStringList &arguments)
+{
+    if (!m_bus.isConnected())
+        return settle(Role::Alone);
+
+    // The object is in place before the name is taken, so a launch that
+    // finds the name never finds it without the method.
+    m_serving = m_bus.registerObject(objectPath, m_endpoint, QDBusConnection::ExportScriptableSlots);
+    if (!m_serving)
+        qWarning("SingleInstance: %s is taken on this connection", qPrintable(objectPath));
+
+    QDBusConnectionInterface *daemon = m_bus.interface();
+    // A second try covers the owner quitting between our request for the
+    // name and our call to it.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> owned = daemon->registerService(
+            m_serviceName, QDBusConnectionInterface::DontQueueService, QDBusConnectionInterface::DontAllowReplacement);
+        if (owned.isValid() && owned.value() == QDBusConnectionInterface::ServiceRegistered) {
+            m_ownsName = true;
+            return settle(Role::Primary);
+        }
+        if (!owned.isValid() && !daemon->isServiceRegistered(m_serviceName).value()) {
+            qWarning("SingleInstance: cannot own %s: %s", qPrintable(m_serviceName),
+                     qPrintable(owned.error().message()));
+            return settle(Role::Alone);
+        }
+
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(m_serviceName, objectPath, interfaceName, QStringLiteral("HandOff"));
+        call << arguments;
+        // The owner may be in this very process (tests do that), so the wait
+        // keeps the event loop turning.
+        const QDBusMessage reply = m_bus.call(call, QDBus::BlockWithGui);
+        if (reply.type() == QDBusMessage::ReplyMessage)
+            return settle(Role::HandedOff);
+        const QString error = reply.errorName();
+        m_failure = reply.errorMessage().isEmpty() ? error : reply.errorMessage();
+        const bool ownerGone = error == QDBusError::errorString(QDBusError::ServiceUnknown)
+                               || error == QStringLiteral("org.freedesktop.DBus.Error.NameHasNoOwner");
+        if (!ownerGone)
+            break;
+    }
+    return settle(Role::HandOffFailed);
+}
+
+SingleInstance::Role SingleInstance::settle(Role role)
+{
+    m_role = role;
+    if (role != Role::Primary && m_serving) {
+        m_bus.unregisterObject(objectPath);
+        m_serving = false;
+    }
+    if (role == Role::HandedOff)
+        m_failure.clear();
+    return role;
+}
+
+#include "SingleInstance.moc"

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "SenderUidLookup.h"
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class SingleInstanceEndpoint;
+
+// Keeps Imlet to one process per session. The first launch owns a
+// well-known name on the session bus; a later launch hands its arguments
+// (links, "--autostart", or nothing for a plain reopen) to that process and
+// exits. The first process accepts a hand-off only from a sender that runs as
+// the same user. Without a session bus every launch runs on its own.
+class SingleInstance : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Role {
+        Primary,       // owns the name: this is Imlet, and hand-offs arrive here
+        Alone,         // no session bus (or the name cannot be had): run, unreachable
+        HandedOff,     // another process took the arguments: exit
+        HandOffFailed, // another process owns the name but took nothing: exit
+    };
+
+    static const QString defaultServiceName;
+    static const QString objectPath;
+    static const QString interfaceName;
+
+    // On the session bus, under the application's name.
+    explicit SingleInstance(QObject *parent = nullptr);
+    SingleInstance(const QDBusConnection &bus, const QString &serviceName, std::unique_ptr<SenderUidLookup> uids,
+                   QObject *parent = nullptr);
+    ~SingleInstance() override;
+
+    // Owns the name, or hands `arguments` to the process that does.
+    Role start(const QStringList &arguments);
+    Role role() const { return m_role; }
+    // Why a hand-off failed, for the message the exiting launch prints.
+    QString failure() const { return m_failure; }
+
+signals:
+    // Arguments handed over by a later launch, delivered from the event loop
+    // after the sender has had its answer.
+    void activated(const QStringList &arguments);
+
+private:
+    friend class SingleInstanceEndpoint;
+    bool accepts(const QString &sender);
+    Role settle(Role role);
+
+    QDBusConnection m_bus;
+    QString m_serviceName;
+    std::unique_ptr<SenderUidLookup> m_uids;
+    SingleInstanceEndpoint *m_endpoint = nullptr;
+    Role m_role = Role::Alone;
+    bool m_serving = false;
+    bool m_ownsName = false;
+    QString m_failure;
+};
