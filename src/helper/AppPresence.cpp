@@ -1,0 +1,43 @@
+#include "AppPresence.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
+
+#include <cerrno>
+#include <csignal>
+#include <limits>
+
+namespace AppPresence {
+
+Reading read(const QString &statusPath)
+{
+    Reading reading;
+    reading.status = StatusSnapshot::read(statusPath);
+    if (!reading.status || !processLives(reading.status->appPID))
+        return reading;
+    const std::optional<qint64> owner = busOwner();
+    reading.running = owner && *owner == reading.status->appPID;
+    return reading;
+}
+
+bool processLives(qint64 pid)
+{
+    // 0 and negative numbers would signal whole process groups.
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max())
+        return false;
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
+std::optional<qint64> busOwner()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface())
+        return std::nullopt;
+    const QDBusReply<uint> pid = bus.interface()->servicePid(kBusName);
+    if (!pid.isValid())
+        return std::nullopt;
+    return qint64(pid.value());
+}
+
+}

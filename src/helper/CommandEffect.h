@@ -1,0 +1,27 @@
+#pragma once
+
+#include "HelperArguments.h"
+#include "StatusSnapshot.h"
+
+#include <QList>
+
+#include <optional>
+
+// Whether the status file shows that a command took effect, judged from an
+// imlet's entries before the command was sent and now. An ended run stays
+// listed, so a "failed" entry counts only when it is a new one, and a
+// restart only when the running entry is not the one that ran before.
+namespace CommandEffect {
+
+enum class Outcome { pending, done, failed };
+
+struct Result {
+    Outcome outcome = Outcome::pending;
+    // The entry that shows the outcome, when there is one.
+    std::optional<StatusSnapshot::Run> run;
+};
+
+Result judge(HelperArguments::Command command, const QList<StatusSnapshot::Run> &before,
+             const QList<StatusSnapshot::Run> &now);
+
+}

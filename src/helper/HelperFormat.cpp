@@ -1,0 +1,160 @@
+#include "HelperFormat.h"
+
+#include "model/UuidText.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace HelperFormat {
+
+namespace {
+
+QString portsText(const QList<qint64> &ports)
+{
+    QStringList texts;
+    for (qint64 port : ports)
+        texts.append(QString::number(port));
+    return texts.join(QLatin1Char(','));
+}
+
+QJsonObject runJson(const StatusSnapshot::Run &run)
+{
+    QJsonArray ports;
+    for (qint64 port : run.ports)
+        ports.append(port);
+    QJsonObject object{
+        {QStringLiteral("id"), uuidText(run.id)},
+        {QStringLiteral("name"), run.name},
+        {QStringLiteral("state"), run.state},
+        {QStringLiteral("processGroup"), run.processGroup},
+        {QStringLiteral("ports"), ports},
+        {QStringLiteral("startedAt"), run.startedAt},
+        {QStringLiteral("log"), run.log},
+    };
+    if (run.url)
+        object.insert(QStringLiteral("url"), *run.url);
+    if (run.exitStatus)
+        object.insert(QStringLiteral("exitStatus"), *run.exitStatus);
+    return object;
+}
+
+QByteArray document(bool appRunning, const char *listKey, const QJsonArray &list)
+{
+    const QJsonObject object{
+        {QStringLiteral("appRunning"), appRunning},
+        {QLatin1String(listKey), list},
+    };
+    return QJsonDocument(object).toJson(QJsonDocument::Indented);
+}
+
+}
+
+QString shown(const QString &text)
+{
+    QString result = text;
+    for (QChar &c : result) {
+        const char16_t code = c.unicode();
+        if (code < 0x20 || (code >= 0x7f && code < 0xa0))
+            c = QLatin1Char('?');
+    }
+    return result;
+}
+
+QString table(const QList<QStringList> &rows)
+{
+    QList<qsizetype> widths;
+    for (const QStringList &row : rows) {
+        for (qsizetype i = 0; i < row.size(); ++i) {
+            if (widths.size() <= i)
+                widths.append(0);
+            widths[i] = std::max(widths[i], row.at(i).size());
+        }
+    }
+    QString text;
+    for (const QStringList &row : rows) {
+        QString line;
+        for (qsizetype i = 0; i < row.size(); ++i) {
+            if (i + 1 < row.size())
+                line += row.at(i).leftJustified(widths.at(i)) + QStringLiteral("  ");
+            else
+                line += row.at(i);
+        }
+        text += line + QLatin1Char('\n');
+    }
+    return text;
+}
+
+QString listTable(const QList<ListRow> &rows)
+{
+    QList<QStringList> cells{{QStringLiteral("NAME"), QStringLiteral("ID"), QStringLiteral("KIND"),
+                              QStringLiteral("STATE")}};
+    for (const ListRow &row : rows)
+        cells.append({shown(row.name), uuidText(row.id), row.kind, row.state});
+    return table(cells);
+}
+
+QString statusTable(const QList<StatusSnapshot::Run> &runs)
+{
+    QList<QStringList> cells{{QStringLiteral("NAME"), QStringLiteral("STATE"), QStringLiteral("PORTS"),
+                              QStringLiteral("ADDRESS"), QStringLiteral("GROUP")}};
+    for (const StatusSnapshot::Run &run : runs) {
+        const QString ports = portsText(run.ports);
+        cells.append({shown(run.name), shown(run.state), ports.isEmpty() ? QStringLiteral("-") : ports,
+                      run.url ? shown(*run.url) : QStringLiteral("-"), QString::number(run.processGroup)});
+    }
+    return table(cells);
+}
+
+QByteArray listJson(bool appRunning, const QList<ListRow> &rows)
+{
+    QJsonArray list;
+    for (const ListRow &row : rows) {
+        list.append(QJsonObject{
+            {QStringLiteral("id"), uuidText(row.id)},
+            {QStringLiteral("name"), row.name},
+            {QStringLiteral("kind"), row.kind},
+            {QStringLiteral("state"), row.state},
+        });
+    }
+    return document(appRunning, "imlets", list);
+}
+
+QByteArray statusJson(bool appRunning, const QList<StatusSnapshot::Run> &runs)
+{
+    QJsonArray list;
+    for (const StatusSnapshot::Run &run : runs)
+        list.append(runJson(run));
+    return document(appRunning, "runs", list);
+}
+
+QString stateLine(const QString &name, const std::optional<StatusSnapshot::Run> &run)
+{
+    if (!run)
+        return shown(name) + QStringLiteral(": stopped");
+    QStringList parts;
+    QString state = shown(run->state);
+    if (run->exitStatus)
+        state += QStringLiteral(" (exit status %1)").arg(*run->exitStatus);
+    parts.append(state);
+    if (run->isActive()) {
+        if (run->url)
+            parts.append(shown(*run->url));
+        if (!run->ports.isEmpty())
+            parts.append((run->ports.size() == 1 ? QStringLiteral("port ") : QStringLiteral("ports "))
+                         + portsText(run->ports));
+        parts.append(QStringLiteral("process group %1").arg(run->processGroup));
+    }
+    return shown(name) + QStringLiteral(": ") + parts.join(QStringLiteral(", "));
+}
+
+QString seconds(qint64 milliseconds)
+{
+    const QString number = QString::number(double(milliseconds) / 1000.0, 'g', 6);
+    return number + (milliseconds == 1000 ? QStringLiteral(" second") : QStringLiteral(" seconds"));
+}
+
+}

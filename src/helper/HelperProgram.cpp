@@ -1,0 +1,347 @@
+#include "HelperProgram.h"
+
+#include "AppPresence.h"
+#include "BridgeSender.h"
+#include "CommandEffect.h"
+#include "HelperFormat.h"
+#include "ImletLookup.h"
+
+#include "model/LaunchKind.h"
+#include "model/RegistryCodec.h"
+#include "model/RegistryLocation.h"
+#include "model/UuidText.h"
+#include "platform/AppLocations.h"
+
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+
+#include <iterator>
+
+#include <unistd.h>
+
+#ifndef IMLET_HELPER_VERSION
+#define IMLET_HELPER_VERSION "unknown"
+#endif
+
+namespace {
+
+using Command = HelperArguments::Command;
+
+constexpr std::chrono::milliseconds kPollInterval{100};
+
+// Which of an imlet's entries `list` shows: an imlet can be listed twice,
+// once with its ended managed run and once as a copy running outside.
+int rank(const QString &state)
+{
+    static const char *const order[] = {"running", "starting", "stopping", "unhealthy", "outside", "failed", "stopped"};
+    for (int i = 0; i < int(std::size(order)); ++i) {
+        if (state == QLatin1String(order[i]))
+            return i;
+    }
+    return int(std::size(order));
+}
+
+QString shownState(const QList<StatusSnapshot::Run> &runs)
+{
+    const StatusSnapshot::Run *best = nullptr;
+    for (const StatusSnapshot::Run &run : runs) {
+        if (!best || rank(run.state) < rank(best->state))
+            best = &run;
+    }
+    return best ? best->state : QStringLiteral("stopped");
+}
+
+}
+
+HelperProgram::HelperProgram(QTextStream &out, QTextStream &err)
+    : m_out(out)
+    , m_err(err)
+{
+}
+
+QString HelperProgram::usage()
+{
+    return QStringLiteral(
+        "Usage: imlet <command> [options]\n"
+        "\n"
+        "Commands:\n"
+        "  list                  every imlet with its id, launch kind and state\n"
+        "  status                what runs now: state, ports, address, process group\n"
+        "  start <name or id>    start an imlet and wait until it runs\n"
+        "  stop <name or id>     stop an imlet and wait until it has stopped\n"
+        "  restart <name or id>  restart an imlet and wait until it runs again\n"
+        "  open <name or id>     show an imlet in Imlet\n"
+        "\n"
+        "Options:\n"
+        "  --json                print JSON (list, status)\n"
+        "  --no-wait             send the command without waiting for its effect\n"
+        "  --timeout SECONDS     how long start, stop and restart wait (default 15)\n"
+        "  -h, --help            show this help\n"
+        "  -V, --version         show the version\n"
+        "\n"
+        "A name is matched without regard to letter case; an id must be given in full.\n"
+        "When Imlet isn't running, start launches it to start the imlet.\n"
+        "\n"
+        "Environment:\n"
+        "  IMLET_REGISTRY        the registry file (default ~/.local/share/Imlet/projects.json)\n"
+        "  IMLET_APP_EXECUTABLE  the application to launch instead of imlet-app (for testing)\n"
+        "\n"
+        "Exit status: 0 on success, 1 on a failure, 2 on wrong usage.\n");
+}
+
+QString HelperProgram::applicationPath()
+{
+    const QString chosen = qEnvironmentVariable(kAppVariable);
+    if (!chosen.isEmpty())
+        return chosen;
+    return AppLocations::applicationPath();
+}
+
+int HelperProgram::run(const QStringList &arguments)
+{
+    const ParsedArguments parsed = HelperArguments::parse(arguments);
+    if (!parsed.arguments) {
+        if (!parsed.error.isEmpty())
+            m_err << "imlet: " << HelperFormat::shown(parsed.error) << '\n';
+        m_err << usage();
+        m_err.flush();
+        return wrongUsage;
+    }
+
+    const Command command = parsed.arguments->command;
+    if (command == Command::help || command == Command::version) {
+        if (command == Command::help)
+            m_out << usage();
+        else
+            m_out << "imlet " << IMLET_HELPER_VERSION << '\n';
+        m_out.flush();
+        return success;
+    }
+
+    // Finding the registry may move the folder of the former name into
+    // place, which asking for help should not do.
+    m_registryPath = RegistryLocation::registryFilePath();
+    m_statusPath = StatusSnapshot::pathBeside(m_registryPath);
+
+    int exitStatus = success;
+    switch (command) {
+    case Command::help:
+    case Command::version: break;
+    case Command::list: exitStatus = list(*parsed.arguments); break;
+    case Command::status: exitStatus = status(*parsed.arguments); break;
+    case Command::start:
+    case Command::stop:
+    case Command::restart: exitStatus = control(*parsed.arguments); break;
+    case Command::open: exitStatus = show(*parsed.arguments); break;
+    }
+    m_out.flush();
+    m_err.flush();
+    return exitStatus;
+}
+
+int HelperProgram::fail(const QString &line)
+{
+    m_err << "imlet: " << line << '\n';
+    return failure;
+}
+
+std::optional<ProjectRegistry> HelperProgram::loadRegistry()
+{
+    const RegistryFile::ReadResult file = RegistryFile::read(m_registryPath);
+    if (!file.exists)
+        return ProjectRegistry::empty();
+    if (!file.error.isEmpty()) {
+        fail(QStringLiteral("the registry %1 could not be read: %2")
+                 .arg(m_registryPath, HelperFormat::shown(file.error)));
+        return std::nullopt;
+    }
+    RegistryCodec::Decoded decoded = RegistryCodec::decode(file.bytes);
+    if (!decoded) {
+        fail(QStringLiteral("the registry %1 could not be read: %2")
+                 .arg(m_registryPath, HelperFormat::shown(decoded.error)));
+        return std::nullopt;
+    }
+    return std::move(*decoded.registry);
+}
+
+std::optional<ProjectRecord> HelperProgram::findImlet(const QString &text)
+{
+    const std::optional<ProjectRegistry> registry = loadRegistry();
+    if (!registry)
+        return std::nullopt;
+    const ImletLookup lookup = ImletLookup::find(registry->projects, text);
+    if (!lookup.record) {
+        fail(lookup.errorLine(text));
+        return std::nullopt;
+    }
+    return lookup.record;
+}
+
+int HelperProgram::list(const HelperArguments &arguments)
+{
+    const std::optional<ProjectRegistry> registry = loadRegistry();
+    if (!registry)
+        return failure;
+    const AppPresence::Reading presence = AppPresence::read(m_statusPath);
+
+    QList<HelperFormat::ListRow> rows;
+    for (const ProjectRecord &record : registry->projects) {
+        const QString state = presence.running ? shownState(presence.status->runsOf(record.id))
+                                               : QStringLiteral("stopped");
+        rows.append({record.id, record.name, rawValue(record.launch.kind), state});
+    }
+
+    if (arguments.json)
+        m_out << QString::fromUtf8(HelperFormat::listJson(presence.running, rows));
+    else if (rows.isEmpty())
+        m_out << "There are no imlets yet.\n";
+    else
+        m_out << HelperFormat::listTable(rows);
+    return success;
+}
+
+int HelperProgram::status(const HelperArguments &arguments)
+{
+    const AppPresence::Reading presence = AppPresence::read(m_statusPath);
+    const QList<StatusSnapshot::Run> runs = presence.running ? presence.status->activeRuns()
+                                                             : QList<StatusSnapshot::Run>();
+    if (arguments.json)
+        m_out << QString::fromUtf8(HelperFormat::statusJson(presence.running, runs));
+    else if (!presence.running)
+        m_out << "Imlet isn't running.\n";
+    else if (runs.isEmpty())
+        m_out << "Nothing is running.\n";
+    else
+        m_out << HelperFormat::statusTable(runs);
+    return success;
+}
+
+int HelperProgram::control(const HelperArguments &arguments)
+{
+    const std::optional<ProjectRecord> record = findImlet(arguments.target);
+    if (!record)
+        return failure;
+    const QString word = HelperArguments::word(arguments.command);
+    const QString name = HelperFormat::shown(record->name);
+    // Only a start script leaves a run in the status file; the other kinds
+    // open a file, folder or address and are done.
+    const bool waits = !arguments.noWait && (record->isCommand() || arguments.command == Command::stop);
+
+    const AppPresence::Reading presence = AppPresence::read(m_statusPath);
+    if (!presence.running) {
+        if (arguments.command == Command::stop)
+            return fail(QStringLiteral("Imlet isn't running, so it can't stop %1.").arg(name));
+        // Without the application nothing of the imlet runs under it, so a
+        // restart is a start.
+        const std::optional<FileStamp> stale = RegistryFile::stamp(m_statusPath);
+        if (!launchApplication(QStringLiteral("imlet://start/") + uuidText(record->id)))
+            return failure;
+        if (!waits) {
+            m_out << "Launched Imlet to start " << name << ".\n";
+            return success;
+        }
+        return waitForEffect(arguments, *record, {}, true, stale);
+    }
+
+    const QList<StatusSnapshot::Run> before = presence.status->runsOf(record->id);
+    const QString error = BridgeSender::send(word, record->id);
+    if (!error.isEmpty())
+        return fail(QStringLiteral("Imlet can't be reached on the session bus: %1.").arg(HelperFormat::shown(error)));
+    if (!waits) {
+        m_out << "Asked Imlet to " << word << ' ' << name << ".\n";
+        return success;
+    }
+    return waitForEffect(arguments, *record, before, false, std::nullopt);
+}
+
+int HelperProgram::show(const HelperArguments &arguments)
+{
+    const std::optional<ProjectRecord> record = findImlet(arguments.target);
+    if (!record)
+        return failure;
+    if (!launchApplication(QStringLiteral("imlet://open/") + uuidText(record->id)))
+        return failure;
+    m_out << "Asked Imlet to show " << HelperFormat::shown(record->name) << ".\n";
+    return success;
+}
+
+bool HelperProgram::launchApplication(const QString &link)
+{
+    const QString path = applicationPath();
+    const QFileInfo app(path);
+    if (path.isEmpty() || !app.isFile() || ::access(QFile::encodeName(path).constData(), X_OK) != 0) {
+        fail(QStringLiteral("Imlet's application %1 is missing, so it can't be launched.").arg(path));
+        return false;
+    }
+    // The application outlives the helper and talks to no terminal: its
+    // output would otherwise land in the shell long after the prompt.
+    QProcess process;
+    process.setProgram(path);
+    process.setArguments({link});
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    if (!process.startDetached()) {
+        fail(QStringLiteral("Imlet's application %1 could not be launched: %2.").arg(path, process.errorString()));
+        return false;
+    }
+    return true;
+}
+
+int HelperProgram::waitForEffect(const HelperArguments &arguments, const ProjectRecord &record,
+                                 const QList<StatusSnapshot::Run> &before, bool launched,
+                                 const std::optional<FileStamp> &staleStamp)
+{
+    const QString word = HelperArguments::word(arguments.command);
+    const QString name = HelperFormat::shown(record.name);
+    const QDeadlineTimer deadline(arguments.wait);
+    std::optional<StatusSnapshot::Run> last;
+    bool listed = false;
+
+    for (;;) {
+        std::optional<StatusSnapshot> snapshot;
+        if (launched) {
+            // The file left by an earlier, ended launch says nothing about
+            // the one just started.
+            const std::optional<FileStamp> stamp = RegistryFile::stamp(m_statusPath);
+            if (stamp && stamp != staleStamp) {
+                snapshot = StatusSnapshot::read(m_statusPath);
+                if (snapshot && !AppPresence::processLives(snapshot->appPID))
+                    snapshot.reset();
+            }
+        } else {
+            snapshot = StatusSnapshot::read(m_statusPath);
+            // The application deletes its status file when it quits.
+            if (!snapshot && !QFileInfo::exists(m_statusPath))
+                return fail(QStringLiteral("Imlet quit before %1 could %2.").arg(name, word));
+        }
+
+        if (snapshot) {
+            listed = true;
+            const CommandEffect::Result effect = CommandEffect::judge(arguments.command, before,
+                                                                      snapshot->runsOf(record.id));
+            last = effect.run;
+            if (effect.outcome == CommandEffect::Outcome::done) {
+                m_out << HelperFormat::stateLine(record.name, effect.run) << '\n';
+                return success;
+            }
+            if (effect.outcome == CommandEffect::Outcome::failed) {
+                QString line = HelperFormat::stateLine(record.name, effect.run);
+                if (effect.run && !effect.run->log.isEmpty())
+                    line += QStringLiteral("; its log is ") + HelperFormat::shown(effect.run->log);
+                return fail(line);
+            }
+        }
+
+        if (deadline.hasExpired()) {
+            const QString limit = HelperFormat::seconds(arguments.wait.count());
+            if (!listed)
+                return fail(QStringLiteral("Imlet didn't report on %1 within %2.").arg(name, limit));
+            const QString state = last ? HelperFormat::shown(last->state) : QStringLiteral("stopped");
+            return fail(QStringLiteral("%1 didn't %2 within %3; Imlet shows it as %4.").arg(name, word, limit, state));
+        }
+        QThread::msleep(std::min<qint64>(kPollInterval.count(), std::max<qint64>(deadline.remainingTime(), 1)));
+    }
+}

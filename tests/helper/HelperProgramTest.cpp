@@ -1,0 +1,605 @@
+// The helper as people and agents run it: a real process against a registry
+// and a status file in the sandbox, and a stand-in application on the
+// private session bus that receives the helper's commands and answers them
+// through the status file, as the application does.
+#include "model/RegistryCodec.h"
+#include "model/UuidText.h"
+#include "platform/AtomicFile.h"
+
+#include "support/Sandbox.h"
+#include "support/WaitFor.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <optional>
+
+using namespace std::chrono_literals;
+
+static void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+static void PrintTo(const QJsonObject &object, std::ostream *out)
+{
+    *out << QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
+}
+
+namespace {
+
+const QString kTallyId = QStringLiteral("3B2F6C1E-8D4A-4C1B-9E7F-2A5D8C3B1F60");
+const QString kDocsId = QStringLiteral("0F4E2D6A-1B3C-4A5E-8F7D-9C2B1A3E5D70");
+const QString kWorkerId = QStringLiteral("6A1D3C5E-7B9F-4E2A-8C4D-1F3B5A7C9E20");
+const QString kStrangeId = QStringLiteral("D4C3B2A1-0F9E-4D8C-8B7A-695847362514");
+const QString kOtherTallyId = QStringLiteral("11111111-2222-4333-8444-555555555555");
+const QString kStarted = QStringLiteral("2025-03-14T09:26:53Z");
+
+ProjectRecord record(const QString &id, const QString &name, LaunchKind kind)
+{
+    ProjectRecord r;
+    r.id = *parseUuid(id);
+    r.name = name;
+    r.source = QStringLiteral("Codex");
+    r.launch = {kind, QStringLiteral("/somewhere"), {}};
+    r.createdAt = QStringLiteral("2025-03-14T09:26:53.589Z");
+    r.updatedAt = r.createdAt;
+    return r;
+}
+
+QJsonObject entry(const QString &id, const QString &state, qint64 group, const QList<int> &ports = {},
+                  const std::optional<QString> &url = std::nullopt, const std::optional<int> &exitStatus = {},
+                  const QString &startedAt = kStarted)
+{
+    QJsonArray portList;
+    for (int port : ports)
+        portList.append(port);
+    QJsonObject object{
+        {QStringLiteral("id"), id},
+        {QStringLiteral("name"), QStringLiteral("tally")},
+        {QStringLiteral("state"), state},
+        {QStringLiteral("processGroup"), group},
+        {QStringLiteral("ports"), portList},
+        {QStringLiteral("startedAt"), startedAt},
+        {QStringLiteral("log"), QStringLiteral("/logs/tally.log")},
+    };
+    if (url)
+        object.insert(QStringLiteral("url"), *url);
+    if (exitStatus)
+        object.insert(QStringLiteral("exitStatus"), *exitStatus);
+    return object;
+}
+
+QJsonObject tallyEntry(const QString &state, qint64 group, const QList<int> &ports = {},
+                       const std::optional<QString> &url = std::nullopt, const std::optional<int> &exitStatus = {},
+                       const QString &startedAt = kStarted)
+{
+    return entry(kTallyId, state, group, ports, url, exitStatus, startedAt);
+}
+
+void writeStatusFile(const QString &path, qint64 pid, const QJsonArray &runs)
+{
+    const QJsonObject document{
+        {QStringLiteral("appPID"), pid},
+        {QStringLiteral("updatedAt"), kStarted},
+        {QStringLiteral("runs"), runs},
+    };
+    ASSERT_TRUE(AtomicFile::write(path, QJsonDocument(document).toJson()));
+}
+
+bool processLives(qint64 pid)
+{
+    return pid > 0 && ::kill(pid_t(pid), 0) == 0;
+}
+
+}
+
+// Plays the application on the session bus: owns its well-known name, takes
+// the command signal and keeps its status file.
+class FakeApp : public QObject
+{
+    Q_OBJECT
+public:
+    explicit FakeApp(QString statusPath)
+        : m_statusPath(std::move(statusPath))
+    {
+    }
+    ~FakeApp() override { leave(); }
+
+    bool join()
+    {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected() || !bus.registerService(QStringLiteral("app.imlet.Imlet")))
+            return false;
+        m_joined = true;
+        return bus.connect(QString(), QStringLiteral("/app/imlet/cli"), QStringLiteral("app.imlet.cli"),
+                           QStringLiteral("command"), this, SLOT(receive(QString)));
+    }
+
+    void leave()
+    {
+        if (!m_joined)
+            return;
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        bus.disconnect(QString(), QStringLiteral("/app/imlet/cli"), QStringLiteral("app.imlet.cli"),
+                       QStringLiteral("command"), this, SLOT(receive(QString)));
+        bus.unregisterService(QStringLiteral("app.imlet.Imlet"));
+        m_joined = false;
+    }
+
+    void writeStatus(const QJsonArray &runs)
+    {
+        writeStatusFile(m_statusPath, QCoreApplication::applicationPid(), runs);
+    }
+
+    QStringList received;
+    std::function<void(const QString &)> onCommand;
+
+public slots:
+    void receive(const QString &text)
+    {
+        received.append(text);
+        if (onCommand)
+            onCommand(text);
+    }
+
+private:
+    QString m_statusPath;
+    bool m_joined = false;
+};
+
+class HelperProgramTest : public Sandbox
+{
+protected:
+    struct Ran {
+        int exitCode = -1;
+        QString out;
+        QString err;
+    };
+
+    void SetUp() override
+    {
+        Sandbox::SetUp();
+        ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run the tests inside dbus-run-session";
+        m_statusPath = path(QStringLiteral(".local/share/Imlet/Status.json"));
+        // No test may launch the real application; this stand-in only notes
+        // the link it was given.
+        m_appPath = writeFile(QStringLiteral("fake-app"),
+                              "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"$HOME/launched\"\n", 0755);
+        writeRegistry({record(kTallyId, QStringLiteral("tally"), LaunchKind::command),
+                       record(kDocsId, QStringLiteral("docs"), LaunchKind::url)});
+    }
+
+    void writeRegistry(const QList<ProjectRecord> &records)
+    {
+        ProjectRegistry registry;
+        registry.projects = records;
+        ASSERT_TRUE(AtomicFile::write(registryPath(), RegistryCodec::encode(registry)));
+    }
+
+    Ran runHelper(const QStringList &arguments, std::chrono::milliseconds limit = 30s)
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("IMLET_APP_EXECUTABLE"), m_appPath);
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(IMLET_HELPER_EXECUTABLE), arguments);
+        Ran ran;
+        if (!process.waitForStarted()) {
+            ADD_FAILURE() << "the helper did not start";
+            return ran;
+        }
+        // The event loop keeps running meanwhile, so the stand-in can answer.
+        if (!waitUntil([&] { return process.state() == QProcess::NotRunning; }, limit)) {
+            ADD_FAILURE() << "the helper did not finish";
+            process.kill();
+            process.waitForFinished();
+        }
+        ran.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        ran.out = QString::fromUtf8(process.readAllStandardOutput());
+        ran.err = QString::fromUtf8(process.readAllStandardError());
+        return ran;
+    }
+
+    QString launched() const { return QString::fromUtf8(readFile(path(QStringLiteral("launched")))); }
+
+    QString m_statusPath;
+    QString m_appPath;
+};
+
+TEST_F(HelperProgramTest, UsageHelpAndVersion)
+{
+    struct Row {
+        const char *name;
+        QStringList arguments;
+        int exitCode;
+        const char *outStart;
+        const char *errStart;
+    };
+    const Row rows[] = {
+        {"no arguments print the usage", {}, 2, "", "Usage: imlet <command>"},
+        {"an unknown command names itself first", {"frob"}, 2, "", "imlet: unknown command \"frob\".\nUsage:"},
+        {"help", {"--help"}, 0, "Usage: imlet <command>", ""},
+        {"version", {"--version"}, 0, "imlet 0.", ""},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const Ran ran = runHelper(row.arguments);
+        EXPECT_EQ(ran.exitCode, row.exitCode);
+        // A stream that should stay empty is compared whole.
+        const auto begins = [](const QString &text, const char *start) {
+            return *start ? text.startsWith(QString::fromUtf8(start)) : text.isEmpty();
+        };
+        EXPECT_TRUE(begins(ran.out, row.outStart)) << ran.out.toStdString();
+        EXPECT_TRUE(begins(ran.err, row.errStart)) << ran.err.toStdString();
+    }
+}
+
+TEST_F(HelperProgramTest, AnImletThatCannotBeFoundFailsWithOneLine)
+{
+    writeRegistry({record(kTallyId, QStringLiteral("Tally"), LaunchKind::command),
+                   record(kOtherTallyId, QStringLiteral("tally"), LaunchKind::command),
+                   record(kDocsId, QStringLiteral("docs"), LaunchKind::url)});
+    struct Row {
+        const char *name;
+        QStringList arguments;
+        QString err;
+    };
+    const Row rows[] = {
+        {"unknown name", {"start", "nosuch"},
+         QStringLiteral("imlet: no imlet is named \"nosuch\" or has that id. \"imlet list\" shows them all.\n")},
+        {"ambiguous name lists every match", {"stop", "TALLY"},
+         QStringLiteral("imlet: \"TALLY\" names 2 imlets: Tally (%1), tally (%2). Give the id instead.\n")
+             .arg(kTallyId, kOtherTallyId)},
+        {"open of an unknown id", {"open", "00000000-0000-4000-8000-000000000000"},
+         QStringLiteral("imlet: no imlet is named \"00000000-0000-4000-8000-000000000000\" or has that id. "
+                        "\"imlet list\" shows them all.\n")},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const Ran ran = runHelper(row.arguments);
+        EXPECT_EQ(ran.exitCode, 1);
+        EXPECT_EQ(ran.err, row.err);
+        EXPECT_TRUE(ran.out.isEmpty());
+    }
+    EXPECT_TRUE(launched().isEmpty());
+}
+
+TEST_F(HelperProgramTest, AnUnreadableRegistryFailsWithOneLine)
+{
+    writeFile(QStringLiteral(".local/share/Imlet/projects.json"), R"({"version": 1, "projects": [{"id": "x"}]})");
+    for (const QStringList &arguments : {QStringList{"list"}, QStringList{"start", "tally"}}) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        const Ran ran = runHelper(arguments);
+        EXPECT_EQ(ran.exitCode, 1);
+        const QString start = QStringLiteral("imlet: the registry %1 could not be read: ").arg(registryPath());
+        EXPECT_TRUE(ran.err.startsWith(start)) << ran.err.toStdString();
+        EXPECT_EQ(ran.err.count(QLatin1Char('\n')), 1);
+        EXPECT_TRUE(ran.out.isEmpty());
+    }
+}
+
+TEST_F(HelperProgramTest, CommandsReachTheAppAndWaitForTheirEffect)
+{
+    struct Step {
+        std::chrono::milliseconds after;
+        QJsonArray runs;
+        bool quit = false; // the app quits: its status file goes away
+    };
+    struct Row {
+        const char *name;
+        QStringList arguments;
+        QJsonArray before;
+        QList<Step> answer;
+        const char *sent;
+        int exitCode;
+        QString out;
+        QString err;
+    };
+    const QString tallyLower = kTallyId.toLower();
+    const Row rows[] = {
+        {"start waits through starting until running",
+         {"start", "TALLY"},
+         {},
+         {{0ms, {tallyEntry("starting", 4242)}},
+          {300ms, {tallyEntry("running", 4242, {3000}, QStringLiteral("http://localhost:3000/"))}}},
+         "start",
+         0,
+         QStringLiteral("tally: running, http://localhost:3000/, port 3000, process group 4242\n"),
+         {}},
+        {"stop by id in lower case waits until the run has ended",
+         {"stop", tallyLower},
+         {tallyEntry("running", 4242, {3000})},
+         {{0ms, {tallyEntry("stopping", 4242, {3000})}}, {300ms, {tallyEntry("stopped", 4242, {}, {}, 0)}}},
+         "stop",
+         0,
+         QStringLiteral("tally: stopped (exit status 0)\n"),
+         {}},
+        {"restart waits for the new run, not the old one",
+         {"restart", "tally"},
+         {tallyEntry("running", 100, {3000})},
+         {{0ms, {tallyEntry("stopping", 100, {3000})}},
+          {300ms, {tallyEntry("running", 200, {3001}, {}, {}, QStringLiteral("2025-03-14T09:30:00Z"))}}},
+         "restart",
+         0,
+         QStringLiteral("tally: running, port 3001, process group 200\n"),
+         {}},
+        {"a start that fails reports it",
+         {"start", "tally"},
+         {tallyEntry("failed", 90, {}, {}, 1)},
+         {{0ms, {tallyEntry("starting", 4242)}}, {200ms, {tallyEntry("failed", 4242, {}, {}, 3)}}},
+         "start",
+         1,
+         {},
+         QStringLiteral("imlet: tally: failed (exit status 3); its log is /logs/tally.log\n")},
+        {"the app quits while the helper waits",
+         {"start", "tally"},
+         {},
+         {{200ms, {}, true}},
+         "start",
+         1,
+         {},
+         QStringLiteral("imlet: Imlet quit before tally could start.\n")},
+        {"no wait returns once the command is sent",
+         {"start", "--no-wait", "tally"},
+         {},
+         {},
+         "start",
+         0,
+         QStringLiteral("Asked Imlet to start tally.\n"),
+         {}},
+        {"a web address leaves no run to wait for",
+         {"start", "docs"},
+         {},
+         {},
+         "start",
+         0,
+         QStringLiteral("Asked Imlet to start docs.\n"),
+         {}},
+        {"the wait is bounded",
+         {"start", "tally", "--timeout", "1"},
+         {tallyEntry("stopped", 90, {}, {}, 0)},
+         {},
+         "start",
+         1,
+         {},
+         QStringLiteral("imlet: tally didn't start within 1 second; Imlet shows it as stopped.\n")},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        FakeApp app(m_statusPath);
+        ASSERT_TRUE(app.join());
+        app.writeStatus(row.before);
+        app.onCommand = [&](const QString &) {
+            for (const Step &step : row.answer) {
+                QTimer::singleShot(step.after, &app, [&app, &step, this] {
+                    if (step.quit)
+                        QFile::remove(m_statusPath);
+                    else
+                        app.writeStatus(step.runs);
+                });
+            }
+        };
+
+        const Ran ran = runHelper(row.arguments);
+        EXPECT_EQ(ran.exitCode, row.exitCode);
+        EXPECT_EQ(ran.out, row.out);
+        EXPECT_EQ(ran.err, row.err);
+        const QString id = row.arguments.contains(QStringLiteral("docs")) ? kDocsId : kTallyId;
+        const QString command = QLatin1String(row.sent) + QLatin1Char(' ') + id;
+        EXPECT_TRUE(waitUntil([&] { return !app.received.isEmpty(); }));
+        EXPECT_EQ(app.received, QStringList{command});
+        EXPECT_TRUE(launched().isEmpty());
+    }
+}
+
+TEST_F(HelperProgramTest, AStaleStatusFileDoesNotCountAsARunningApp)
+{
+    QProcess ended;
+    ended.start(QStringLiteral("/bin/true"));
+    ASSERT_TRUE(ended.waitForStarted());
+    const qint64 endedPid = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished());
+    QProcess other;
+    other.start(QStringLiteral("/bin/sleep"), {QStringLiteral("60")});
+    ASSERT_TRUE(other.waitForStarted());
+
+    enum class Status { none, endedPid, ownPid, otherPid };
+    struct Row {
+        const char *name;
+        Status status;
+        bool ownsBusName;
+        bool running;
+    };
+    const Row rows[] = {
+        {"no status file", Status::none, true, false},
+        {"the pid of an ended process", Status::endedPid, true, false},
+        {"a live pid that does not own the bus name", Status::ownPid, false, false},
+        {"a pid other than the bus name's owner", Status::otherPid, true, false},
+        {"the app runs", Status::ownPid, true, true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QFile::remove(m_statusPath);
+        QFile::remove(path(QStringLiteral("launched")));
+        const QJsonArray runs{tallyEntry("running", 4242, {3000})};
+        switch (row.status) {
+        case Status::none: break;
+        case Status::endedPid: writeStatusFile(m_statusPath, endedPid, runs); break;
+        case Status::ownPid: writeStatusFile(m_statusPath, QCoreApplication::applicationPid(), runs); break;
+        case Status::otherPid: writeStatusFile(m_statusPath, other.processId(), runs); break;
+        }
+        FakeApp app(m_statusPath);
+        if (row.ownsBusName) {
+            ASSERT_TRUE(app.join());
+        }
+
+        const Ran listed = runHelper({QStringLiteral("list"), QStringLiteral("--json")});
+        ASSERT_EQ(listed.exitCode, 0) << listed.err.toStdString();
+        const QJsonObject document = QJsonDocument::fromJson(listed.out.toUtf8()).object();
+        EXPECT_EQ(document.value(QStringLiteral("appRunning")).toBool(), row.running);
+        const QJsonObject tally = document.value(QStringLiteral("imlets")).toArray().at(0).toObject();
+        EXPECT_EQ(tally.value(QStringLiteral("state")).toString(),
+                  row.running ? QStringLiteral("running") : QStringLiteral("stopped"));
+
+        // What the helper believes decides how a start travels.
+        const Ran started = runHelper({QStringLiteral("start"), QStringLiteral("tally"), QStringLiteral("--no-wait")});
+        EXPECT_EQ(started.exitCode, 0) << started.err.toStdString();
+        if (row.running) {
+            EXPECT_EQ(started.out, QStringLiteral("Asked Imlet to start tally.\n"));
+            EXPECT_TRUE(waitUntil([&] { return !app.received.isEmpty(); }));
+        } else {
+            EXPECT_EQ(started.out, QStringLiteral("Launched Imlet to start tally.\n"));
+            EXPECT_TRUE(waitUntil([&] { return !launched().isEmpty(); }));
+            EXPECT_EQ(launched(), QStringLiteral("imlet://start/%1\n").arg(kTallyId));
+            EXPECT_TRUE(app.received.isEmpty());
+        }
+    }
+    other.kill();
+    other.waitForFinished();
+}
+
+TEST_F(HelperProgramTest, ListAndStatusAgreeWithTheStatusFile)
+{
+    writeRegistry({record(kTallyId, QStringLiteral("tally"), LaunchKind::command),
+                   record(kDocsId, QStringLiteral("docs"), LaunchKind::url),
+                   record(kWorkerId, QStringLiteral("worker"), LaunchKind::command),
+                   record(kStrangeId, QStringLiteral("odd\x1b[2Jname"), LaunchKind::folder)});
+    const QJsonObject tallyRun = tallyEntry("running", 4242, {3000, 3001}, QStringLiteral("http://localhost:3000/"));
+    QJsonObject workerEnded = entry(kWorkerId, QStringLiteral("stopped"), 555, {}, {}, 0);
+    workerEnded.insert(QStringLiteral("name"), QStringLiteral("worker"));
+    QJsonObject workerOutside = entry(kWorkerId, QStringLiteral("outside"), 600, {5000},
+                                      QStringLiteral("http://localhost:5000/"), {},
+                                      QStringLiteral("0001-01-01T00:00:00Z"));
+    workerOutside.insert(QStringLiteral("name"), QStringLiteral("worker"));
+    workerOutside.insert(QStringLiteral("log"), QString());
+    FakeApp app(m_statusPath);
+    ASSERT_TRUE(app.join());
+    app.writeStatus({tallyRun, workerEnded, workerOutside});
+
+    const Ran listed = runHelper({QStringLiteral("list"), QStringLiteral("--json")});
+    ASSERT_EQ(listed.exitCode, 0);
+    const QJsonObject list = QJsonDocument::fromJson(listed.out.toUtf8()).object();
+    EXPECT_EQ(list.value(QStringLiteral("appRunning")), QJsonValue(true));
+    const QJsonArray imlets = list.value(QStringLiteral("imlets")).toArray();
+    const QJsonObject expected[] = {
+        {{"id", kTallyId}, {"name", "tally"}, {"kind", "command"}, {"state", "running"}},
+        {{"id", kDocsId}, {"name", "docs"}, {"kind", "url"}, {"state", "stopped"}},
+        // Its ended run and its outside copy are both listed; the copy runs.
+        {{"id", kWorkerId}, {"name", "worker"}, {"kind", "command"}, {"state", "outside"}},
+        {{"id", kStrangeId}, {"name", "odd\x1b[2Jname"}, {"kind", "folder"}, {"state", "stopped"}},
+    };
+    ASSERT_EQ(imlets.size(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(imlets.at(i).toObject(), expected[i]);
+
+    const Ran status = runHelper({QStringLiteral("status"), QStringLiteral("--json")});
+    ASSERT_EQ(status.exitCode, 0);
+    const QJsonObject now = QJsonDocument::fromJson(status.out.toUtf8()).object();
+    EXPECT_EQ(now.value(QStringLiteral("appRunning")), QJsonValue(true));
+    EXPECT_EQ(now.value(QStringLiteral("runs")).toArray(), (QJsonArray{tallyRun, workerOutside}));
+
+    const Ran table = runHelper({QStringLiteral("list")});
+    EXPECT_FALSE(table.out.contains(QChar(0x1b)));
+    EXPECT_TRUE(table.out.contains(QStringLiteral("odd?[2Jname")));
+    const Ran statusTable = runHelper({QStringLiteral("status")});
+    EXPECT_EQ(statusTable.out, QStringLiteral("NAME    STATE    PORTS      ADDRESS                 GROUP\n"
+                                              "tally   running  3000,3001  http://localhost:3000/  4242\n"
+                                              "worker  outside  5000       http://localhost:5000/  600\n"));
+}
+
+TEST_F(HelperProgramTest, WithoutTheAppStartAndOpenLaunchIt)
+{
+    struct Row {
+        const char *name;
+        QStringList arguments;
+        bool appMissing;
+        int exitCode;
+        QString out;
+        QString err;
+        QString launched;
+    };
+    const Row rows[] = {
+        {"start launches the app with the start link", {"start", "tally", "--no-wait"}, false, 0,
+         QStringLiteral("Launched Imlet to start tally.\n"), {}, QStringLiteral("imlet://start/%1\n").arg(kTallyId)},
+        {"restart without the app is a start", {"restart", "TALLY", "--no-wait"}, false, 0,
+         QStringLiteral("Launched Imlet to start tally.\n"), {}, QStringLiteral("imlet://start/%1\n").arg(kTallyId)},
+        {"open launches the app with the open link", {"open", "docs"}, false, 0,
+         QStringLiteral("Asked Imlet to show docs.\n"), {}, QStringLiteral("imlet://open/%1\n").arg(kDocsId)},
+        {"stop needs the running app", {"stop", "tally"}, false, 1, {},
+         QStringLiteral("imlet: Imlet isn't running, so it can't stop tally.\n"), {}},
+        {"a missing application", {"open", "tally"}, true, 1, {},
+         QStringLiteral("imlet: Imlet's application %1 is missing, so it can't be launched.\n"), {}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QFile::remove(path(QStringLiteral("launched")));
+        const QString realApp = m_appPath;
+        if (row.appMissing)
+            m_appPath = path(QStringLiteral("no-such-app"));
+        const Ran ran = runHelper(row.arguments);
+        EXPECT_EQ(ran.exitCode, row.exitCode);
+        EXPECT_EQ(ran.out, row.out);
+        EXPECT_EQ(ran.err, row.appMissing ? row.err.arg(m_appPath) : row.err);
+        if (!row.launched.isEmpty()) {
+            EXPECT_TRUE(waitUntil([&] { return launched() == row.launched; })) << launched().toStdString();
+        } else {
+            EXPECT_TRUE(launched().isEmpty());
+        }
+        m_appPath = realApp;
+    }
+}
+
+TEST_F(HelperProgramTest, StartWaitsForTheLaunchedAppNotForAStaleStatusFile)
+{
+    // The last launch crashed and left its file, naming tally as running,
+    // and its pid has since gone to another process.
+    QProcess other;
+    other.start(QStringLiteral("/bin/sleep"), {QStringLiteral("60")});
+    ASSERT_TRUE(other.waitForStarted());
+    writeStatusFile(m_statusPath, other.processId(), {tallyEntry("running", 1, {3000})});
+
+    const QByteArray fresh = QJsonDocument(QJsonObject{
+                                               {QStringLiteral("appPID"), 0},
+                                               {QStringLiteral("updatedAt"), kStarted},
+                                               {QStringLiteral("runs"),
+                                                QJsonArray{tallyEntry("running", 777, {3000},
+                                                                      QStringLiteral("http://localhost:3000/"))}},
+                                           })
+                                 .toJson(QJsonDocument::Compact)
+                                 .replace("\"appPID\":0", "\"appPID\":$$");
+    const QByteArray status = QFile::encodeName(m_statusPath);
+    m_appPath = writeFile(QStringLiteral("fake-app-that-starts"),
+                          "#!/bin/sh\n"
+                          "printf '%s\\n' \"$@\" >> \"$HOME/launched\"\n"
+                          "sleep 0.3\n"
+                          "cat > '" + status + ".new' <<EOF\n" + fresh + "\nEOF\n"
+                          "mv '" + status + ".new' '" + status + "'\n"
+                          "exec sleep 60\n",
+                          0755);
+
+    const Ran ran = runHelper({QStringLiteral("start"), QStringLiteral("tally")});
+    EXPECT_EQ(ran.exitCode, 0) << ran.err.toStdString();
+    EXPECT_EQ(ran.out, QStringLiteral("tally: running, http://localhost:3000/, port 3000, process group 777\n"));
+    EXPECT_EQ(launched(), QStringLiteral("imlet://start/%1\n").arg(kTallyId));
+
+    const QJsonObject written = QJsonDocument::fromJson(readFile(m_statusPath)).object();
+    const qint64 appPid = written.value(QStringLiteral("appPID")).toInteger();
+    ASSERT_TRUE(processLives(appPid));
+    ::kill(pid_t(appPid), SIGKILL);
+    other.kill();
+    other.waitForFinished();
+}
+
+#include "HelperProgramTest.moc"
