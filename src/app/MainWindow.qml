@@ -35,9 +35,14 @@ ApplicationWindow {
             }
         }
 
+        ImletListModel {
+            id: imlets
+            store: window.store
+        }
+
         Label {
             objectName: "emptyText"
-            visible: window.store.projectNames.length === 0
+            visible: imlets.count === 0
             text: "No imlets yet."
             opacity: 0.6
         }
@@ -47,14 +52,41 @@ ApplicationWindow {
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
-            model: window.store.projectNames
+            spacing: 2
+            model: imlets
             delegate: ItemDelegate {
-                required property string modelData
+                id: row
+                required property string imletID
+                required property string name
+                required property string stateTitle
+                required property color stateColor
+                required property string actionTitle
+                required property bool canAct
                 width: ListView.view.width
-                contentItem: Label {
-                    text: modelData
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
+                contentItem: RowLayout {
+                    spacing: 12
+                    Rectangle {
+                        width: 8
+                        height: 8
+                        radius: 4
+                        color: row.stateColor
+                    }
+                    Label {
+                        text: row.name
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        Layout.fillWidth: true
+                    }
+                    Label {
+                        text: row.stateTitle
+                        opacity: 0.65
+                    }
+                    Button {
+                        objectName: "act-" + row.imletID
+                        text: row.actionTitle
+                        enabled: row.canAct
+                        onClicked: imlets.act(row.imletID)
+                    }
                 }
             }
         }

@@ -10,6 +10,13 @@ PreviewStore &PreviewStore::shared()
     return *store;
 }
 
+void PreviewStore::capture(const QUuid &projectID, const QUrl &url, const QString &)
+{
+    // The off-screen page rendering arrives with the gallery; until then a
+    // request is only announced.
+    emit captureRequested(projectID, url);
+}
+
 void PreviewStore::deletePreview(const QUuid &projectID, const QString &folder)
 {
     QFile::remove(folder + QLatin1Char('/') + uuidText(projectID) + QStringLiteral(".png"));

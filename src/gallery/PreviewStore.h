@@ -3,11 +3,12 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 #include <QUuid>
 
 // The process-wide store of page previews ("Previews/<ID>.png" beside the
 // registry). Capturing comes with the gallery; what is here is the deletion
-// of an imlet's picture.
+// of an imlet's picture and the entry point the store calls.
 class PreviewStore : public QObject
 {
     Q_OBJECT
@@ -17,11 +18,14 @@ public:
 
     int version(const QUuid &id) const { return m_versions.value(id, 0); }
 
+    // Takes a picture of the page at `url` into `folder`.
+    void capture(const QUuid &projectID, const QUrl &url, const QString &folder);
     // Deletes "<ID>.png" in `folder`, ignoring failures; views reload either way.
     void deletePreview(const QUuid &projectID, const QString &folder);
 
 signals:
     void versionsChanged(const QUuid &id);
+    void captureRequested(const QUuid &projectID, const QUrl &url);
 
 private:
     PreviewStore() = default;

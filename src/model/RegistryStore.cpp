@@ -1,5 +1,6 @@
 #include "RegistryStore.h"
 
+#include "LaunchEnvironment.h"
 #include "RegistryCodec.h"
 #include "RegistryLocation.h"
 #include "RegistryWatcher.h"
@@ -13,6 +14,7 @@
 #include "platform/Defaults.h"
 #include "platform/FileLock.h"
 #include "platform/XdgPaths.h"
+#include "runner/ManagedRun.h"
 #include "transport/SharingCenter.h"
 
 #include <QCoreApplication>
@@ -321,12 +323,12 @@ void RegistryStore::reconcile(const QList<ProjectRecord> &previous)
     for (const ProjectRecord &gone : previous) {
         if (ids.contains(gone.id))
             continue;
-        const bool wasRunning = isRunning(gone.id);
-        stop(gone);
-        if (!m_runs.contains(gone.id) || !isRunning(gone.id)) {
-            if (m_runs.remove(gone.id) > 0)
-                emit runsChanged();
-        }
+        const ManagedRun *goneRun = run(gone.id);
+        const bool wasRunning = goneRun && goneRun->isRunning();
+        stop(gone.id);
+        // A run that is still stopping stays until it ends.
+        if (goneRun && !goneRun->isRunning())
+            setRun(nullptr, gone.id);
         removeDockShortcuts(gone.id);
         PreviewStore::shared().deletePreview(gone.id, previewsFolder());
         LinkPreviewStore::shared().removeAll(gone.id);
@@ -553,48 +555,11 @@ bool RegistryStore::relink(const ProjectRecord &record, const QString &folder)
 
 // ---- hooks that later subsystems fill in ----
 
-void RegistryStore::terminateAllRuns()
-{
-    // Runs arrive with the process runner; until then nothing runs.
-}
-
-void RegistryStore::stop(const ProjectRecord &)
-{
-    // Stopping a run arrives with the process runner.
-}
-
-bool RegistryStore::isRunning(const QUuid &) const
-{
-    // No run is started from the store yet.
-    return false;
-}
-
-void RegistryStore::removeDockShortcuts(const QUuid &)
-{
-    // App-menu launchers arrive with their own issue; none exist before.
-}
-
-std::optional<SessionReference> RegistryStore::writeSessionLauncher(const ProjectRecord &record, QString *)
-{
-    // The session launcher script comes with the launchers; the reference is
-    // kept as it is until then.
-    return record.session;
-}
-
-std::optional<QString> RegistryStore::importIcon(const ProjectRecord &record, QString *)
-{
-    // Icons are copied into "Project Icons" once that exists.
-    return record.iconPath;
-}
-
-QList<RegistryStore::Leftover> RegistryStore::leftoversFromLastSession()
-{
-    // Filled by the record of live runs, which comes with the process runner.
-    return {};
-}
-
 void RegistryStore::startLoginEnvironmentCapture()
 {
-    // The login-shell environment capture comes with the launch environment;
-    // until then starts use the fallback environment.
+    // Until the capture is in, starts use the fallback environment.
+    captureLoginEnvironmentInBackground(this, [this](std::optional<EnvironmentMap> captured) {
+        if (captured)
+            m_launchEnvironment = std::move(*captured);
+    });
 }

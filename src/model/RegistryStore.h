@@ -20,6 +20,7 @@
 #include <QQmlEngine>
 #include <QSet>
 #include <QStringList>
+#include <QUrl>
 #include <QUuid>
 
 #include <functional>
@@ -158,8 +159,85 @@ public:
     bool relink(const ProjectRecord &record, const QString &folder);
     Q_INVOKABLE void relink(const QString &id, const QUrl &folder);
 
-    // Stopping everything that still runs, at quit.
+    // Opening, starting and stopping.
+    void open(const ProjectRecord &record, bool checkPorts);
+    void start(const ProjectRecord &record);
+    void stop(const QUuid &id);
+    void toggle(const ProjectRecord &record);
+    bool isRunning(const QUuid &id) const;
+    bool isStopping(const QUuid &id) const;
+    ManagedRun *run(const QUuid &id) const;
+    // Makes `run` (owned by the store from now on) the imlet's run; nullptr removes it.
+    void setRun(ManagedRun *run, const QUuid &id);
+    void markOpened(const ProjectRecord &record);
+    void remove(const ProjectRecord &record);
+    // Ends every live run at once; the application is about to quit.
     void terminateAllRuns();
+    void revealInFinder(const ProjectRecord &record);
+    void revealLog(const QUuid &id);
+    void openChatLink(const ProjectRecord &record);
+    void restart(const ProjectRecord &record);
+    // The environment for one start of the record's start script.
+    QMap<QString, QString> quietStart(const ProjectRecord &record);
+    std::optional<QString> portHolderDescription(int port, const QUuid &id) const;
+    int freePort(const ProjectRecord &record, int port, bool fromCurrent) const;
+    // Deletes the record's start script when Imlet keeps it itself.
+    void startScriptInApp(const ProjectRecord &record);
+    QString startScriptsFolder() const;
+    QString quietStartFolder() const;
+
+    // Takes a page picture of the record's running address when previews are on.
+    void capturePreview(const ProjectRecord &record);
+    void endPhoneShare(const QUuid &projectID);
+    // Rewrites the status file the command-line helper reads.
+    void writeStatusFile();
+
+    // Run logs, the record of live runs, leftovers.
+    struct RecordedRun {
+        QUuid projectID;
+        QString name;
+        pid_t processGroup = -1;
+        std::optional<qint64> started;
+        // Ties the record to this boot and to the very process that led the
+        // group, so a reused number is never taken for the run.
+        QString bootID;
+        std::optional<quint64> startTicks;
+
+        bool operator==(const RecordedRun &) const = default;
+    };
+    QString logsDirectory() const;
+    // Creates the new, empty log file of a start; empty with `error` set when
+    // the imlet's log folder cannot be made.
+    QString makeLogFile(const ProjectRecord &record, QString *error);
+    QString runningRecordPath() const;
+    void recordRuns();
+    RecordedRun recordedRun(const ManagedRun &run) const;
+    QList<Leftover> leftoversFromLastSession();
+    void stopLeftovers(const QList<Leftover> &leftovers);
+    QList<ManagedRun *> runningRuns() const;
+    // Stops every running run and calls `then` once all groups are gone, or
+    // after 4 seconds at the latest.
+    void stopAll(const std::function<void()> &then);
+
+    // Port conflicts and remembered ports.
+    std::optional<PortConflict> portConflict(const ProjectRecord &record) const;
+    std::optional<ProjectRecord> imlet(const QString &atFolder) const;
+    void stopHolderAndStart(const PortConflict &conflict);
+    void start(const ProjectRecord &record, int onPort, bool remember);
+    void rememberPort(const ManagedRun &run);
+    std::optional<int> rememberedPort(const ProjectRecord &record) const;
+
+    // App-menu launchers, session launchers and imlet links.
+    std::optional<QString> addToDock(const ProjectRecord &record, bool showGuide = true);
+    void removeDockShortcuts(const QUuid &id);
+    static QUrl startURL(const ProjectRecord &record);
+    void handleImletURL(const QUrl &url);
+    void show(const ProjectRecord &record);
+    // The record's legacy session as it is to be stored; nothing with `error`
+    // set when it cannot be prepared.
+    std::optional<SessionReference> writeSessionLauncher(const ProjectRecord &record, QString *error);
+    // The icon path to store; nothing with `error` set when the picture is unusable.
+    std::optional<QString> importIcon(const ProjectRecord &record, QString *error);
 
 signals:
     void projectsChanged();
@@ -178,6 +256,8 @@ signals:
     void runsChanged();
     // The window asks for the folder and answers with relink(id, folder).
     void relinkAsked(const QString &id, const QString &message);
+    // The application should show its main window and bring it to the front.
+    void activationRequested();
 
 private:
     void setProjects(const QList<ProjectRecord> &projects);
@@ -189,13 +269,7 @@ private:
     // false in `created` when another program made one meanwhile.
     bool createEmptyRegistry(bool *created, QString *error);
 
-    // Hooks into subsystems that fill them in later.
-    void stop(const ProjectRecord &record);
-    bool isRunning(const QUuid &id) const;
-    void removeDockShortcuts(const QUuid &id);
-    std::optional<SessionReference> writeSessionLauncher(const ProjectRecord &record, QString *error);
-    std::optional<QString> importIcon(const ProjectRecord &record, QString *error);
-    QList<Leftover> leftoversFromLastSession();
+    void runStateChanged(ManagedRun *run, const ProjectRecord &record);
     void startLoginEnvironmentCapture();
 
     QList<ProjectRecord> m_projects;

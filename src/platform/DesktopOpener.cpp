@@ -1,6 +1,9 @@
 #include "DesktopOpener.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDesktopServices>
+#include <QFileInfo>
 
 namespace {
 
@@ -8,10 +11,27 @@ class SystemOpener final : public DesktopOpener
 {
 public:
     bool openUrl(const QUrl &url) override { return QDesktopServices::openUrl(url); }
+
+    bool revealFile(const QString &path) override
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+        call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
+        if (reply.type() == QDBusMessage::ReplyMessage)
+            return true;
+        return DesktopOpener::revealFile(path);
+    }
 };
 
 DesktopOpener *s_override = nullptr;
 
+}
+
+bool DesktopOpener::revealFile(const QString &path)
+{
+    return openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
 }
 
 DesktopOpener &DesktopOpener::shared()

@@ -11,6 +11,9 @@ class DesktopOpener
 public:
     virtual ~DesktopOpener() = default;
     virtual bool openUrl(const QUrl &url) = 0;
+    // Shows the file or folder selected in the file manager; where that is
+    // not offered, opens the folder that holds it.
+    virtual bool revealFile(const QString &path);
 
     // The opener in use: the desktop's, unless a test set another.
     static DesktopOpener &shared();
