@@ -34,6 +34,7 @@ dbus-bin
 dbus-daemon
 python3
 iproute2
+desktop-file-utils
 procps
 fonts-dejavu-core
 fonts-material-design-icons-iconfont

@@ -189,8 +189,23 @@ public:
     // Takes a page picture of the record's running address when previews are on.
     void capturePreview(const ProjectRecord &record);
     void endPhoneShare(const QUuid &projectID);
-    // Rewrites the status file the command-line helper reads.
+
+    // The status file the command-line helper reads ("Status.json").
+    QString statusFilePath() const;
     void writeStatusFile();
+    void removeStatusFile();
+
+    // The command bridge: commands from the command-line helper on the
+    // session bus.
+    void startCLIBridge();
+    void receiveCLICommand(const QString &text);
+    void handleCLICommand(const QString &word, const QUuid &id);
+
+    // Copies of imlets running outside Imlet.
+    static constexpr int outsideWatchInterval = 5;
+    void startOutsideWatch(int seconds = outsideWatchInterval);
+    void scanOutsideRuns();
+    void stopOutsideRun(const ProjectRecord &record, bool thenStart = false);
 
     // Run logs, the record of live runs, leftovers.
     struct RecordedRun {
@@ -281,6 +296,11 @@ private:
     std::optional<PortConflict> m_portConflict;
     QMap<QUuid, OutsideRun> m_outsideRuns;
     QTimer *m_outsideWatch = nullptr;
+    // Scans run off the main thread; a result older than the last one
+    // applied is dropped.
+    quint64 m_outsideScansStarted = 0;
+    quint64 m_outsideScanApplied = 0;
+    QObject *m_cliBridge = nullptr;
     QMap<QUuid, PhoneShare *> m_phoneShares;
     QMap<QUuid, QMap<QString, Visit>> m_presence;
     QMap<QUuid, QList<FeedbackNote>> m_feedbackNotes;

@@ -483,8 +483,3 @@ void RegistryStore::endPhoneShare(const QUuid &projectID)
     share->deleteLater();
     emit phoneSharesChanged();
 }
-
-void RegistryStore::writeStatusFile()
-{
-    // The status file for the command-line helper comes with the bridge.
-}
