@@ -1,9 +1,6 @@
-#include "app/QmlEngineSetup.h"
-#include "model/RegistryStore.h"
-#include "platform/TerminationSignals.h"
+#include "app/AppDelegate.h"
 
 #include <QApplication>
-#include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -15,20 +12,15 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Imlet"));
     QApplication::setOrganizationName(QStringLiteral("Imlet"));
     QApplication::setDesktopFileName(QStringLiteral("imlet"));
+    QApplication::setQuitOnLastWindowClosed(true);
     if (qEnvironmentVariableIsEmpty("QT_QUICK_CONTROLS_STYLE"))
         QQuickStyle::setStyle(QStringLiteral("Fusion"));
 
-    TerminationSignals termination;
-    RegistryStore store(RegistryStore::defaultRegistryPath());
-
-    QQmlApplicationEngine engine;
-    setUpQmlEngine(engine);
-    engine.setInitialProperties({{QStringLiteral("store"), QVariant::fromValue(&store)}});
-    QObject::connect(
-        &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
-        Qt::QueuedConnection);
-    engine.load(QUrl(QStringLiteral("qrc:/Imlet/app/MainWindow.qml")));
-    if (engine.rootObjects().isEmpty())
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    AppDelegate delegate;
+    if (const auto exitStatus = delegate.claimInstance(arguments))
+        return *exitStatus;
+    if (!delegate.didFinishLaunching(arguments))
         return 1;
     return app.exec();
 }

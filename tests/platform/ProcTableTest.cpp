@@ -89,7 +89,12 @@ TEST_F(ProcTableTest, GroupMembersAndArguments)
     // middle is kept.
     Child shell({QStringLiteral("/bin/sh"), QStringLiteral("-c"), QStringLiteral("sleep 60; :"), QStringLiteral("x"),
                  QString(), QStringLiteral("y")});
-    ASSERT_TRUE(waitUntil([&] { return ProcTable::groupMembers(shell.pid()).size() == 2; }));
+    // The forked child carries the shell's arguments until it has exec'd sleep.
+    const QStringList sleepArguments{QStringLiteral("sleep"), QStringLiteral("60")};
+    ASSERT_TRUE(waitUntil([&] {
+        const QList<pid_t> members = ProcTable::groupMembers(shell.pid());
+        return members.size() == 2 && ProcTable::arguments(members.last()) == sleepArguments;
+    }));
     const QList<pid_t> members = ProcTable::groupMembers(shell.pid());
     EXPECT_EQ(members.first(), shell.pid());
     EXPECT_EQ(ProcTable::stat(members.last())->ppid, shell.pid());

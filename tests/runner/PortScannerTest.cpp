@@ -368,7 +368,10 @@ TEST_F(PortScannerTest, DetailsOfAHolder)
     EXPECT_TRUE(d.canStop);
     EXPECT_EQ(d.command, QStringLiteral("python3 \u2026/work/site/server.py v4 v4"));
     EXPECT_EQ(d.folder, QStringLiteral("~/work/site"));
-    EXPECT_FALSE(d.startedWith);
+    // The server was started by no launcher; one further up (a `make test`
+    // that runs this very test) may still be found, but never the server's own line.
+    if (d.startedWith)
+        EXPECT_FALSE(d.startedWith->contains(QLatin1String("server.py"))) << d.startedWith->toStdString();
     ASSERT_TRUE(d.startedAt);
     // The kernel's boot time is whole seconds, so a start can read a second early.
     EXPECT_GE(d.startedAt->toSecsSinceEpoch(), qint64(before) - 1);

@@ -1,0 +1,122 @@
+#include "model/RegistryCodec.h"
+#include "model/Timestamp.h"
+#include "model/UuidText.h"
+#include "support/OrphanReaper.h"
+#include "support/Sandbox.h"
+#include "support/WaitFor.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <QProcess>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The application as a user runs it: real imlet-app processes on this
+// test's own session bus.
+class ApplicationTest : public Sandbox
+{
+protected:
+    void SetUp() override
+    {
+        Sandbox::SetUp();
+        ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run the tests inside dbus-run-session";
+        QDir().mkpath(path("site"));
+        const QString script = writeFile("site/Start site.command",
+                                         "#!/bin/sh\necho $$ >> \"$HOME/starts.txt\"\nexec sleep 60\n", 0700);
+        record = ProjectRecord(QUuid::createUuid(), "site", "", "Codex", path("site"),
+                               LaunchAction{LaunchKind::command, script}, std::nullopt, std::nullopt, false,
+                               timestampNow(), timestampNow());
+        ProjectRegistry registry;
+        registry.projects = {record};
+        writeFile(".local/share/Imlet/projects.json", RegistryCodec::encode(registry));
+    }
+
+    void TearDown() override
+    {
+        for (auto &app : apps) {
+            if (app->state() != QProcess::NotRunning) {
+                app->kill();
+                app->waitForFinished();
+            }
+        }
+        for (pid_t group : groups())
+            ::kill(-group, SIGKILL);
+        Sandbox::TearDown();
+    }
+
+    QProcess *launch(const QStringList &arguments)
+    {
+        auto app = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        app->setProcessEnvironment(env);
+        app->start(QStringLiteral(IMLET_BUILD_BIN_DIR "/imlet-app"), arguments);
+        EXPECT_TRUE(app->waitForStarted());
+        apps.push_back(std::move(app));
+        return apps.back().get();
+    }
+
+    static bool instanceRuns()
+    {
+        return QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("app.imlet.Imlet"));
+    }
+
+    QList<pid_t> groups() const
+    {
+        QList<pid_t> result;
+        for (const QByteArray &line : readFile(path("starts.txt")).split('\n')) {
+            if (!line.isEmpty())
+                result << pid_t(line.toInt());
+        }
+        return result;
+    }
+
+    static bool groupGone(pid_t group) { return ::kill(-group, 0) != 0 && errno == ESRCH; }
+
+    ProjectRecord record;
+    std::vector<std::unique_ptr<QProcess>> apps;
+    OrphanReaper reaper;
+};
+
+TEST_F(ApplicationTest, ASecondLaunchHandsItsLinkToTheFirst)
+{
+    QProcess *first = launch({});
+    ASSERT_TRUE(waitUntil([] { return instanceRuns(); }));
+
+    const QString link = QStringLiteral("imlet://start/") + uuidText(record.id);
+    QProcess *second = launch({link});
+    ASSERT_TRUE(second->waitForFinished(20000));
+    EXPECT_EQ(second->exitCode(), 0) << second->readAllStandardError().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return groups().size() == 1; }));
+
+    // The imlet runs already: the same link starts no second run.
+    QProcess *third = launch({link});
+    ASSERT_TRUE(third->waitForFinished(20000));
+    EXPECT_EQ(third->exitCode(), 0);
+    QTest::qWait(1500);
+    EXPECT_EQ(groups().size(), 1);
+    EXPECT_EQ(first->state(), QProcess::Running);
+
+    // Quitting the application ends what it started.
+    const pid_t group = groups().first();
+    first->terminate();
+    ASSERT_TRUE(first->waitForFinished(20000));
+    EXPECT_TRUE(waitUntil([&] { return groupGone(group); }));
+}
+
+TEST_F(ApplicationTest, ALinkStartsTheApplicationWhenNoneRuns)
+{
+    QProcess *app = launch({QStringLiteral("imlet://start/") + uuidText(record.id)});
+    ASSERT_TRUE(waitUntil([&] { return groups().size() == 1; }));
+    EXPECT_EQ(app->state(), QProcess::Running);
+}
+
+}
