@@ -3,6 +3,7 @@
 #include "RunState.h"
 #include "model/RegistryStore.h"
 #include "model/UuidText.h"
+#include "runner/ManagedRun.h"
 
 ImletListModel::ImletListModel(QObject *parent)
     : QAbstractListModel(parent)
@@ -27,6 +28,14 @@ void ImletListModel::setStore(RegistryStore *store)
 
 void ImletListModel::reset()
 {
+    // A run turns from starting to live by itself, when its ready deadline
+    // passes, without a change the store announces.
+    if (m_store) {
+        for (ManagedRun *run : m_store->runs()) {
+            connect(run, &ManagedRun::isStartingChanged, this, &ImletListModel::reset, Qt::UniqueConnection);
+            connect(run, &ManagedRun::isStoppingChanged, this, &ImletListModel::reset, Qt::UniqueConnection);
+        }
+    }
     beginResetModel();
     endResetModel();
     emit countChanged();

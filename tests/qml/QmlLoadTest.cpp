@@ -1,15 +1,19 @@
 #include "QmlFiles.h"
 #include "app/QmlEngineSetup.h"
+#include "model/Timestamp.h"
+#include "model/UuidText.h"
 #include "model/RegistryStore.h"
 #include "support/Sandbox.h"
 #include "support/WaitFor.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTest>
 #include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 
 #include <gtest/gtest.h>
@@ -207,6 +211,57 @@ TEST_F(MainWindowMessages, DismissingTheAlertClearsTheError)
     }
     QMetaObject::invokeMethod(alert, "accept");
     EXPECT_TRUE(waitUntil([&] { return store->errorMessage().isEmpty(); }));
+}
+
+}
+
+namespace {
+
+// Finds an item by name among the visual children, where delegates live.
+QQuickItem *findItem(QQuickItem *root, const QString &name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+// The window's rows follow the runs: a started imlet shows its state and a
+// Stop button, and the button stops it.
+TEST_F(MainWindowMessages, RowsShowTheRunStateAndStartAndStop)
+{
+    QDir().mkpath(path("clock"));
+    const QString script = writeFile("clock/Start clock.command", "#!/bin/sh\necho ready\nexec sleep 60\n", 0700);
+    const ProjectRecord record(QUuid::createUuid(), "clock", "", "Codex", path("clock"),
+                               LaunchAction{LaunchKind::command, script}, std::nullopt, std::nullopt, false,
+                               "2025-03-14T09:26:53.589Z", "2025-03-14T09:26:53.589Z");
+    ASSERT_TRUE(store->save(record));
+
+    const QString name = QStringLiteral("act-") + uuidText(record.id);
+    QQuickItem *button = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        button = findItem(window->contentItem(), name);
+        return button != nullptr;
+    }));
+    EXPECT_EQ(button->property("text").toString(), QStringLiteral("Start"));
+    QMetaObject::invokeMethod(button, "clicked");
+    ASSERT_TRUE(waitUntil([&] { return store->isRunning(record.id); }));
+    ASSERT_TRUE(waitUntil([&] {
+        button = findItem(window->contentItem(), name);
+        return button && button->property("text").toString() == QStringLiteral("Stop");
+    }));
+    if (const QByteArray dir = qgetenv("IMLET_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        ASSERT_TRUE(waitUntil([&] { return window->isExposed(); }));
+        QTest::qWait(300);
+        window->grabWindow().save(QString::fromLocal8Bit(dir) + QStringLiteral("/main-window-running.png"));
+    }
+    QMetaObject::invokeMethod(button, "clicked");
+    EXPECT_TRUE(waitUntil([&] { return !store->isRunning(record.id); }));
 }
 
 }
