@@ -447,3 +447,29 @@ TEST_F(RegistryStoreTest, LinkPreviewsFetchOnlyWhilePreviewsAreEnabled)
 }
 
 }
+
+namespace {
+
+// What the store could not read is written back by its own saves.
+TEST_F(RegistryStoreTest, UnreadValuesSurviveASaveThroughTheStore)
+{
+    const QByteArray stored = R"({"version": 1, "projects": [{
+        "id": "3B2F6C1E-8D4A-4C1B-9E7F-2A5D8C3B1F60", "name": "tally", "summary": "Counts things.",
+        "source": "Codex", "projectPath": "~/tally", "launch": {"kind": "none", "target": ""},
+        "createdAt": "2025-03-14T09:26:53.589Z", "updatedAt": "2025-03-14T09:26:53.589Z",
+        "color": {"r": 1, "g": 0.5}, "preferredPort": "3000"}]})";
+    writeFile(".local/share/Imlet/projects.json", stored);
+    RegistryStore store(registryPath());
+    ASSERT_EQ(store.projects().size(), 1);
+    EXPECT_FALSE(store.projects().first().preferredPort);
+
+    store.toggleFavorite(store.projects().first());
+    const QJsonObject written =
+        QJsonDocument::fromJson(readFile(registryPath())).object()["projects"].toArray().first().toObject();
+    const QJsonObject original = QJsonDocument::fromJson(stored).object()["projects"].toArray().first().toObject();
+    EXPECT_EQ(written["isFavorite"], QJsonValue(true));
+    EXPECT_EQ(written["color"], original["color"]);
+    EXPECT_EQ(written["preferredPort"], original["preferredPort"]);
+}
+
+}
