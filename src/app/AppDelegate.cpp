@@ -6,6 +6,7 @@
 #include "model/RegistryStore.h"
 #include "model/UuidText.h"
 #include "platform/TerminationSignals.h"
+#include "runner/RunNotifier.h"
 
 #include <QCoreApplication>
 #include <QQmlApplicationEngine>
@@ -72,6 +73,8 @@ bool AppDelegate::didFinishLaunching(const QStringList &arguments)
     store->startCLIBridge();
     store->startOutsideWatch();
     store->setPreviewsEnabled(true);
+    RunNotifier::shared().attach(store);
+    connect(&RunNotifier::shared(), &RunNotifier::activationRequested, this, &AppDelegate::reopen);
 
     m_router->openArguments(arguments);
     return true;
