@@ -180,7 +180,9 @@ public:
     // The environment for one start of the record's start script.
     QMap<QString, QString> quietStart(const ProjectRecord &record);
     std::optional<QString> portHolderDescription(int port, const QUuid &id) const;
-    int freePort(const ProjectRecord &record, int port, bool fromCurrent) const;
+    // The first port above the start that nothing listens on, among the 199
+    // after it; nothing when all of those are taken.
+    std::optional<int> freePort(const ProjectRecord &record, int port, bool fromCurrent) const;
     // Deletes the record's start script when Imlet keeps it itself.
     void startScriptInApp(const ProjectRecord &record);
     QString startScriptsFolder() const;

@@ -114,6 +114,9 @@ void RegistryStore::open(const ProjectRecord &record, bool checkPorts)
 
 void RegistryStore::start(const ProjectRecord &record)
 {
+    // The one-time port and the quiet mark belong to this start, whether or
+    // not it gets anywhere.
+    const QMap<QString, QString> environment = quietStart(record);
     const QString target = record.launch.target;
     const QString script = XdgPaths::expandTilde(target);
     const QFileInfo info(script);
@@ -139,7 +142,6 @@ void RegistryStore::start(const ProjectRecord &record)
     }
 
     const QString directory = XdgPaths::expandTilde(record.projectPath);
-    const QMap<QString, QString> environment = quietStart(record);
     QString logError;
     const QString log = makeLogFile(record, &logError);
     if (log.isEmpty()) {
@@ -322,7 +324,11 @@ void RegistryStore::openChatLink(const ProjectRecord &record)
         // A session launcher is a start script like any other: only one that
         // passes the editor's checks is handed on.
         const QString path = XdgPaths::expandTilde(session.target);
-        opened = isStartScript(path) && DesktopOpener::shared().openUrl(QUrl::fromLocalFile(path));
+        const QString folder = QFileInfo(QFileInfo(path).canonicalFilePath()).absolutePath();
+        const QString launchers = QFileInfo(registryFolder() + QStringLiteral("/Session Launchers")).canonicalFilePath();
+        const bool inLaunchers = !launchers.isEmpty() && folder == launchers;
+        opened = isStartScript(path) && (!inLaunchers || isPrivateFolder(launchers))
+            && DesktopOpener::shared().openUrl(QUrl::fromLocalFile(path));
     } else {
         const QUrl url(session.target, QUrl::StrictMode);
         opened = url.isValid() && !url.scheme().isEmpty() && DesktopOpener::shared().openUrl(url);
@@ -408,21 +414,27 @@ std::optional<QString> RegistryStore::portHolderDescription(int port, const QUui
     return QStringLiteral("%1 (PID %2)").arg(holder->name).arg(holder->pid);
 }
 
-int RegistryStore::freePort(const ProjectRecord &record, int port, bool fromCurrent) const
+std::optional<int> RegistryStore::freePort(const ProjectRecord &record, int port, bool fromCurrent) const
 {
-    int startPort = port;
-    if (fromCurrent) {
+    // Ports come from the registry, which other programs write: one outside
+    // 1…65535 counts as not given.
+    auto valid = [](std::optional<qint64> p) -> std::optional<int> {
+        if (p && *p >= 1 && *p <= 65535)
+            return int(*p);
+        return std::nullopt;
+    };
+    std::optional<int> startPort = fromCurrent ? std::nullopt : valid(port);
+    if (!startPort) {
         const ManagedRun *current = run(record.id);
         if (current && current->isRunning() && !current->listeningPorts().isEmpty())
-            startPort = current->listeningPorts().first();
-        else if (record.preferredPort)
-            startPort = int(*record.preferredPort);
-        else if (const auto remembered = rememberedPort(record))
-            startPort = *remembered;
-        else
+            startPort = valid(current->listeningPorts().first());
+        if (!startPort)
+            startPort = valid(record.preferredPort);
+        if (!startPort)
+            startPort = valid(rememberedPort(record));
+        if (!startPort)
             startPort = 3000;
     }
-    startPort = std::clamp(startPort, 0, 65535);
 
     // One look at the socket table answers every candidate; a listener of any
     // user, seen or not, makes a port taken.
@@ -430,13 +442,12 @@ int RegistryStore::freePort(const ProjectRecord &record, int port, bool fromCurr
     for (const auto &socket : SocketTable::tcpSockets(SocketTable::stateBit(SocketTable::TcpState::Listen)))
         taken.insert(socket.localPort);
 
-    // With the whole table at hand there is no reason to stop after a few
-    // hundred ports and offer one nobody looked at.
-    for (int candidate = startPort + 1; candidate <= 65535; ++candidate) {
+    const int last = std::min(*startPort + 199, 65535);
+    for (int candidate = *startPort + 1; candidate <= last; ++candidate) {
         if (!taken.contains(candidate))
             return candidate;
     }
-    return startPort;
+    return std::nullopt;
 }
 
 QString RegistryStore::startScriptsFolder() const

@@ -216,16 +216,21 @@ TEST_F(RegistryStoreOpeningTest, FreePortSkipsEveryListener)
     b.listen(QHostAddress::LocalHost, quint16(start + 2));
     auto store = storeWith({});
     ProjectRecord record = otherImlet("x", LaunchKind::command, "");
-    const int found = store->freePort(record, start, false);
-    EXPECT_GT(found, start);
-    EXPECT_NE(found, int(a.serverPort()));
-    EXPECT_NE(found, int(b.serverPort()));
-    EXPECT_LE(store->freePort(record, 65535, false), 65535);
+    const auto found = store->freePort(record, start, false);
+    ASSERT_TRUE(found);
+    EXPECT_GT(*found, start);
+    EXPECT_NE(*found, int(a.serverPort()));
+    EXPECT_NE(*found, int(b.serverPort()));
+    // Nothing lies above the last port; no untried port is offered instead.
+    EXPECT_EQ(store->freePort(record, 65535, false), std::nullopt);
 
-    // Without a run, preferred or remembered port the search starts at 3000.
-    EXPECT_GT(store->freePort(record, 0, true), 3000);
+    // Without a run, preferred or remembered port the search starts at 3000;
+    // a port no socket can have counts as none.
+    EXPECT_GT(store->freePort(record, 0, true).value_or(0), 3000);
+    record.preferredPort = 70000;
+    EXPECT_GT(store->freePort(record, 0, true).value_or(0), 3000);
     record.preferredPort = 41000;
-    EXPECT_GT(store->freePort(record, 0, true), 41000);
+    EXPECT_GT(store->freePort(record, 0, true).value_or(0), 41000);
 }
 
 TEST_F(RegistryStoreOpeningTest, PortOverrideIsUsedOnceThenThePreferredPort)
