@@ -327,8 +327,10 @@ void RegistryStore::openChatLink(const ProjectRecord &record)
         const QString folder = QFileInfo(QFileInfo(path).canonicalFilePath()).absolutePath();
         const QString launchers = QFileInfo(registryFolder() + QStringLiteral("/Session Launchers")).canonicalFilePath();
         const bool inLaunchers = !launchers.isEmpty() && folder == launchers;
+        // A session launcher is a script to run, which a file opener would
+        // only show in an editor.
         opened = isStartScript(path) && (!inLaunchers || isPrivateFolder(launchers))
-            && DesktopOpener::shared().openUrl(QUrl::fromLocalFile(path));
+            && DesktopOpener::shared().runInTerminal(path);
     } else {
         const QUrl url(session.target, QUrl::StrictMode);
         opened = url.isValid() && !url.scheme().isEmpty() && DesktopOpener::shared().openUrl(url);

@@ -4,6 +4,8 @@
 #include <QDBusMessage>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 
 namespace {
 
@@ -27,6 +29,16 @@ public:
 
 DesktopOpener *s_override = nullptr;
 
+}
+
+bool DesktopOpener::runInTerminal(const QString &script)
+{
+    // Debian's alternatives name the user's terminal; the script goes to it as
+    // one argument, never through a shell.
+    const QString terminal = QStandardPaths::findExecutable(QStringLiteral("x-terminal-emulator"));
+    if (terminal.isEmpty())
+        return false;
+    return QProcess::startDetached(terminal, {QStringLiteral("-e"), script});
 }
 
 bool DesktopOpener::revealFile(const QString &path)

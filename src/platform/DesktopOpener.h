@@ -14,6 +14,8 @@ public:
     // Shows the file or folder selected in the file manager; where that is
     // not offered, opens the folder that holds it.
     virtual bool revealFile(const QString &path);
+    // Runs a script in a terminal window of the desktop's choosing.
+    virtual bool runInTerminal(const QString &script);
 
     // The opener in use: the desktop's, unless a test set another.
     static DesktopOpener &shared();

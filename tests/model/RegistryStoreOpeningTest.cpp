@@ -304,3 +304,43 @@ TEST_F(RegistryStoreOpeningTest, RevealingAMissingFolderSaysWhere)
 }
 
 }
+
+namespace {
+
+TEST_F(RegistryStoreOpeningTest, LegacySessionsReopenByTheirKind)
+{
+    const QString launcher = writeFile("Resume.command", "#!/bin/bash\n", 0700);
+    struct Row {
+        const char *what;
+        SessionLaunchKind kind;
+        QString target;
+        bool ranInTerminal;
+        bool openedLink;
+    };
+    const Row rows[] = {
+        {"a launcher script runs in a terminal", SessionLaunchKind::command, launcher, true, false},
+        {"a missing script fails", SessionLaunchKind::command, path("gone.command"), false, false},
+        {"a web chat opens its link", SessionLaunchKind::url, "https://claude.ai/chat/1", false, true},
+        {"text that is no link fails", SessionLaunchKind::url, "not a link", false, false},
+    };
+    for (const Row &row : rows) {
+        ProjectRecord record = otherImlet(row.what, LaunchKind::none, "");
+        record.session = SessionReference{SessionProvider::claude, "3B2F6C1E-8D4A-4C1B-9E7F-2A5D8C3B1F60", row.kind,
+                                          row.target};
+        auto store = storeWith({record});
+        opener.opened.clear();
+        opener.ranInTerminal.clear();
+        store->openChatLink(record);
+        EXPECT_EQ(!opener.ranInTerminal.isEmpty(), row.ranInTerminal) << row.what;
+        EXPECT_EQ(!opener.opened.isEmpty(), row.openedLink) << row.what;
+        const bool failed = !row.ranInTerminal && !row.openedLink;
+        EXPECT_EQ(store->errorMessage().isEmpty(), !failed) << row.what;
+        if (failed) {
+            EXPECT_EQ(store->errorMessage(), "Imlet could not reopen this Claude Code session. Run the skill again "
+                                             "from that session to refresh the link.")
+                << row.what;
+        }
+    }
+}
+
+}

@@ -25,7 +25,14 @@ public:
         return succeeds;
     }
 
+    bool runInTerminal(const QString &script) override
+    {
+        ranInTerminal << script;
+        return succeeds;
+    }
+
     QList<QUrl> opened;
+    QStringList ranInTerminal;
     QStringList revealed;
     bool succeeds = true;
 };
