@@ -449,8 +449,12 @@ TEST_F(PortConflictTest, FolderMatchesOnlyWholeFolderNames)
         return r;
     };
     const ProjectRecord noFolder = imletAt("no folder", "");
-    const ProjectRecord app = imletAt("app", "~/code/app");
-    const ProjectRecord nested = imletAt("nested", home() + "/code/app/web");
+    ProjectRecord app = imletAt("app", "~/code/app");
+    ProjectRecord nested = imletAt("nested", home() + "/code/app/web");
+    // The store lists the newest first; fix the order rather than leave it to
+    // the clock.
+    app.updatedAt = QStringLiteral("2025-02-01T00:00:00.000Z");
+    nested.updatedAt = QStringLiteral("2025-01-01T00:00:00.000Z");
     RegistryStore &s = storeWith({noFolder, app, nested});
 
     struct Row {
@@ -461,7 +465,7 @@ TEST_F(PortConflictTest, FolderMatchesOnlyWholeFolderNames)
     const Row rows[] = {
         {"the folder itself", home() + "/code/app", app.id},
         {"a subfolder, written with a tilde", "~/code/app/web/src", app.id},
-        {"the first of nested imlets in registry order", home() + "/code/app/web", app.id},
+        {"the first of nested imlets in the store's order", home() + "/code/app/web", app.id},
         {"a folder that only begins with the same letters", "~/code/application", std::nullopt},
         {"a parent folder", "~/code", std::nullopt},
         {"the home folder does not match an imlet without a folder", home(), std::nullopt},
