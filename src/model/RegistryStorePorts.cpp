@@ -6,6 +6,7 @@
 #include "platform/ProcTable.h"
 #include "platform/XdgPaths.h"
 #include "runner/ManagedRun.h"
+#include "runner/OutsideRunFinder.h"
 #include "runner/PortScanner.h"
 
 #include <QHash>
@@ -25,22 +26,6 @@ const QString kLastPorts = QStringLiteral("lastPorts");
 constexpr int kPollIntervalMs = 250;
 constexpr int kKillTick = 12; // 3 seconds
 constexpr int kGiveUpTick = 16; // 4 seconds
-
-// Editors, AI tools and Imlet itself: a server they started without a group
-// of its own shares their group, and ending that group would end them too.
-const QSet<QString> &ignoredProcessNames()
-{
-    static const QSet<QString> names = {
-        QStringLiteral("claude"),        QStringLiteral("codex"),
-        QStringLiteral("cursor"),        QStringLiteral("code"),
-        QStringLiteral("code helper"),   QStringLiteral("code helper (plugin)"),
-        QStringLiteral("cursor helper"), QStringLiteral("cursor helper (plugin)"),
-        QStringLiteral("electron"),      QStringLiteral("zed"),
-        QStringLiteral("windsurf"),      QStringLiteral("imlet"),
-        QStringLiteral("imlet-app"),
-    };
-    return names;
-}
 
 // A process as it was when the stop began; the start ticks tell it apart
 // from a later process that got the same pid.
@@ -104,7 +89,9 @@ bool hasAncestorOrSelf(pid_t pid, pid_t wanted)
 bool groupHasIgnoredMember(pid_t group)
 {
     for (const pid_t member : ProcTable::groupMembers(group)) {
-        if (ignoredProcessNames().contains(ProcTable::name(member).toLower()))
+        // A server an editor or AI tool started without a group of its own shares
+        // their group, and ending that group would end them too.
+        if (OutsideRunFinder::isIgnoredName(ProcTable::name(member)))
             return true;
     }
     return false;
