@@ -8,7 +8,12 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -117,6 +122,67 @@ TEST_F(ApplicationTest, ALinkStartsTheApplicationWhenNoneRuns)
     QProcess *app = launch({QStringLiteral("imlet://start/") + uuidText(record.id)});
     ASSERT_TRUE(waitUntil([&] { return groups().size() == 1; }));
     EXPECT_EQ(app->state(), QProcess::Running);
+}
+
+}
+
+namespace {
+
+int freeLoopbackPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
+
+// The command-line helper against the real application, as a person types it.
+TEST_F(ApplicationTest, TheHelperStartsAndStopsAnImletOfTheRunningApp)
+{
+    const int port = freeLoopbackPort();
+    const QString script = writeFile("site/Start web.command",
+                                     "#!/bin/sh\necho $$ >> \"$HOME/starts.txt\"\n"
+                                     "exec python3 -m http.server \"$PORT\" --bind 127.0.0.1\n",
+                                     0700);
+    ProjectRecord web(QUuid::createUuid(), "web", "", "Codex", path("site"), LaunchAction{LaunchKind::command, script},
+                      std::nullopt, std::nullopt, false, timestampNow(), timestampNow());
+    web.preferredPort = port;
+    ProjectRegistry registry;
+    registry.projects = {web};
+    writeFile(".local/share/Imlet/projects.json", RegistryCodec::encode(registry));
+
+    launch({});
+    ASSERT_TRUE(waitUntil([] { return instanceRuns(); }));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(path(".local/share/Imlet/Status.json")); }));
+
+    auto helper = [](const QStringList &arguments) {
+        QProcess process;
+        process.start(QStringLiteral(IMLET_BUILD_BIN_DIR "/../libexec/imlet/imlet"), arguments);
+        process.waitForFinished(60000);
+        return std::make_pair(process.exitCode(), QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError()));
+    };
+
+    const auto [started, startOutput] = helper({"start", "WEB"});
+    ASSERT_EQ(started, 0) << startOutput.toStdString();
+    const QJsonObject status = QJsonDocument::fromJson(readFile(path(".local/share/Imlet/Status.json"))).object();
+    const QJsonArray runs = status["runs"].toArray();
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_EQ(runs[0]["state"].toString(), "running");
+    EXPECT_EQ(runs[0]["ports"].toArray(), QJsonArray{port});
+    EXPECT_TRUE(runs[0]["url"].toString().contains(QString::number(port))) << runs[0]["url"].toString().toStdString();
+
+    const auto [listed, statusJson] = helper({"status", "--json"});
+    ASSERT_EQ(listed, 0);
+    const QJsonArray reported = QJsonDocument::fromJson(statusJson.toUtf8()).object()["runs"].toArray();
+    ASSERT_EQ(reported.size(), 1) << statusJson.toStdString();
+    EXPECT_EQ(reported[0]["processGroup"], runs[0]["processGroup"]);
+
+    const pid_t group = pid_t(runs[0]["processGroup"].toInt());
+    const auto [stopped, stopOutput] = helper({"stop", "web"});
+    EXPECT_EQ(stopped, 0) << stopOutput.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return groupGone(group); }));
+
+    EXPECT_EQ(helper({"start", "nosuch"}).first, 1);
+    EXPECT_EQ(helper({}).first, 2);
 }
 
 }
