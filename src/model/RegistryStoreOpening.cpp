@@ -256,12 +256,15 @@ void RegistryStore::runStateChanged(ManagedRun *changed, const ProjectRecord &re
         return;
     }
 
+    // A run can still report (an address printed as it ended) after its end
+    // was handled; its end is handed on once.
+    if (!m_activeLaunchIDs.remove(record.id))
+        return;
+    emit activeLaunchIDsChanged();
     m_previewedRuns.remove(quintptr(changed));
     endPhoneShare(record.id);
     if (changed->failed() && onRunFailed)
         onRunFailed(record, changed);
-    if (m_activeLaunchIDs.remove(record.id))
-        emit activeLaunchIDsChanged();
     recordRuns();
     if (!this->record(record.id))
         setRun(nullptr, record.id);
