@@ -422,6 +422,9 @@ TEST_F(OutsideRunsTest, AnOlderScanArrivingLateIsDropped)
     QObject::connect(&store, &RegistryStore::outsideRunsChanged, [&] { published << store.outsideRuns(); });
 
     store.scanOutsideRuns(); // blocks in the finder
+    // The second scan begins only once the first is inside the finder; the
+    // pool could otherwise run them in either order.
+    ASSERT_TRUE(waitUntil([&] { return script->calls.load() == 1; }));
     store.scanOutsideRuns();
     ASSERT_TRUE(waitUntil([&] { return store.outsideRuns() == run(3002); }));
     script->firstMayReturn.release();
