@@ -41,11 +41,9 @@ class RegistryStore : public QObject
     QML_ELEMENT
     QML_UNCREATABLE("The registry store is made by the application.")
 
-    Q_PROPERTY(QStringList projectNames READ projectNames NOTIFY projectsChanged)
     Q_PROPERTY(QString selectedID READ selectedIDText WRITE setSelectedIDText NOTIFY selectedIDChanged)
     Q_PROPERTY(QString errorMessage READ errorMessage WRITE setErrorMessage NOTIFY errorMessageChanged)
     Q_PROPERTY(QString notice READ notice WRITE setNotice NOTIFY noticeChanged)
-    Q_PROPERTY(QString registryPath READ registryPath CONSTANT)
 
 public:
     struct DockGuide {

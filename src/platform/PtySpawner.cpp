@@ -45,6 +45,22 @@ int prepareAttributes(posix_spawnattr_t *attributes)
     return rc;
 }
 
+// Spawns as a new session with a clean signal state, with the descriptors
+// `actions` sets up.
+int spawnSession(pid_t *pid, const QByteArray &executable, const posix_spawn_file_actions_t &actions,
+                 const QList<QByteArray> &arguments, const QList<QByteArray> &environment)
+{
+    posix_spawnattr_t attributes;
+    int rc = prepareAttributes(&attributes);
+    if (rc)
+        return rc;
+    std::vector<char *> argv = pointers(arguments);
+    std::vector<char *> envp = pointers(environment);
+    rc = posix_spawn(pid, executable.constData(), &actions, &attributes, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
+    return rc;
+}
+
 void setCloseOnExec(int fd)
 {
     const int flags = ::fcntl(fd, F_GETFD);
@@ -87,21 +103,9 @@ Terminal spawnOnTerminal(const QByteArray &executable, const QList<QByteArray> &
     if (!rc)
         rc = posix_spawn_file_actions_addclosefrom_np(&actions, 3);
 
-    posix_spawnattr_t attributes;
-    bool attributesMade = false;
-    if (!rc) {
-        rc = prepareAttributes(&attributes);
-        attributesMade = rc == 0;
-    }
-
     pid_t pid = -1;
-    if (!rc) {
-        std::vector<char *> argv = pointers(arguments);
-        std::vector<char *> envp = pointers(environment);
-        rc = posix_spawn(&pid, executable.constData(), &actions, &attributes, argv.data(), envp.data());
-    }
-    if (attributesMade)
-        posix_spawnattr_destroy(&attributes);
+    if (!rc)
+        rc = spawnSession(&pid, executable, actions, arguments, environment);
     if (actionsMade)
         posix_spawn_file_actions_destroy(&actions);
     ::close(slave);
@@ -130,20 +134,9 @@ pid_t spawnDetached(const QByteArray &executable, const QList<QByteArray> &argum
     if (!rc)
         rc = posix_spawn_file_actions_addclosefrom_np(&actions, 3);
 
-    posix_spawnattr_t attributes;
-    bool attributesMade = false;
-    if (!rc) {
-        rc = prepareAttributes(&attributes);
-        attributesMade = rc == 0;
-    }
     pid_t pid = -1;
-    if (!rc) {
-        std::vector<char *> argv = pointers(arguments);
-        std::vector<char *> envp = pointers(environment);
-        rc = posix_spawn(&pid, executable.constData(), &actions, &attributes, argv.data(), envp.data());
-    }
-    if (attributesMade)
-        posix_spawnattr_destroy(&attributes);
+    if (!rc)
+        rc = spawnSession(&pid, executable, actions, arguments, environment);
     posix_spawn_file_actions_destroy(&actions);
     return rc ? -1 : pid;
 }

@@ -84,9 +84,7 @@ protected:
 
     std::unique_ptr<RegistryStore> storeWith(const QList<ProjectRecord> &records)
     {
-        ProjectRegistry registry;
-        registry.projects = records;
-        writeFile(".local/share/Imlet/projects.json", RegistryCodec::encode(registry));
+        writeRegistry(records);
         return std::make_unique<RegistryStore>(registryPath());
     }
 

@@ -178,21 +178,9 @@ protected:
         Sandbox::TearDown();
     }
 
-    ProjectRecord commandImlet(const QString &name, const QByteArray &script)
-    {
-        const QString folder = "projects/" + name;
-        QDir().mkpath(path(folder));
-        const QString scriptPath = writeFile(folder + "/Start " + name + ".command", "#!/bin/sh\n" + script, 0700);
-        return ProjectRecord(QUuid::createUuid(), name, "", "Codex", path(folder),
-                             LaunchAction{LaunchKind::command, scriptPath}, std::nullopt, std::nullopt, false,
-                             timestampNow(), timestampNow());
-    }
-
     RegistryStore &storeWith(const QList<ProjectRecord> &records)
     {
-        ProjectRegistry registry;
-        registry.projects = records;
-        writeFile(".local/share/Imlet/projects.json", RegistryCodec::encode(registry));
+        writeRegistry(records);
         m_store = std::make_unique<RegistryStore>(registryPath());
         return *m_store;
     }

@@ -127,12 +127,7 @@ protected:
 
     ProjectRecord commandImlet(const QString &name, const QByteArray &script, std::optional<int> port = {})
     {
-        const QString folder = "projects/" + name;
-        QDir().mkpath(path(folder));
-        const QString scriptPath = writeFile(folder + "/Start " + name + ".command", "#!/bin/sh\n" + script, 0700);
-        ProjectRecord record(QUuid::createUuid(), name, "", "Codex", path(folder),
-                             LaunchAction{LaunchKind::command, scriptPath}, std::nullopt, std::nullopt, false,
-                             timestampNow(), timestampNow());
+        ProjectRecord record = Sandbox::commandImlet(name, script);
         if (port)
             record.preferredPort = *port;
         return record;
@@ -140,9 +135,7 @@ protected:
 
     RegistryStore &storeWith(const QList<ProjectRecord> &records)
     {
-        ProjectRegistry registry;
-        registry.projects = records;
-        writeFile(".local/share/Imlet/projects.json", RegistryCodec::encode(registry));
+        writeRegistry(records);
         store = std::make_unique<RegistryStore>(registryPath());
         return *store;
     }

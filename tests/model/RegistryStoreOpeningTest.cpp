@@ -34,17 +34,6 @@ int freeLoopbackPort()
 class RegistryStoreOpeningTest : public Sandbox
 {
 protected:
-    ProjectRecord commandImlet(const QString &name, const QByteArray &script)
-    {
-        const QString folder = "projects/" + name;
-        QDir().mkpath(path(folder));
-        const QString scriptPath = writeFile(folder + "/Start " + name + ".command", "#!/bin/sh\n" + script, 0700);
-        ProjectRecord record(QUuid::createUuid(), name, "", "Codex", path(folder),
-                             LaunchAction{LaunchKind::command, scriptPath}, std::nullopt, std::nullopt, false,
-                             timestampNow(), timestampNow());
-        return record;
-    }
-
     ProjectRecord otherImlet(const QString &name, LaunchKind kind, const QString &target)
     {
         return ProjectRecord(QUuid::createUuid(), name, "", "Other", path("."), LaunchAction{kind, target},
@@ -53,9 +42,7 @@ protected:
 
     std::unique_ptr<RegistryStore> storeWith(const QList<ProjectRecord> &records)
     {
-        ProjectRegistry registry;
-        registry.projects = records;
-        writeFile(".local/share/Imlet/projects.json", RegistryCodec::encode(registry));
+        writeRegistry(records);
         return std::make_unique<RegistryStore>(registryPath());
     }
 

@@ -370,8 +370,9 @@ TEST_F(PortScannerTest, DetailsOfAHolder)
     EXPECT_EQ(d.folder, QStringLiteral("~/work/site"));
     // The server was started by no launcher; one further up (a `make test`
     // that runs this very test) may still be found, but never the server's own line.
-    if (d.startedWith)
+    if (d.startedWith) {
         EXPECT_FALSE(d.startedWith->contains(QLatin1String("server.py"))) << d.startedWith->toStdString();
+    }
     ASSERT_TRUE(d.startedAt);
     // The kernel's boot time is whole seconds, so a start can read a second early.
     EXPECT_GE(d.startedAt->toSecsSinceEpoch(), qint64(before) - 1);

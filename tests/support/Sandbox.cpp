@@ -1,5 +1,7 @@
 #include "Sandbox.h"
 
+#include "model/RegistryCodec.h"
+#include "model/Timestamp.h"
 #include "platform/Defaults.h"
 
 #include <QDir>
@@ -101,4 +103,26 @@ mode_t Sandbox::modeOf(const QString &path)
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return 0;
     return st.st_mode & 07777;
+}
+
+ProjectRecord Sandbox::commandImlet(const QString &name, const QByteArray &script)
+{
+    const QString folder = QStringLiteral("projects/") + name;
+    QDir().mkpath(path(folder));
+    const QString scriptPath =
+        writeFile(folder + QStringLiteral("/Start ") + name + QStringLiteral(".command"), "#!/bin/sh\n" + script, 0700);
+    return ProjectRecord(QUuid::createUuid(), name, QString(), QStringLiteral("Codex"), path(folder),
+                         LaunchAction{LaunchKind::command, scriptPath}, std::nullopt, std::nullopt, false,
+                         timestampNow(), timestampNow());
+}
+
+void Sandbox::writeRegistry(const QList<ProjectRecord> &records)
+{
+    ProjectRegistry registry;
+    registry.projects = records;
+    const QString full = registryPath();
+    QDir().mkpath(QFileInfo(full).absolutePath());
+    QFile file(full);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << full.toStdString();
+    file.write(RegistryCodec::encode(registry));
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "model/ProjectRecord.h"
+
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -27,6 +30,11 @@ protected:
     // Writes a file (and its folders) inside the home; returns its path.
     QString writeFile(const QString &relative, const QByteArray &content, mode_t mode = 0600);
     static QByteArray readFile(const QString &path);
+    // A command imlet in a project folder of its own, whose start script runs
+    // `script` under /bin/sh.
+    ProjectRecord commandImlet(const QString &name, const QByteArray &script);
+    // Writes the registry file the sandbox's IMLET_REGISTRY names.
+    void writeRegistry(const QList<ProjectRecord> &records);
     static mode_t modeOf(const QString &path);
 
 private:
