@@ -4,9 +4,9 @@
 // join of the socket table with every process's descriptors; the ports of one
 // group against a plain scan of every process's descriptors.
 
-#include "platform/ProcTable.h"
-#include "platform/SocketTable.h"
-#include "runner/PortScanner.h"
+#include "ProcTable.h"
+#include "SocketTable.h"
+#include "PortScanner.h"
 
 #include <benchmark/benchmark.h>
 

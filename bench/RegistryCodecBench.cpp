@@ -1,4 +1,4 @@
-#include "model/RegistryCodec.h"
+#include "RegistryCodec.h"
 
 #include <QUuid>
 

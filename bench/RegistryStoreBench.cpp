@@ -1,8 +1,8 @@
 // How long the store takes to read a large list of imlets, and to change one
 // record of it under the registry's lock.
-#include "model/RegistryCodec.h"
-#include "model/RegistryStore.h"
-#include "model/Timestamp.h"
+#include "RegistryCodec.h"
+#include "RegistryStore.h"
+#include "Timestamp.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -6,8 +6,8 @@
 // The program is its own child: started with IMLET_BENCH_GENERATE=<MB> it
 // writes that many megabytes of coloured lines to its standard output.
 
-#include "platform/PtySpawner.h"
-#include "runner/ManagedRun.h"
+#include "PtySpawner.h"
+#include "ManagedRun.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

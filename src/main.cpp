@@ -1,4 +1,4 @@
-#include "app/AppDelegate.h"
+#include "AppDelegate.h"
 
 #include <QApplication>
 #include <QQuickStyle>

@@ -1,12 +1,14 @@
 #include "AppDelegate.h"
 
+#include "CLIBridge.h"
+#include "CommandBus.h"
 #include "LinkRouter.h"
 #include "QmlEngineSetup.h"
 #include "SingleInstance.h"
-#include "model/RegistryStore.h"
-#include "model/UuidText.h"
-#include "platform/TerminationSignals.h"
-#include "runner/RunNotifier.h"
+#include "RegistryStore.h"
+#include "UuidText.h"
+#include "TerminationSignals.h"
+#include "RunNotifier.h"
 
 #include <QCoreApplication>
 #include <QQmlApplicationEngine>
@@ -58,6 +60,7 @@ bool AppDelegate::didFinishLaunching(const QStringList &arguments)
             [store](const QString &link) { store->handleImletURL(QUrl(link)); });
     connect(m_router.get(), &LinkRouter::reopenRequested, this, &AppDelegate::reopen);
     connect(store, &RegistryStore::activationRequested, this, &AppDelegate::reopen);
+    connect(store, &RegistryStore::showProjectRequested, &CommandBus::shared(), &CommandBus::postShowProject);
 
     m_engine = std::make_unique<QQmlApplicationEngine>();
     setUpQmlEngine(*m_engine);
@@ -70,7 +73,7 @@ bool AppDelegate::didFinishLaunching(const QStringList &arguments)
     connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::willTerminate);
 
     // The launch sequence, as far as its services exist.
-    store->startCLIBridge();
+    startCLIBridge(*store);
     store->startOutsideWatch();
     store->setPreviewsEnabled(true);
     RunNotifier::shared().attach(store);

@@ -1,6 +1,6 @@
 #include "CommandBus.h"
 
-#include "model/UuidText.h"
+#include "UuidText.h"
 
 #include <QCoreApplication>
 #include <QThread>

@@ -1,9 +1,9 @@
 #include "ImletListModel.h"
 
-#include "RunState.h"
-#include "model/RegistryStore.h"
-#include "model/UuidText.h"
-#include "runner/ManagedRun.h"
+#include "RunStateStyle.h"
+#include "RegistryStore.h"
+#include "UuidText.h"
+#include "ManagedRun.h"
 
 ImletListModel::ImletListModel(QObject *parent)
     : QAbstractListModel(parent)
@@ -51,7 +51,7 @@ QVariant ImletListModel::data(const QModelIndex &index, int role) const
     if (!m_store || !index.isValid() || index.row() >= m_store->projects().size())
         return {};
     const ProjectRecord &record = m_store->projects().at(index.row());
-    const RunState state = runState(record.id, *m_store);
+    const RunState state = m_store->runState(record.id);
     switch (role) {
     case IdRole:
         return uuidText(record.id);

@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QQmlEngine>
 
-#include "model/RegistryStore.h"
+#include "RegistryStore.h"
 
 // The imlets of the store as rows for the window: name, run state and what
 // the row's button does.

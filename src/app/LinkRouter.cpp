@@ -1,6 +1,6 @@
 #include "LinkRouter.h"
 
-#include "model/UuidText.h"
+#include "UuidText.h"
 
 #include <QUrl>
 

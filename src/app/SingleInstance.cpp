@@ -1,5 +1,7 @@
 #include "SingleInstance.h"
 
+#include "CLICommand.h"
+
 #include <QDBusConnectionInterface>
 #include <QDBusContext>
 #include <QDBusError>
@@ -9,7 +11,6 @@
 
 #include <unistd.h>
 
-const QString SingleInstance::defaultServiceName = QStringLiteral("app.imlet.Imlet");
 const QString SingleInstance::objectPath = QStringLiteral("/app/imlet/Imlet");
 const QString SingleInstance::interfaceName = QStringLiteral("app.imlet.Imlet");
 
@@ -45,7 +46,7 @@ private:
 };
 
 SingleInstance::SingleInstance(QObject *parent)
-    : SingleInstance(QDBusConnection::sessionBus(), defaultServiceName, SenderUidLookup::onBus(QDBusConnection::sessionBus()),
+    : SingleInstance(QDBusConnection::sessionBus(), CLICommand::kBusName, SenderUidLookup::onBus(QDBusConnection::sessionBus()),
                      parent)
 {
 }

@@ -28,7 +28,6 @@ public:
         HandOffFailed, // another process owns the name but took nothing: exit
     };
 
-    static const QString defaultServiceName;
     static const QString objectPath;
     static const QString interfaceName;
 

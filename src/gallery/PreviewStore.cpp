@@ -1,6 +1,6 @@
 #include "PreviewStore.h"
 
-#include "model/UuidText.h"
+#include "UuidText.h"
 
 #include <QFile>
 

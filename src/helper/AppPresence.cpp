@@ -1,5 +1,7 @@
 #include "AppPresence.h"
 
+#include "CLICommand.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusReply>
@@ -34,7 +36,7 @@ std::optional<qint64> busOwner()
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !bus.interface())
         return std::nullopt;
-    const QDBusReply<uint> pid = bus.interface()->servicePid(kBusName);
+    const QDBusReply<uint> pid = bus.interface()->servicePid(CLICommand::kBusName);
     if (!pid.isValid())
         return std::nullopt;
     return qint64(pid.value());

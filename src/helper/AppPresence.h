@@ -14,7 +14,6 @@
 // name on the session bus (which its single instance holds for its life).
 namespace AppPresence {
 
-inline const QString kBusName = QStringLiteral("app.imlet.Imlet");
 
 struct Reading {
     bool running = false;

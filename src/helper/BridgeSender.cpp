@@ -1,6 +1,6 @@
 #include "BridgeSender.h"
 
-#include "model/UuidText.h"
+#include "CLICommand.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -11,7 +11,7 @@ namespace BridgeSender {
 
 QString commandText(const QString &word, const QUuid &id)
 {
-    return word + QLatin1Char(' ') + uuidText(id);
+    return CLICommand{word, id}.text();
 }
 
 QString send(const QString &word, const QUuid &id)
@@ -21,7 +21,7 @@ QString send(const QString &word, const QUuid &id)
         const QString reason = bus.lastError().message();
         return reason.isEmpty() ? QStringLiteral("there is no session bus") : reason;
     }
-    QDBusMessage signal = QDBusMessage::createSignal(kPath, kInterface, kMember);
+    QDBusMessage signal = QDBusMessage::createSignal(CLICommand::kPath, CLICommand::kInterface, CLICommand::kMember);
     signal << commandText(word, id);
     if (!bus.send(signal))
         return bus.lastError().message().isEmpty() ? QStringLiteral("the session bus refused the command")

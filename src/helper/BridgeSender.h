@@ -8,10 +8,6 @@
 // case. No answer comes back; the effect shows in the status file.
 namespace BridgeSender {
 
-inline const QString kPath = QStringLiteral("/app/imlet/cli");
-inline const QString kInterface = QStringLiteral("app.imlet.cli");
-inline const QString kMember = QStringLiteral("command");
-
 // "start 3B2F6C1E-8D4A-4C1B-9E7F-2A5D8C3B1F60"
 QString commandText(const QString &word, const QUuid &id);
 

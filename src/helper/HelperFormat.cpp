@@ -1,6 +1,6 @@
 #include "HelperFormat.h"
 
-#include "model/UuidText.h"
+#include "UuidText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

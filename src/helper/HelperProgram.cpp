@@ -6,11 +6,11 @@
 #include "HelperFormat.h"
 #include "ImletLookup.h"
 
-#include "model/LaunchKind.h"
-#include "model/RegistryCodec.h"
-#include "model/RegistryLocation.h"
-#include "model/UuidText.h"
-#include "platform/AppLocations.h"
+#include "LaunchKind.h"
+#include "RegistryCodec.h"
+#include "RegistryLocation.h"
+#include "UuidText.h"
+#include "AppLocations.h"
 
 #include <QDeadlineTimer>
 #include <QFileInfo>

@@ -3,8 +3,8 @@
 #include "HelperArguments.h"
 #include "StatusSnapshot.h"
 
-#include "model/ProjectRegistry.h"
-#include "model/RegistryFile.h"
+#include "ProjectRegistry.h"
+#include "RegistryFile.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "ImletLookup.h"
 
 #include "HelperFormat.h"
-#include "model/UuidText.h"
+#include "UuidText.h"
 
 #include <QStringList>
 

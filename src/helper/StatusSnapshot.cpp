@@ -1,6 +1,6 @@
 #include "StatusSnapshot.h"
 
-#include "model/UuidText.h"
+#include "UuidText.h"
 
 #include <QFile>
 #include <QFileInfo>

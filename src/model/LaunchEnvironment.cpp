@@ -1,7 +1,7 @@
 #include "LaunchEnvironment.h"
 
-#include "platform/LoginShell.h"
-#include "platform/XdgPaths.h"
+#include "LoginShell.h"
+#include "XdgPaths.h"
 
 #include <QFutureWatcher>
 #include <QObject>

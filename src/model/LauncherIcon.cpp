@@ -1,6 +1,6 @@
 #include "LauncherIcon.h"
 
-#include "platform/XdgPaths.h"
+#include "XdgPaths.h"
 
 #include <QFont>
 #include <QGuiApplication>

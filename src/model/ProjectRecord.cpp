@@ -2,7 +2,7 @@
 
 #include "Timestamp.h"
 #include "UuidText.h"
-#include "platform/XdgPaths.h"
+#include "XdgPaths.h"
 
 #include <QFileInfo>
 #include <QTextBoundaryFinder>

@@ -1,7 +1,7 @@
 #include "QuietStart.h"
 
-#include "model/LaunchEnvironment.h"
-#include "platform/AtomicFile.h"
+#include "LaunchEnvironment.h"
+#include "AtomicFile.h"
 
 #include <QFile>
 

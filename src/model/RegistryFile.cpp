@@ -1,8 +1,8 @@
 #include "RegistryFile.h"
 
 #include "RegistryCodec.h"
-#include "platform/AtomicFile.h"
-#include "platform/FileLock.h"
+#include "AtomicFile.h"
+#include "FileLock.h"
 
 #include <QFile>
 #include <QFileInfo>

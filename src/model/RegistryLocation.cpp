@@ -1,7 +1,7 @@
 #include "RegistryLocation.h"
 
-#include "platform/AtomicFile.h"
-#include "platform/XdgPaths.h"
+#include "AtomicFile.h"
+#include "XdgPaths.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "RegistryWatcher.h"
 
-#include "platform/AtomicFile.h"
-#include "platform/FolderWatcher.h"
+#include "AtomicFile.h"
+#include "FolderWatcher.h"
 
 RegistryWatcher::RegistryWatcher(const QString &folder, std::function<void()> onChange,
                                  std::chrono::milliseconds debounce, std::chrono::milliseconds fallback,

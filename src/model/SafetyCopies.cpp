@@ -2,7 +2,7 @@
 
 #include "RegistryCodec.h"
 #include "Timestamp.h"
-#include "platform/AtomicFile.h"
+#include "AtomicFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -127,6 +127,11 @@ QList<SafetyCopy> list(const QString &folder)
         copies.append(copy);
     }
     return copies;
+}
+
+QString dateText(const QDateTime &date)
+{
+    return QLocale().toString(date.toLocalTime(), QLocale::ShortFormat);
 }
 
 }

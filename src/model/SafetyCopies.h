@@ -39,4 +39,7 @@ QStringList copyPaths(const QString &folder);
 // The copies, newest first, with their dates and imlet counts.
 QList<SafetyCopy> list(const QString &folder);
 
+// A copy's date as people read it: the short local date and time.
+QString dateText(const QDateTime &date);
+
 }

@@ -81,12 +81,6 @@ Defaults &Defaults::shared()
     return *s_shared;
 }
 
-Defaults *Defaults::create(QQmlEngine *, QJSEngine *)
-{
-    QJSEngine::setObjectOwnership(&shared(), QJSEngine::CppOwnership);
-    return &shared();
-}
-
 void Defaults::reload()
 {
     shared().open();

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <QQmlEngine>
 #include <QSettings>
 #include <QString>
 #include <QVariant>
@@ -15,12 +14,9 @@
 class Defaults : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
 
 public:
     static Defaults &shared();
-    static Defaults *create(QQmlEngine *, QJSEngine *);
 
     // Opens the settings file again at the place the environment names now;
     // tests call it after pointing XDG_CONFIG_HOME at a fresh folder.

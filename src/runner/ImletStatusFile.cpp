@@ -1,6 +1,6 @@
 #include "ImletStatusFile.h"
 
-#include "model/UuidText.h"
+#include "UuidText.h"
 
 #include <QCollator>
 #include <QJsonArray>

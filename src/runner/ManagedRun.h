@@ -30,8 +30,6 @@ class QTimer;
 class ManagedRun final : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("Runs are started by the registry store.")
 
     Q_PROPERTY(QUuid projectID READ projectID CONSTANT)
     Q_PROPERTY(int processGroup READ processGroup CONSTANT)

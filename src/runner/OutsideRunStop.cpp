@@ -1,7 +1,7 @@
 #include "OutsideRunStop.h"
 
 #include "OutsideRunFinder.h"
-#include "platform/ProcTable.h"
+#include "ProcTable.h"
 
 #include <QHash>
 #include <QSet>

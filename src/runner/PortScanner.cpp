@@ -1,7 +1,7 @@
-#include "runner/PortScanner.h"
+#include "PortScanner.h"
 
-#include "platform/ProcTable.h"
-#include "platform/SocketTable.h"
+#include "ProcTable.h"
+#include "SocketTable.h"
 
 #include <QDir>
 #include <QHash>

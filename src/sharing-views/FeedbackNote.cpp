@@ -1,6 +1,6 @@
 #include "FeedbackNote.h"
 
-#include "model/UuidText.h"
+#include "UuidText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #include "SharingCenter.h"
 
-#include "identity/ConnectionStore.h"
+#include "ConnectionStore.h"
 
 SharingCenter::SharingCenter(QObject *parent)
     : QObject(parent)

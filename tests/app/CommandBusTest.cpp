@@ -1,5 +1,5 @@
-#include "app/CommandBus.h"
-#include "app/QmlEngineSetup.h"
+#include "CommandBus.h"
+#include "QmlEngineSetup.h"
 #include "support/WaitFor.h"
 
 #include <QCoreApplication>

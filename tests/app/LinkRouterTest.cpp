@@ -1,6 +1,6 @@
-#include "app/LinkRouter.h"
+#include "LinkRouter.h"
 
-#include "model/UuidText.h"
+#include "UuidText.h"
 
 #include <gtest/gtest.h>
 

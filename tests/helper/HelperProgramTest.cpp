@@ -2,9 +2,9 @@
 // and a status file in the sandbox, and a stand-in application on the
 // private session bus that receives the helper's commands and answers them
 // through the status file, as the application does.
-#include "model/RegistryCodec.h"
-#include "model/UuidText.h"
-#include "platform/AtomicFile.h"
+#include "RegistryCodec.h"
+#include "UuidText.h"
+#include "AtomicFile.h"
 
 #include "support/Sandbox.h"
 #include "support/WaitFor.h"

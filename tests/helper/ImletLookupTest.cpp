@@ -1,6 +1,6 @@
 #include "ImletLookup.h"
 
-#include "model/UuidText.h"
+#include "UuidText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "model/LaunchEnvironment.h"
+#include "LaunchEnvironment.h"
 
 #include "support/Sandbox.h"
 #include "support/WaitFor.h"

@@ -1,9 +1,9 @@
-#include "model/ImletCategory.h"
-#include "model/LaunchAction.h"
-#include "model/LaunchKind.h"
-#include "model/ProjectRecord.h"
-#include "model/SharedReach.h"
-#include "model/Timestamp.h"
+#include "ImletCategory.h"
+#include "LaunchAction.h"
+#include "LaunchKind.h"
+#include "ProjectRecord.h"
+#include "SharedReach.h"
+#include "Timestamp.h"
 #include "support/Sandbox.h"
 
 #include <QDir>

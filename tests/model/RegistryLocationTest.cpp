@@ -1,5 +1,5 @@
-#include "model/RegistryFile.h"
-#include "model/RegistryLocation.h"
+#include "RegistryFile.h"
+#include "RegistryLocation.h"
 #include "support/Sandbox.h"
 
 #include <QDir>

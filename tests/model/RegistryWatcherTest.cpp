@@ -1,4 +1,4 @@
-#include "model/RegistryWatcher.h"
+#include "RegistryWatcher.h"
 #include "support/Sandbox.h"
 #include "support/WaitFor.h"
 

@@ -1,4 +1,4 @@
-#include "model/RelativeTime.h"
+#include "RelativeTime.h"
 
 #include <gtest/gtest.h>
 

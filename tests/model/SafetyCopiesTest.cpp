@@ -1,7 +1,7 @@
-#include "model/RegistryCodec.h"
-#include "model/RegistryStore.h"
-#include "model/SafetyCopies.h"
-#include "model/SafetyCopiesModel.h"
+#include "RegistryCodec.h"
+#include "RegistryStore.h"
+#include "SafetyCopies.h"
+#include "SafetyCopiesModel.h"
 
 #include "support/Sandbox.h"
 #include "support/WaitFor.h"

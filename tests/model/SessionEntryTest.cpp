@@ -1,7 +1,7 @@
-#include "model/SessionEntry.h"
-#include "model/SessionLaunchKind.h"
-#include "model/SessionProvider.h"
-#include "model/Timestamp.h"
+#include "SessionEntry.h"
+#include "SessionLaunchKind.h"
+#include "SessionProvider.h"
+#include "Timestamp.h"
 
 #include <gtest/gtest.h>
 

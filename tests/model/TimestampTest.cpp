@@ -1,4 +1,4 @@
-#include "model/Timestamp.h"
+#include "Timestamp.h"
 
 #include <QDateTime>
 #include <QTimeZone>

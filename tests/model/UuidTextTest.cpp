@@ -1,4 +1,4 @@
-#include "model/UuidText.h"
+#include "UuidText.h"
 
 #include <gtest/gtest.h>
 

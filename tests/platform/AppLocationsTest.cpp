@@ -1,4 +1,4 @@
-#include "platform/AppLocations.h"
+#include "AppLocations.h"
 
 #include "support/Sandbox.h"
 

@@ -1,4 +1,4 @@
-#include "platform/AtomicFile.h"
+#include "AtomicFile.h"
 
 #include "support/Sandbox.h"
 #include "support/WaitFor.h"

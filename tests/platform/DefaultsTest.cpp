@@ -1,6 +1,6 @@
-#include "platform/Defaults.h"
+#include "Defaults.h"
 
-#include "platform/XdgPaths.h"
+#include "XdgPaths.h"
 #include "support/Sandbox.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "platform/DesktopEntry.h"
+#include "DesktopEntry.h"
 #include "support/Sandbox.h"
 
 #include <QProcess>

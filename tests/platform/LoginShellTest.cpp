@@ -1,4 +1,4 @@
-#include "platform/LoginShell.h"
+#include "LoginShell.h"
 
 #include "support/Sandbox.h"
 #include "support/WaitFor.h"

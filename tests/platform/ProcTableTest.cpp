@@ -1,4 +1,4 @@
-#include "platform/ProcTable.h"
+#include "ProcTable.h"
 
 #include "support/Sandbox.h"
 #include "support/WaitFor.h"

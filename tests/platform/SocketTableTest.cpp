@@ -1,4 +1,4 @@
-#include "platform/SocketTable.h"
+#include "SocketTable.h"
 
 #include <gtest/gtest.h>
 

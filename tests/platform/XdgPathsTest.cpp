@@ -1,4 +1,4 @@
-#include "platform/XdgPaths.h"
+#include "XdgPaths.h"
 
 #include "support/Sandbox.h"
 

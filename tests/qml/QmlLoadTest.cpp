@@ -1,8 +1,8 @@
 #include "QmlFiles.h"
-#include "app/QmlEngineSetup.h"
-#include "model/Timestamp.h"
-#include "model/UuidText.h"
-#include "model/RegistryStore.h"
+#include "QmlEngineSetup.h"
+#include "Timestamp.h"
+#include "UuidText.h"
+#include "RegistryStore.h"
 #include "support/Sandbox.h"
 #include "support/WaitFor.h"
 

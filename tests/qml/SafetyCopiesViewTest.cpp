@@ -1,8 +1,8 @@
-#include "app/QmlEngineSetup.h"
-#include "model/RegistryCodec.h"
-#include "model/RegistryStore.h"
-#include "model/SafetyCopies.h"
-#include "platform/DesktopOpener.h"
+#include "QmlEngineSetup.h"
+#include "RegistryCodec.h"
+#include "RegistryStore.h"
+#include "SafetyCopies.h"
+#include "DesktopOpener.h"
 
 #include "support/Sandbox.h"
 #include "support/WaitFor.h"

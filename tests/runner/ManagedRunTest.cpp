@@ -1,4 +1,4 @@
-#include "runner/ManagedRun.h"
+#include "ManagedRun.h"
 
 #include "support/Sandbox.h"
 #include "support/WaitFor.h"

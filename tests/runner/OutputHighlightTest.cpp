@@ -1,4 +1,4 @@
-#include "runner/OutputHighlight.h"
+#include "OutputHighlight.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "runner/PortScanner.h"
+#include "PortScanner.h"
 
-#include "platform/ProcTable.h"
+#include "ProcTable.h"
 #include "support/Sandbox.h"
 #include "support/WaitFor.h"
 

@@ -1,8 +1,8 @@
 #include "Sandbox.h"
 
-#include "model/RegistryCodec.h"
-#include "model/Timestamp.h"
-#include "platform/Defaults.h"
+#include "RegistryCodec.h"
+#include "Timestamp.h"
+#include "Defaults.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/ProjectRecord.h"
+#include "ProjectRecord.h"
 
 #include <QByteArray>
 #include <QList>

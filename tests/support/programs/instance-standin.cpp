@@ -2,7 +2,7 @@
 // bus name to use and the launch's arguments, and prints what became of it:
 // "primary" (then one "received [...]" line per hand-off, as a JSON array),
 // "alone", "handed off", or "failed: <why>".
-#include "app/SingleInstance.h"
+#include "SingleInstance.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

@@ -1,8 +1,8 @@
 // Saves records into a registry through the store, one locked save after
 // another, and reports each save on standard output. Tests run it beside
 // their own saves and kill it at random moments.
-#include "model/RegistryStore.h"
-#include "model/Timestamp.h"
+#include "RegistryStore.h"
+#include "Timestamp.h"
 
 #include <QCoreApplication>
 #include <QUuid>

@@ -1,7 +1,7 @@
 // Plays the application for tests that kill it: starts one run of the
 // script given as the first argument in the folder given as the second,
 // prints "group <id>" and then only runs its event loop.
-#include "runner/ManagedRun.h"
+#include "ManagedRun.h"
 
 #include <QCoreApplication>
 #include <QProcessEnvironment>

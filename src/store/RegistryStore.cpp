@@ -1,0 +1,564 @@
+#include "RegistryStore.h"
+
+#include "LaunchEnvironment.h"
+#include "RegistryCodec.h"
+#include "RegistryLocation.h"
+#include "RegistryWatcher.h"
+#include "Timestamp.h"
+#include "UuidText.h"
+#include "LinkPreviewStore.h"
+#include "PreviewStore.h"
+#include "ConnectionStore.h"
+#include "PhoneShare.h"
+#include "Defaults.h"
+#include "FileLock.h"
+#include "XdgPaths.h"
+#include "ManagedRun.h"
+#include "SharingCenter.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace {
+
+const QString kLastSelectedID = QStringLiteral("lastSelectedID");
+
+const QString kUnreadablePrefix =
+    QStringLiteral("The project registry could not be read, so Imlet won't change it until it is fixed. ");
+
+}
+
+RegistryStore::RegistryStore(const QString &registryPath, QObject *parent)
+    : QObject(parent)
+    , m_registryPath(QFileInfo(registryPath).absoluteFilePath())
+    , m_shortcutsDirectory(XdgPaths::dataHome() + QStringLiteral("/applications"))
+    , m_legacyShortcutDirectories{XdgPaths::home() + QStringLiteral("/Applications/Imlet Shortcuts")}
+{
+    LinkPreviewStore::shared().setFolder(linkPreviewFolder());
+    load();
+    loadFeedback();
+
+    QPointer<RegistryStore> self(this);
+    m_watcher = new RegistryWatcher(registryFolder(), [self] {
+        if (self)
+            self->reloadIfChanged();
+    }, std::chrono::milliseconds(150), std::chrono::seconds(30), this);
+
+    setLeftovers(leftoversFromLastSession());
+
+    if (auto *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &RegistryStore::terminateAllRuns);
+
+    startLoginEnvironmentCapture();
+}
+
+RegistryStore::~RegistryStore() = default;
+
+QString RegistryStore::defaultRegistryPath()
+{
+    return RegistryLocation::registryFilePath();
+}
+
+QStringList RegistryStore::projectNames() const
+{
+    QStringList names;
+    for (const ProjectRecord &r : m_projects)
+        names << r.name;
+    return names;
+}
+
+std::optional<ProjectRecord> RegistryStore::record(const QUuid &id) const
+{
+    for (const ProjectRecord &r : m_projects) {
+        if (r.id == id)
+            return r;
+    }
+    return std::nullopt;
+}
+
+// ---- published state ----
+
+void RegistryStore::setProjects(const QList<ProjectRecord> &projects)
+{
+    m_projects = projects;
+    emit projectsChanged();
+}
+
+void RegistryStore::setSelectedID(const std::optional<QUuid> &id)
+{
+    storeSelection(id);
+}
+
+void RegistryStore::storeSelection(const std::optional<QUuid> &id)
+{
+    m_selectedID = id;
+    emit selectedIDChanged();
+    rememberSelection();
+}
+
+QString RegistryStore::selectedIDText() const
+{
+    return m_selectedID ? uuidText(*m_selectedID) : QString();
+}
+
+void RegistryStore::setSelectedIDText(const QString &text)
+{
+    setSelectedID(parseUuid(text));
+}
+
+void RegistryStore::setErrorMessage(const QString &message)
+{
+    m_errorMessage = message;
+    emit errorMessageChanged();
+}
+
+void RegistryStore::setNotice(const QString &notice)
+{
+    m_notice = notice;
+    emit noticeChanged();
+}
+
+void RegistryStore::setTerminalQuestion(const std::optional<TerminalQuestion> &question)
+{
+    m_terminalQuestion = question;
+    emit terminalQuestionChanged();
+}
+
+void RegistryStore::setDockGuide(const std::optional<DockGuide> &guide)
+{
+    m_dockGuide = guide;
+    emit dockGuideChanged();
+}
+
+void RegistryStore::setPortConflict(const std::optional<PortConflict> &conflict)
+{
+    m_portConflict = conflict;
+    emit portConflictChanged();
+}
+
+void RegistryStore::setOutsideRuns(const QMap<QUuid, OutsideRun> &runs)
+{
+    m_outsideRuns = runs;
+    emit outsideRunsChanged();
+}
+
+void RegistryStore::setPresence(const QMap<QUuid, QMap<QString, Visit>> &presence)
+{
+    m_presence = presence;
+    emit presenceChanged();
+}
+
+void RegistryStore::setLeftovers(const QList<Leftover> &leftovers)
+{
+    m_leftovers = leftovers;
+    emit leftoversChanged();
+}
+
+void RegistryStore::setPreviewsEnabled(bool enabled)
+{
+    m_previewsEnabled = enabled;
+    LinkPreviewStore::shared().setCanFetch(enabled);
+}
+
+void RegistryStore::rememberSelection()
+{
+    if (m_selectedID)
+        Defaults::shared().setValue(kLastSelectedID, uuidText(*m_selectedID));
+}
+
+// ---- places ----
+
+QString RegistryStore::registryFolder() const
+{
+    return QFileInfo(m_registryPath).absolutePath();
+}
+
+QString RegistryStore::linkPreviewFolder() const
+{
+    return registryFolder() + QStringLiteral("/LinkPreviews");
+}
+
+QString RegistryStore::previewsFolder() const
+{
+    return registryFolder() + QStringLiteral("/Previews");
+}
+
+QString RegistryStore::feedbackFolder() const
+{
+    return registryFolder() + QStringLiteral("/Feedback");
+}
+
+QString RegistryStore::safetyCopiesFolder() const
+{
+    return SafetyCopies::folderFor(m_registryPath);
+}
+
+// ---- loading ----
+
+std::optional<FileStamp> RegistryStore::fileModificationDate() const
+{
+    return RegistryFile::stamp(m_registryPath);
+}
+
+void RegistryStore::failLoad(const QString &detail, const std::optional<FileStamp> &stamp)
+{
+    // Remembering the broken file's stamp keeps the watcher from reading it
+    // again until someone changes it.
+    m_lastModified = stamp;
+    m_registryUnreadable = true;
+    setErrorMessage(kUnreadablePrefix + detail);
+}
+
+bool RegistryStore::createEmptyRegistry(bool *created, QString *error)
+{
+    *created = false;
+    const FileLock lock = FileLock::acquire(RegistryFile::lockFilePath(m_registryPath), RegistryFile::lockWait);
+    if (!lock) {
+        *error = lock.error();
+        return false;
+    }
+    // Another program may have made the first registry while we waited.
+    if (QFileInfo::exists(m_registryPath))
+        return true;
+    if (const auto written = write(ProjectRegistry::empty()); !written) {
+        *error = written.error;
+        return false;
+    }
+    *created = true;
+    return true;
+}
+
+void RegistryStore::load()
+{
+    if (const auto made = AtomicFile::makePrivateFolder(registryFolder()); !made) {
+        failLoad(made.error, fileModificationDate());
+        return;
+    }
+
+    RegistryFile::ReadResult file = RegistryFile::read(m_registryPath);
+    if (!file.exists) {
+        if (m_hasLoaded) {
+            // A registry that vanishes for a moment (a sync client, an
+            // unmounted volume) must not read as "every imlet was removed".
+            failLoad(QStringLiteral("The file %1 is missing.").arg(m_registryPath), std::nullopt);
+            return;
+        }
+        bool created = false;
+        QString error;
+        if (!createEmptyRegistry(&created, &error)) {
+            failLoad(error, fileModificationDate());
+            return;
+        }
+        if (created) {
+            m_hasLoaded = true;
+            setProjects({});
+            return;
+        }
+        file = RegistryFile::read(m_registryPath);
+        if (!file.exists) {
+            failLoad(QStringLiteral("The file %1 is missing.").arg(m_registryPath), std::nullopt);
+            return;
+        }
+    }
+    if (!file.error.isEmpty()) {
+        failLoad(file.error, file.stamp);
+        return;
+    }
+    auto decoded = RegistryCodec::decode(file.bytes);
+    if (!decoded) {
+        failLoad(decoded.error, file.stamp);
+        return;
+    }
+
+    const QList<ProjectRecord> previous = m_projects;
+    QList<ProjectRecord> records = std::move(decoded.registry->projects);
+    sortRecords(records);
+    setProjects(records);
+    reconcile(previous);
+
+    m_lastModified = file.stamp;
+    m_registryUnreadable = false;
+    m_hasLoaded = true;
+
+    if (!m_selectedID) {
+        std::optional<QUuid> selection;
+        if (const auto remembered = Defaults::shared().stringValue(kLastSelectedID)) {
+            if (const auto id = parseUuid(*remembered); id && record(*id))
+                selection = id;
+        }
+        if (!selection && !m_projects.isEmpty())
+            selection = m_projects.first().id;
+        storeSelection(selection);
+    }
+    setErrorMessage(QString());
+}
+
+void RegistryStore::reloadIfChanged()
+{
+    if (fileModificationDate() != m_lastModified)
+        load();
+}
+
+void RegistryStore::sortRecords(QList<ProjectRecord> &records)
+{
+    std::stable_sort(records.begin(), records.end(), [](const ProjectRecord &a, const ProjectRecord &b) {
+        return a.updatedDate() > b.updatedDate();
+    });
+}
+
+void RegistryStore::reconcile(const QList<ProjectRecord> &previous)
+{
+    QSet<QUuid> ids;
+    for (const ProjectRecord &r : m_projects)
+        ids.insert(r.id);
+
+    for (const ProjectRecord &gone : previous) {
+        if (ids.contains(gone.id))
+            continue;
+        const ManagedRun *goneRun = run(gone.id);
+        const bool wasRunning = goneRun && goneRun->isRunning();
+        stop(gone.id);
+        // A run that is still stopping stays until it ends.
+        if (goneRun && !goneRun->isRunning())
+            setRun(nullptr, gone.id);
+        removeDockShortcuts(gone.id);
+        PreviewStore::shared().deletePreview(gone.id, previewsFolder());
+        LinkPreviewStore::shared().removeAll(gone.id);
+        if (m_sharing)
+            m_sharing->connections()->forget(gone.id);
+        if (wasRunning)
+            setNotice(gone.name + QStringLiteral(" was removed, so it was stopped"));
+        if (m_selectedID == gone.id)
+            storeSelection(m_projects.isEmpty() ? std::nullopt : std::optional<QUuid>(m_projects.first().id));
+    }
+}
+
+// ---- saving ----
+
+AtomicFile::Result RegistryStore::write(const ProjectRegistry &registry)
+{
+    makeSafetyCopy(false);
+    const auto written = AtomicFile::write(m_registryPath, RegistryCodec::encode(registry));
+    if (written)
+        m_lastModified = fileModificationDate();
+    return written;
+}
+
+bool RegistryStore::save(const std::function<void(QList<ProjectRecord> &)> &mutate)
+{
+    if (m_registryUnreadable) {
+        setErrorMessage(QStringLiteral("Imlet can't save changes because the project registry could not be read. "
+                                       "Fix or restore %1 first.")
+                            .arg(QFileInfo(m_registryPath).fileName()));
+        return false;
+    }
+
+    RegistryFile::UpdateOptions options;
+    // After a registry was loaded, a missing file is not an empty list to
+    // write on top of.
+    options.requireFile = m_hasLoaded;
+    options.beforeWrite = [this] { makeSafetyCopy(false); };
+    const RegistryFile::Update update = RegistryFile::lockedUpdate(m_registryPath, mutate, options);
+    if (!update.ok) {
+        setErrorMessage(QStringLiteral("Your changes could not be saved. ") + update.error);
+        return false;
+    }
+    m_lastModified = update.stamp;
+    m_hasLoaded = true;
+
+    QList<ProjectRecord> records = update.written.projects;
+    sortRecords(records);
+    setProjects(records);
+    setErrorMessage(QString());
+    return true;
+}
+
+bool RegistryStore::save(const ProjectRecord &record, bool stampUpdated, bool select)
+{
+    ProjectRecord copy = record;
+    QString error;
+    const auto session = writeSessionLauncher(copy, &error);
+    if (error.isEmpty())
+        copy.session = session;
+    if (error.isEmpty()) {
+        const auto icon = importIcon(copy, &error);
+        if (error.isEmpty())
+            copy.iconPath = icon;
+    }
+    if (!error.isEmpty()) {
+        setErrorMessage(error);
+        return false;
+    }
+    if (stampUpdated)
+        copy.updatedAt = timestampNow();
+
+    const bool saved = save([&copy](QList<ProjectRecord> &records) {
+        for (ProjectRecord &r : records) {
+            if (r.id == copy.id) {
+                r = copy;
+                return;
+            }
+        }
+        records.append(copy);
+    });
+    if (select)
+        storeSelection(copy.id);
+    return saved;
+}
+
+void RegistryStore::toggleFavorite(const ProjectRecord &record)
+{
+    ProjectRecord copy = record;
+    copy.isFavorite = !copy.isFavorite;
+    save(copy, false, false);
+}
+
+void RegistryStore::toggleFavorite(const QString &id)
+{
+    if (const auto uuid = parseUuid(id)) {
+        if (const auto r = record(*uuid))
+            toggleFavorite(*r);
+    }
+}
+
+// ---- feedback notes ----
+
+void RegistryStore::loadFeedback()
+{
+    QFile file(feedbackFolder() + QStringLiteral("/notes.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const auto notes = FeedbackNote::decodeList(file.readAll());
+    if (!notes)
+        return;
+    QMap<QUuid, QList<FeedbackNote>> grouped;
+    for (const FeedbackNote &note : *notes)
+        grouped[note.imletID].append(note);
+    m_feedbackNotes = grouped;
+    emit feedbackNotesChanged();
+}
+
+// ---- safety copies ----
+
+void RegistryStore::makeSafetyCopy(bool force)
+{
+    SafetyCopies::makeCopy(m_registryPath, force);
+}
+
+QStringList RegistryStore::safetyCopyURLs() const
+{
+    return SafetyCopies::copyPaths(safetyCopiesFolder());
+}
+
+QList<SafetyCopy> RegistryStore::safetyCopies() const
+{
+    return SafetyCopies::list(safetyCopiesFolder());
+}
+
+void RegistryStore::restore(const SafetyCopy &copy)
+{
+    const QString failed = QStringLiteral("That safety copy couldn't be restored. ");
+    QFile file(copy.url);
+    if (!file.open(QIODevice::ReadOnly)) {
+        setErrorMessage(failed + file.errorString());
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    const auto decoded = RegistryCodec::decode(bytes);
+    if (!decoded) {
+        setErrorMessage(failed + decoded.error);
+        return;
+    }
+
+    AtomicFile::Result written;
+    {
+        const FileLock lock = FileLock::acquire(RegistryFile::lockFilePath(m_registryPath), RegistryFile::lockWait);
+        if (!lock) {
+            setErrorMessage(failed + lock.error());
+            return;
+        }
+        // The current list is kept first, so the restore can be undone.
+        makeSafetyCopy(true);
+        written = AtomicFile::write(m_registryPath, bytes);
+    }
+    if (!written) {
+        setErrorMessage(failed + written.error);
+        return;
+    }
+    m_registryUnreadable = false;
+    load();
+    setNotice(QStringLiteral("Restored the list from %1").arg(SafetyCopies::dateText(copy.date)));
+}
+
+// ---- relinking ----
+
+bool RegistryStore::isFolderMissing(const ProjectRecord &record) const
+{
+    if (record.projectPath.isEmpty())
+        return false;
+    return !QFileInfo::exists(XdgPaths::expandTilde(record.projectPath));
+}
+
+void RegistryStore::askRelink(const ProjectRecord &record)
+{
+    emit relinkAsked(uuidText(record.id), QStringLiteral("Where is %1 now?").arg(record.name));
+}
+
+void RegistryStore::relink(const QString &id, const QUrl &folder)
+{
+    const auto uuid = parseUuid(id);
+    if (!uuid || !folder.isLocalFile())
+        return;
+    if (const auto r = record(*uuid))
+        relink(*r, folder.toLocalFile());
+}
+
+bool RegistryStore::relink(const ProjectRecord &record, const QString &folder)
+{
+    const QString newFolder = QDir::cleanPath(folder);
+    const QString oldFolder = record.projectPath.isEmpty() ? QString() : QDir::cleanPath(XdgPaths::expandTilde(record.projectPath));
+    ProjectRecord copy = record;
+    copy.projectPath = newFolder;
+
+    const LaunchKind kind = copy.launch.kind;
+    if (kind == LaunchKind::command || kind == LaunchKind::file || kind == LaunchKind::folder) {
+        const QString target = XdgPaths::expandTilde(copy.launch.target);
+        if (!oldFolder.isEmpty() && (target == oldFolder || target.startsWith(oldFolder + QLatin1Char('/')))) {
+            const QString moved = newFolder + target.mid(oldFolder.size());
+            if (QFileInfo::exists(moved))
+                copy.launch.target = moved;
+        }
+    }
+
+    // A save that did not happen keeps its own error and claims nothing.
+    if (!save(copy))
+        return false;
+
+    if ((kind == LaunchKind::command || kind == LaunchKind::file)
+        && !QFileInfo::exists(XdgPaths::expandTilde(copy.launch.target))) {
+        setErrorMessage(QStringLiteral("%1 now points to %2, but its start target %3 isn't there. Check it in Edit Imlet.")
+                            .arg(copy.name, newFolder, copy.launch.target));
+        return true;
+    }
+    setNotice(QStringLiteral("Relinked %1").arg(copy.name));
+    return true;
+}
+
+// ---- hooks that later subsystems fill in ----
+
+void RegistryStore::startLoginEnvironmentCapture()
+{
+    // Until the capture is in, starts use the fallback environment.
+    captureLoginEnvironmentInBackground(this, [this](std::optional<EnvironmentMap> captured) {
+        if (captured)
+            m_launchEnvironment = std::move(*captured);
+    });
+}

@@ -1,0 +1,326 @@
+#pragma once
+
+#include "ProjectRecord.h"
+#include "ProjectRegistry.h"
+#include "RegistryFile.h"
+#include "RunState.h"
+#include "SafetyCopies.h"
+#include "AtomicFile.h"
+#include "OutsideRun.h"
+#include "PortScanner.h"
+#include "TerminalQuestion.h"
+#include "FeedbackNote.h"
+#include "Visit.h"
+#include "SharingCenter.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QStringList>
+#include <QUrl>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+
+class ManagedRun;
+class PhoneShare;
+class RegistryWatcher;
+class QTimer;
+
+// The one observable store of the application: the imlets as read from the
+// registry file, the selection, the one error text and the one notice the
+// main window shows, the runs, and what other subsystems attach to imlets.
+// It lives on the main thread and is changed only there.
+class RegistryStore : public QObject
+{
+    Q_OBJECT
+
+    Q_PROPERTY(QString selectedID READ selectedIDText WRITE setSelectedIDText NOTIFY selectedIDChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessage WRITE setErrorMessage NOTIFY errorMessageChanged)
+    Q_PROPERTY(QString notice READ notice WRITE setNotice NOTIFY noticeChanged)
+
+public:
+    struct DockGuide {
+        ProjectRecord project;
+        QString launcher;
+    };
+    struct Leftover {
+        QString name;
+        pid_t processGroup = -1;
+        QList<int> ports;
+    };
+    struct PortConflict {
+        ProjectRecord project;
+        int port = 0;
+        PortScanner::Holder holder;
+        PortScanner::HolderDetails details;
+        std::optional<ProjectRecord> holderImlet;
+        std::optional<ProjectRecord> outsideImlet;
+    };
+
+    explicit RegistryStore(const QString &registryPath, QObject *parent = nullptr);
+    ~RegistryStore() override;
+
+    // The registry file the application uses (which also moves the folder of
+    // the former name on first use).
+    static QString defaultRegistryPath();
+
+    // Published state.
+    const QList<ProjectRecord> &projects() const { return m_projects; }
+    QStringList projectNames() const;
+    std::optional<ProjectRecord> record(const QUuid &id) const;
+
+    std::optional<QUuid> selectedID() const { return m_selectedID; }
+    void setSelectedID(const std::optional<QUuid> &id);
+    QString selectedIDText() const;
+    void setSelectedIDText(const QString &text);
+
+    QString errorMessage() const { return m_errorMessage; }
+    void setErrorMessage(const QString &message);
+    QString notice() const { return m_notice; }
+    void setNotice(const QString &notice);
+
+    const std::optional<TerminalQuestion> &terminalQuestion() const { return m_terminalQuestion; }
+    void setTerminalQuestion(const std::optional<TerminalQuestion> &question);
+    const std::optional<DockGuide> &dockGuide() const { return m_dockGuide; }
+    void setDockGuide(const std::optional<DockGuide> &guide);
+    const std::optional<PortConflict> &portConflict() const { return m_portConflict; }
+    void setPortConflict(const std::optional<PortConflict> &conflict);
+    const QMap<QUuid, OutsideRun> &outsideRuns() const { return m_outsideRuns; }
+    void setOutsideRuns(const QMap<QUuid, OutsideRun> &runs);
+    const QMap<QUuid, PhoneShare *> &phoneShares() const { return m_phoneShares; }
+    const QMap<QUuid, QMap<QString, Visit>> &presence() const { return m_presence; }
+    void setPresence(const QMap<QUuid, QMap<QString, Visit>> &presence);
+    const QMap<QUuid, QList<FeedbackNote>> &feedbackNotes() const { return m_feedbackNotes; }
+    const QList<Leftover> &leftovers() const { return m_leftovers; }
+    void setLeftovers(const QList<Leftover> &leftovers);
+    const QSet<QUuid> &activeLaunchIDs() const { return m_activeLaunchIDs; }
+    const QMap<QUuid, ManagedRun *> &runs() const { return m_runs; }
+
+    // Unpublished state other subsystems use.
+    QMap<QUuid, int> &portOverrides() { return m_portOverrides; }
+    QSet<QUuid> &quietStarts() { return m_quietStarts; }
+    SharingCenter *sharing() const { return m_sharing; }
+    void setSharing(SharingCenter *center) { m_sharing = center; }
+    QMap<QString, std::optional<QByteArray>> &sharedIcons() { return m_sharedIcons; }
+    bool previewsEnabled() const { return m_previewsEnabled; }
+    void setPreviewsEnabled(bool enabled);
+    const std::optional<QMap<QString, QString>> &launchEnvironment() const { return m_launchEnvironment; }
+    bool isRegistryUnreadable() const { return m_registryUnreadable; }
+    std::optional<FileStamp> lastModified() const { return m_lastModified; }
+    RegistryWatcher *watcher() const { return m_watcher; }
+
+    // Places beside the registry file.
+    QString registryPath() const { return m_registryPath; }
+    QString registryFolder() const;
+    QString linkPreviewFolder() const;
+    QString previewsFolder() const;
+    QString feedbackFolder() const;
+    QString safetyCopiesFolder() const;
+    QString shortcutsDirectory() const { return m_shortcutsDirectory; }
+    QStringList legacyShortcutDirectories() const { return m_legacyShortcutDirectories; }
+
+    // Loading and saving.
+    void rememberSelection();
+    void load();
+    void reloadIfChanged();
+    std::optional<FileStamp> fileModificationDate() const;
+    static void sortRecords(QList<ProjectRecord> &records);
+    // The read-change-write cycle under the registry's lock; true when the
+    // change was written.
+    bool save(const std::function<void(QList<ProjectRecord> &)> &mutate);
+    // Saves one record (replacing the one with its id, or adding it); true
+    // when it was written. With `select` the record becomes the selection
+    // even when the save is refused.
+    bool save(const ProjectRecord &record, bool stampUpdated = true, bool select = true);
+    Q_INVOKABLE void toggleFavorite(const QString &id);
+    void toggleFavorite(const ProjectRecord &record);
+
+    void loadFeedback();
+
+    // Safety copies.
+    void makeSafetyCopy(bool force);
+    QStringList safetyCopyURLs() const;
+    QList<SafetyCopy> safetyCopies() const;
+    void restore(const SafetyCopy &copy);
+
+    // A project folder that moved.
+    bool isFolderMissing(const ProjectRecord &record) const;
+    void askRelink(const ProjectRecord &record);
+    bool relink(const ProjectRecord &record, const QString &folder);
+    Q_INVOKABLE void relink(const QString &id, const QUrl &folder);
+
+    // Opening, starting and stopping.
+    void open(const ProjectRecord &record, bool checkPorts);
+    void start(const ProjectRecord &record);
+    void stop(const QUuid &id);
+    void toggle(const ProjectRecord &record);
+    bool isRunning(const QUuid &id) const;
+    RunState runState(const QUuid &id) const;
+    bool isStopping(const QUuid &id) const;
+    ManagedRun *run(const QUuid &id) const;
+    // Makes `run` (owned by the store from now on) the imlet's run; nullptr removes it.
+    void setRun(ManagedRun *run, const QUuid &id);
+    void markOpened(const ProjectRecord &record);
+    void remove(const ProjectRecord &record);
+    // Ends every live run at once; the application is about to quit.
+    void terminateAllRuns();
+    void revealInFinder(const ProjectRecord &record);
+    void revealLog(const QUuid &id);
+    void openChatLink(const ProjectRecord &record);
+    void restart(const ProjectRecord &record);
+    // The environment for one start of the record's start script.
+    QMap<QString, QString> quietStart(const ProjectRecord &record);
+    std::optional<QString> portHolderDescription(int port, const QUuid &id) const;
+    // The first port above the start that nothing listens on, among the 199
+    // after it; nothing when all of those are taken.
+    std::optional<int> freePort(const ProjectRecord &record, int port, bool fromCurrent) const;
+    // Deletes the record's start script when Imlet keeps it itself.
+    void startScriptInApp(const ProjectRecord &record);
+    QString startScriptsFolder() const;
+    QString quietStartFolder() const;
+
+    // Takes a page picture of the record's running address when previews are on.
+    void capturePreview(const ProjectRecord &record);
+    void endPhoneShare(const QUuid &projectID);
+
+    // The status file the command-line helper reads ("Status.json").
+    QString statusFilePath() const;
+    void writeStatusFile();
+    void removeStatusFile();
+
+    // The command bridge: commands from the command-line helper on the
+    // session bus.
+    void receiveCLICommand(const QString &text);
+    void handleCLICommand(const QString &word, const QUuid &id);
+
+    // Copies of imlets running outside Imlet.
+    static constexpr int outsideWatchInterval = 5;
+    void startOutsideWatch(int seconds = outsideWatchInterval);
+    void scanOutsideRuns();
+    void stopOutsideRun(const ProjectRecord &record, bool thenStart = false);
+
+    // Run logs, the record of live runs, leftovers.
+    struct RecordedRun {
+        QUuid projectID;
+        QString name;
+        pid_t processGroup = -1;
+        std::optional<qint64> started;
+        // Ties the record to this boot and to the very process that led the
+        // group, so a reused number is never taken for the run.
+        QString bootID;
+        std::optional<quint64> startTicks;
+
+        bool operator==(const RecordedRun &) const = default;
+    };
+    QString logsDirectory() const;
+    // Creates the new, empty log file of a start; empty with `error` set when
+    // the imlet's log folder cannot be made.
+    QString makeLogFile(const ProjectRecord &record, QString *error);
+    QString runningRecordPath() const;
+    void recordRuns();
+    RecordedRun recordedRun(const ManagedRun &run) const;
+    QList<Leftover> leftoversFromLastSession();
+    void stopLeftovers(const QList<Leftover> &leftovers);
+    QList<ManagedRun *> runningRuns() const;
+    // Stops every running run and calls `then` once all groups are gone, or
+    // after 4 seconds at the latest.
+    void stopAll(const std::function<void()> &then);
+
+    // Port conflicts and remembered ports.
+    std::optional<PortConflict> portConflict(const ProjectRecord &record) const;
+    std::optional<ProjectRecord> imlet(const QString &atFolder) const;
+    void stopHolderAndStart(const PortConflict &conflict);
+    void start(const ProjectRecord &record, int onPort, bool remember);
+    void rememberPort(const ManagedRun &run);
+    std::optional<int> rememberedPort(const ProjectRecord &record) const;
+
+    // App-menu launchers, session launchers and imlet links.
+    std::optional<QString> addToDock(const ProjectRecord &record, bool showGuide = true);
+    void removeDockShortcuts(const QUuid &id);
+    static QUrl startURL(const ProjectRecord &record);
+    void handleImletURL(const QUrl &url);
+    void show(const ProjectRecord &record);
+    // The record's legacy session as it is to be stored; nothing with `error`
+    // set when it cannot be prepared.
+    std::optional<SessionReference> writeSessionLauncher(const ProjectRecord &record, QString *error);
+    // The icon path to store; nothing with `error` set when the picture is unusable.
+    std::optional<QString> importIcon(const ProjectRecord &record, QString *error);
+
+signals:
+    void projectsChanged();
+    void selectedIDChanged();
+    void errorMessageChanged();
+    void noticeChanged();
+    void terminalQuestionChanged();
+    void dockGuideChanged();
+    void portConflictChanged();
+    void outsideRunsChanged();
+    void phoneSharesChanged();
+    void presenceChanged();
+    void feedbackNotesChanged();
+    void leftoversChanged();
+    void activeLaunchIDsChanged();
+    void runsChanged();
+    // A run of the record ended in failure.
+    void runFailed(const ProjectRecord &record, ManagedRun *run);
+    // The window asks for the folder and answers with relink(id, folder).
+    void relinkAsked(const QString &id, const QString &message);
+    // The window should show this imlet's page.
+    void showProjectRequested(const QUuid &id);
+    // The application should show its main window and bring it to the front.
+    void activationRequested();
+
+private:
+    void setProjects(const QList<ProjectRecord> &projects);
+    void storeSelection(const std::optional<QUuid> &id);
+    void failLoad(const QString &detail, const std::optional<FileStamp> &stamp);
+    void reconcile(const QList<ProjectRecord> &previous);
+    AtomicFile::Result write(const ProjectRegistry &registry);
+    // Writes the empty registry under the lock when there is still no file;
+    // false in `created` when another program made one meanwhile.
+    bool createEmptyRegistry(bool *created, QString *error);
+
+    void runStateChanged(ManagedRun *run, const ProjectRecord &record);
+    void startLoginEnvironmentCapture();
+
+    QList<ProjectRecord> m_projects;
+    std::optional<QUuid> m_selectedID;
+    QString m_errorMessage;
+    std::optional<TerminalQuestion> m_terminalQuestion;
+    QString m_notice;
+    std::optional<DockGuide> m_dockGuide;
+    std::optional<PortConflict> m_portConflict;
+    QMap<QUuid, OutsideRun> m_outsideRuns;
+    QTimer *m_outsideWatch = nullptr;
+    // Scans run off the main thread; a result older than the last one
+    // applied is dropped.
+    quint64 m_outsideScansStarted = 0;
+    quint64 m_outsideScanApplied = 0;
+    QMap<QUuid, PhoneShare *> m_phoneShares;
+    QMap<QUuid, QMap<QString, Visit>> m_presence;
+    QMap<QUuid, QList<FeedbackNote>> m_feedbackNotes;
+    QMap<QUuid, int> m_portOverrides;
+    QSet<QUuid> m_quietStarts;
+    QList<Leftover> m_leftovers;
+    QPointer<SharingCenter> m_sharing;
+    QMap<QString, std::optional<QByteArray>> m_sharedIcons;
+    bool m_previewsEnabled = false;
+    QSet<quintptr> m_previewedRuns;
+    QSet<QUuid> m_activeLaunchIDs;
+    QMap<QUuid, ManagedRun *> m_runs;
+    QString m_registryPath;
+    std::optional<FileStamp> m_lastModified;
+    bool m_registryUnreadable = false;
+    // Once a registry was read or made in this launch, a missing file is a
+    // fault to report, never a list that was emptied.
+    bool m_hasLoaded = false;
+    std::optional<QMap<QString, QString>> m_launchEnvironment;
+    RegistryWatcher *m_watcher = nullptr;
+    QString m_shortcutsDirectory;
+    QStringList m_legacyShortcutDirectories;
+};

@@ -1,0 +1,506 @@
+// Opening, starting and stopping imlets, and the start environment.
+#include "RegistryStore.h"
+
+#include "LaunchEnvironment.h"
+#include "QuietStart.h"
+#include "Timestamp.h"
+#include "UuidText.h"
+#include "LinkPreviewStore.h"
+#include "PreviewStore.h"
+#include "ConnectionStore.h"
+#include "PhoneShare.h"
+#include "DesktopOpener.h"
+#include "SocketTable.h"
+#include "XdgPaths.h"
+#include "ManagedRun.h"
+#include "PortScanner.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+#include <QSet>
+#include <QTimer>
+#include <QUrl>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString couldNotOpen(const QString &target)
+{
+    return QStringLiteral("Imlet could not open %1. Check the launch target in Edit Imlet.").arg(target);
+}
+
+bool isWebAddress(const QString &text)
+{
+    const QUrl url(text.trimmed(), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        && !url.host().isEmpty();
+}
+
+// A start script as the editor accepts it: a regular file named ".command".
+bool isStartScript(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isFile() && info.suffix().compare(QLatin1String("command"), Qt::CaseInsensitive) == 0
+        && !info.completeBaseName().isEmpty();
+}
+
+// Owned by the user and closed to everybody else: only then may Imlet run
+// what lies in it.
+bool isPrivateFolder(const QString &folder)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid()
+        && (st.st_mode & 022) == 0;
+}
+
+}
+
+// ---- opening ----
+
+void RegistryStore::open(const ProjectRecord &record, bool checkPorts)
+{
+    const LaunchKind kind = record.launch.kind;
+    if (kind == LaunchKind::none)
+        return;
+
+    if (kind == LaunchKind::command && checkPorts) {
+        const ManagedRun *current = run(record.id);
+        if (!current || !current->isRunning()) {
+            if (auto conflict = portConflict(record)) {
+                setPortConflict(conflict);
+                emit activationRequested();
+                return;
+            }
+        }
+    }
+
+    const QString now = timestampNow();
+    const QUuid id = record.id;
+    save([&](QList<ProjectRecord> &records) {
+        for (ProjectRecord &r : records) {
+            if (r.id == id) {
+                r.lastOpenedAt = now;
+                return;
+            }
+        }
+    });
+
+    const QString target = record.launch.target;
+    switch (kind) {
+    case LaunchKind::command:
+        start(record);
+        return;
+    case LaunchKind::url:
+        // The registry is written by other programs too: only web addresses
+        // go to the desktop's opener, never another scheme.
+        if (isWebAddress(target) && DesktopOpener::shared().openUrl(QUrl(target.trimmed(), QUrl::StrictMode)))
+            return;
+        break;
+    case LaunchKind::file:
+    case LaunchKind::folder:
+        if (DesktopOpener::shared().openUrl(QUrl::fromLocalFile(XdgPaths::expandTilde(target))))
+            return;
+        break;
+    case LaunchKind::none:
+        return;
+    }
+    setErrorMessage(couldNotOpen(target));
+}
+
+void RegistryStore::start(const ProjectRecord &record)
+{
+    // The one-time port and the quiet mark belong to this start, whether or
+    // not it gets anywhere.
+    const QMap<QString, QString> environment = quietStart(record);
+    const QString target = record.launch.target;
+    const QString script = XdgPaths::expandTilde(target);
+    const QFileInfo info(script);
+    if (!info.exists()) {
+        setErrorMessage(QStringLiteral("Imlet could not find %1. Check the launch target in Edit Imlet.").arg(target));
+        return;
+    }
+    if (!isStartScript(script)) {
+        setErrorMessage(couldNotOpen(target));
+        return;
+    }
+    if (ManagedRun *current = run(record.id); current && current->isRunning())
+        return;
+
+    const QString failed = QStringLiteral("Imlet could not start %1. ").arg(record.name);
+    // A script kept in Imlet's own folder runs only while nobody else can
+    // have put it there.
+    const QString keptIn = QFileInfo(info.canonicalFilePath()).absolutePath();
+    const QString scriptsFolder = QFileInfo(startScriptsFolder()).canonicalFilePath();
+    if (!scriptsFolder.isEmpty() && keptIn == scriptsFolder && !isPrivateFolder(scriptsFolder)) {
+        setErrorMessage(failed + QStringLiteral("Other users can change the folder %1.").arg(startScriptsFolder()));
+        return;
+    }
+
+    const QString directory = XdgPaths::expandTilde(record.projectPath);
+    QString logError;
+    const QString log = makeLogFile(record, &logError);
+    if (log.isEmpty()) {
+        setErrorMessage(failed + logError);
+        return;
+    }
+    ManagedRun::StartResult started =
+        ManagedRun::start(record.id, script, directory, environment, QUrl::fromLocalFile(log));
+    if (!started.run) {
+        setErrorMessage(failed + (started.error ? started.error->description() : QString()));
+        return;
+    }
+
+    ManagedRun *newRun = started.run.release();
+    QPointer<RegistryStore> self(this);
+    QPointer<ManagedRun> weakRun(newRun);
+    newRun->setOnStateChange([self, weakRun, record] {
+        if (self && weakRun)
+            self->runStateChanged(weakRun, record);
+    });
+    if (rememberedPort(record))
+        newRun->setReadyDeadline(newRun->startedAt().addSecs(30));
+
+    setRun(newRun, record.id);
+    m_activeLaunchIDs.insert(record.id);
+    emit activeLaunchIDsChanged();
+    recordRuns();
+}
+
+void RegistryStore::stop(const QUuid &id)
+{
+    if (ManagedRun *current = run(id); current && current->isRunning())
+        current->stop();
+}
+
+void RegistryStore::toggle(const ProjectRecord &record)
+{
+    if (isStopping(record.id))
+        return;
+    if (m_activeLaunchIDs.contains(record.id))
+        stop(record.id);
+    else
+        open(record, true);
+}
+
+bool RegistryStore::isRunning(const QUuid &id) const
+{
+    return m_activeLaunchIDs.contains(id);
+}
+
+RunState RegistryStore::runState(const QUuid &id) const
+{
+    return ::runState(run(id));
+}
+
+bool RegistryStore::isStopping(const QUuid &id) const
+{
+    const ManagedRun *current = run(id);
+    return current && current->isStopping();
+}
+
+ManagedRun *RegistryStore::run(const QUuid &id) const
+{
+    return m_runs.value(id, nullptr);
+}
+
+void RegistryStore::setRun(ManagedRun *newRun, const QUuid &id)
+{
+    ManagedRun *old = m_runs.value(id, nullptr);
+    if (old == newRun)
+        return;
+    if (old) {
+        m_previewedRuns.remove(quintptr(old));
+        // The run may be the one calling us from its own state change.
+        old->setOnStateChange({});
+        old->deleteLater();
+    }
+    if (newRun) {
+        newRun->setParent(this);
+        m_runs.insert(id, newRun);
+    } else {
+        m_runs.remove(id);
+    }
+    emit runsChanged();
+}
+
+void RegistryStore::markOpened(const ProjectRecord &record)
+{
+    const QString now = timestampNow();
+    save([&](QList<ProjectRecord> &records) {
+        for (ProjectRecord &r : records) {
+            if (r.id == record.id) {
+                r.lastOpenedAt = now;
+                return;
+            }
+        }
+    });
+}
+
+void RegistryStore::runStateChanged(ManagedRun *changed, const ProjectRecord &record)
+{
+    if (run(record.id) != changed)
+        return;
+    emit runsChanged();
+    writeStatusFile();
+
+    if (changed->isRunning()) {
+        rememberPort(*changed);
+        if (m_previewsEnabled && changed->detectedURL() && !m_previewedRuns.contains(quintptr(changed))) {
+            m_previewedRuns.insert(quintptr(changed));
+            QPointer<RegistryStore> self(this);
+            QTimer::singleShot(3000, this, [self, record] {
+                if (self)
+                    self->capturePreview(record);
+            });
+        }
+        return;
+    }
+
+    // A run can still report (an address printed as it ended) after its end
+    // was handled; its end is handed on once.
+    if (!m_activeLaunchIDs.remove(record.id))
+        return;
+    emit activeLaunchIDsChanged();
+    m_previewedRuns.remove(quintptr(changed));
+    endPhoneShare(record.id);
+    if (changed->failed())
+        emit runFailed(record, changed);
+    recordRuns();
+    if (!this->record(record.id))
+        setRun(nullptr, record.id);
+}
+
+void RegistryStore::remove(const ProjectRecord &record)
+{
+    const QUuid id = record.id;
+    stop(id);
+    if (ManagedRun *current = run(id); !current || !current->isRunning())
+        setRun(nullptr, id);
+
+    const bool saved = save([id](QList<ProjectRecord> &records) {
+        records.removeIf([id](const ProjectRecord &r) { return r.id == id; });
+    });
+    if (!saved)
+        return;
+
+    removeDockShortcuts(id);
+    startScriptInApp(record);
+    PreviewStore::shared().deletePreview(id, previewsFolder());
+    LinkPreviewStore::shared().removeAll(id);
+    if (m_sharing)
+        m_sharing->connections()->forget(id);
+    setNotice(QStringLiteral("Removed %1").arg(record.name));
+    if (m_selectedID == id)
+        storeSelection(m_projects.isEmpty() ? std::nullopt : std::optional<QUuid>(m_projects.first().id));
+}
+
+void RegistryStore::terminateAllRuns()
+{
+    const QList<ManagedRun *> all = m_runs.values();
+    for (ManagedRun *each : all)
+        each->terminateNow();
+}
+
+void RegistryStore::revealInFinder(const ProjectRecord &record)
+{
+    const QString folder = XdgPaths::expandTilde(record.projectPath);
+    if (record.projectPath.isEmpty() || !QFileInfo::exists(folder)) {
+        setErrorMessage(QStringLiteral("The project folder no longer exists at %1.").arg(record.projectPath));
+        return;
+    }
+    DesktopOpener::shared().revealFile(folder);
+}
+
+void RegistryStore::revealLog(const QUuid &id)
+{
+    if (const ManagedRun *current = run(id))
+        DesktopOpener::shared().revealFile(current->logURL().toLocalFile());
+}
+
+void RegistryStore::openChatLink(const ProjectRecord &record)
+{
+    if (!record.session)
+        return;
+    const SessionReference &session = *record.session;
+    bool opened = false;
+    if (session.kind == SessionLaunchKind::command) {
+        // A session launcher is a start script like any other: only one that
+        // passes the editor's checks is handed on.
+        const QString path = XdgPaths::expandTilde(session.target);
+        const QString folder = QFileInfo(QFileInfo(path).canonicalFilePath()).absolutePath();
+        const QString launchers = QFileInfo(registryFolder() + QStringLiteral("/Session Launchers")).canonicalFilePath();
+        const bool inLaunchers = !launchers.isEmpty() && folder == launchers;
+        // A session launcher is a script to run, which a file opener would
+        // only show in an editor.
+        opened = isStartScript(path) && (!inLaunchers || isPrivateFolder(launchers))
+            && DesktopOpener::shared().runInTerminal(path);
+    } else {
+        const QUrl url(session.target, QUrl::StrictMode);
+        opened = url.isValid() && !url.scheme().isEmpty() && DesktopOpener::shared().openUrl(url);
+    }
+    if (!opened) {
+        setErrorMessage(QStringLiteral("Imlet could not reopen this %1 session. Run the skill again from that session "
+                                       "to refresh the link.")
+                            .arg(displayName(session.provider)));
+    }
+}
+
+void RegistryStore::restart(const ProjectRecord &record)
+{
+    ManagedRun *current = run(record.id);
+    if (record.launch.kind != LaunchKind::command || !current || !current->isRunning()) {
+        open(record, true);
+        return;
+    }
+    stop(record.id);
+    auto *poll = new QTimer(this);
+    poll->setInterval(200);
+    auto *waited = new int(0);
+    connect(poll, &QTimer::timeout, this, [this, poll, waited, record] {
+        const ManagedRun *now = run(record.id);
+        if (!now || !now->isRunning()) {
+            poll->stop();
+            poll->deleteLater();
+            delete waited;
+            open(record, false);
+            return;
+        }
+        *waited += 200;
+        if (*waited >= 5000) {
+            poll->stop();
+            poll->deleteLater();
+            delete waited;
+            setErrorMessage(QStringLiteral("%1 didn't stop within 5 seconds, so it wasn't restarted. Try Stop again.")
+                                .arg(record.name));
+        }
+    });
+    poll->start();
+}
+
+// ---- the start environment and ports ----
+
+QMap<QString, QString> RegistryStore::quietStart(const ProjectRecord &record)
+{
+    std::optional<int> port;
+    if (auto it = m_portOverrides.find(record.id); it != m_portOverrides.end()) {
+        port = it.value();
+        m_portOverrides.erase(it);
+    } else if (record.preferredPort) {
+        port = int(*record.preferredPort);
+    }
+    const EnvironmentMap environment = startEnvironment(m_launchEnvironment, port);
+    if (!m_quietStarts.remove(record.id))
+        return environment;
+    return QuietStart::environment(environment, quietStartFolder(), QDateTime::currentDateTimeUtc());
+}
+
+QString RegistryStore::quietStartFolder() const
+{
+    return registryFolder() + QStringLiteral("/Quiet Start");
+}
+
+std::optional<QString> RegistryStore::portHolderDescription(int port, const QUuid &id) const
+{
+    for (const ProjectRecord &r : m_projects) {
+        if (r.id == id)
+            continue;
+        const ManagedRun *other = run(r.id);
+        if (other && other->isRunning() && other->listeningPorts().contains(port))
+            return r.name;
+    }
+    const auto holder = PortScanner::holder(port);
+    if (!holder)
+        return std::nullopt;
+    const ManagedRun *own = run(id);
+    if (own && own->isRunning() && own->processGroup() == holder->processGroup)
+        return std::nullopt;
+    if (holder->otherUser)
+        return QStringLiteral("another user's program");
+    return QStringLiteral("%1 (PID %2)").arg(holder->name).arg(holder->pid);
+}
+
+std::optional<int> RegistryStore::freePort(const ProjectRecord &record, int port, bool fromCurrent) const
+{
+    // Ports come from the registry, which other programs write: one outside
+    // 1…65535 counts as not given.
+    auto valid = [](std::optional<qint64> p) -> std::optional<int> {
+        if (p && *p >= 1 && *p <= 65535)
+            return int(*p);
+        return std::nullopt;
+    };
+    std::optional<int> startPort = fromCurrent ? std::nullopt : valid(port);
+    if (!startPort) {
+        const ManagedRun *current = run(record.id);
+        if (current && current->isRunning() && !current->listeningPorts().isEmpty())
+            startPort = valid(current->listeningPorts().first());
+        if (!startPort)
+            startPort = valid(record.preferredPort);
+        if (!startPort)
+            startPort = valid(rememberedPort(record));
+        if (!startPort)
+            startPort = 3000;
+    }
+
+    // One look at the socket table answers every candidate; a listener of any
+    // user, seen or not, makes a port taken.
+    QSet<int> taken;
+    for (const auto &socket : SocketTable::tcpSockets(SocketTable::stateBit(SocketTable::TcpState::Listen)))
+        taken.insert(socket.localPort);
+
+    const int last = std::min(*startPort + 199, 65535);
+    for (int candidate = *startPort + 1; candidate <= last; ++candidate) {
+        if (!taken.contains(candidate))
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+QString RegistryStore::startScriptsFolder() const
+{
+    return registryFolder() + QStringLiteral("/Start Scripts");
+}
+
+void RegistryStore::startScriptInApp(const ProjectRecord &record)
+{
+    if (record.launch.kind != LaunchKind::command)
+        return;
+    // Other programs write the registry: only a plain file that really lies
+    // in Imlet's own folder is ever deleted, whatever ".." or links the
+    // target's text holds.
+    const QString folder = QFileInfo(startScriptsFolder()).canonicalFilePath();
+    if (folder.isEmpty())
+        return;
+    const QString target = XdgPaths::expandTilde(record.launch.target);
+    struct stat st {};
+    if (::lstat(QFile::encodeName(target).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return;
+    const QFileInfo info(target);
+    if (QFileInfo(info.absolutePath()).canonicalFilePath() != folder)
+        return;
+    QFile::remove(target);
+}
+
+// ---- hand-offs to other subsystems ----
+
+void RegistryStore::capturePreview(const ProjectRecord &record)
+{
+    const ManagedRun *current = run(record.id);
+    if (!m_previewsEnabled || !current || !current->isRunning() || !current->detectedURL())
+        return;
+    PreviewStore::shared().capture(record.id, *current->detectedURL(), previewsFolder());
+}
+
+void RegistryStore::endPhoneShare(const QUuid &projectID)
+{
+    PhoneShare *share = m_phoneShares.take(projectID);
+    if (!share)
+        return;
+    share->stop();
+    share->deleteLater();
+    emit phoneSharesChanged();
+}

@@ -1,0 +1,416 @@
+// Run logs, the record of live runs and leftovers of the registry store.
+#include "RegistryStore.h"
+
+#include "UuidText.h"
+#include "AtomicFile.h"
+#include "ProcTable.h"
+#include "XdgPaths.h"
+#include "ManagedRun.h"
+#include "PortScanner.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kKeptLogs = 3;
+constexpr int kLeftoverKillDelayMs = 3000;
+constexpr int kStopAllTickMs = 100;
+constexpr int kStopAllTicks = 40; // 4 seconds
+// Two starts within one second get "-2", "-3" …; far more than can happen.
+constexpr int kLogNameAttempts = 1000;
+
+const QString kBootIDPath = QStringLiteral("/proc/sys/kernel/random/boot_id");
+const char *const kIdentitiesName = "imlet-leftover-identities";
+
+// What ties a recorded group to the processes that were ours: the boot it
+// ran in and, while its leader lives, the very leader by its start ticks.
+struct GroupIdentity {
+    QString bootID;
+    std::optional<quint64> leaderTicks;
+};
+
+// The identities of the leftovers a store found, kept with the store so that
+// each later signal can check them again.
+class LeftoverIdentities : public QObject
+{
+public:
+    explicit LeftoverIdentities(QObject *parent)
+        : QObject(parent)
+    {
+        setObjectName(QString::fromLatin1(kIdentitiesName));
+    }
+    QHash<pid_t, GroupIdentity> groups;
+};
+
+LeftoverIdentities *identitiesOf(RegistryStore *store, bool create)
+{
+    auto *found = dynamic_cast<LeftoverIdentities *>(
+        store->findChild<QObject *>(QString::fromLatin1(kIdentitiesName), Qt::FindDirectChildrenOnly));
+    if (!found && create)
+        found = new LeftoverIdentities(store);
+    return found;
+}
+
+QString currentBootID()
+{
+    QFile file(kBootIDPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLatin1(file.read(256)).trimmed();
+}
+
+bool groupPresent(pid_t group)
+{
+    return ::kill(-group, 0) == 0 || errno == EPERM;
+}
+
+// A number from the record names our run only when the boot is the same and
+// a living leader is the one that was recorded. A leader that has gone still
+// leaves the same group: Linux gives no new process a number that names a
+// live group. Our own group is never one of them, whatever the record says.
+bool isSameGroup(pid_t group, const GroupIdentity &identity, const QString &bootID)
+{
+    if (group < 2 || group == ::getpgrp())
+        return false;
+    if (bootID.isEmpty() || identity.bootID != bootID)
+        return false;
+    if (const auto leader = ProcTable::stat(group))
+        return identity.leaderTicks && *identity.leaderTicks == leader->startTicks;
+    return true;
+}
+
+// Folder names come from the registry, which other programs write too.
+QString logFolderName(const ProjectRecord &record)
+{
+    QString name = record.name;
+    for (QChar &c : name) {
+        if (c == QLatin1Char('/') || c == QLatin1Char(':') || c.category() == QChar::Other_Control)
+            c = QLatin1Char('-');
+    }
+    return name + QStringLiteral(" (") + uuidText(record.id).left(8) + QLatin1Char(')');
+}
+
+// Creates the file empty and private, never reusing a name: a second start
+// within the same second would otherwise empty the first start's log.
+QString createLogFile(const QString &folder, const QString &stem)
+{
+    QString first;
+    for (int attempt = 1; attempt <= kLogNameAttempts; ++attempt) {
+        const QString path = folder + QLatin1Char('/') + stem
+            + (attempt == 1 ? QString() : QStringLiteral("-%1").arg(attempt)) + QStringLiteral(".log");
+        if (first.isEmpty())
+            first = path;
+        const int fd =
+            ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd >= 0) {
+            ::fchmod(fd, 0600);
+            ::close(fd);
+            return path;
+        }
+        // The log is bookkeeping: a file that cannot be made costs the run
+        // its log, not its start.
+        if (errno != EEXIST)
+            return path;
+    }
+    return first;
+}
+
+// Names carry local time, which can run backwards (daylight saving, a new
+// time zone), so age is read from the files themselves, and the file just
+// made is never among those removed.
+void trimLogs(const QString &folder, const QString &keep)
+{
+    struct Entry {
+        qint64 seconds;
+        long nanoseconds;
+        QString path;
+    };
+    QList<Entry> others;
+    const QStringList names = QDir(folder).entryList({QStringLiteral("*.log")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        const QString path = folder + QLatin1Char('/') + name;
+        if (path == keep || !name.endsWith(QLatin1String(".log")))
+            continue;
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        others.append({qint64(st.st_mtim.tv_sec), st.st_mtim.tv_nsec, path});
+    }
+    std::sort(others.begin(), others.end(), [](const Entry &a, const Entry &b) {
+        if (a.seconds != b.seconds)
+            return a.seconds > b.seconds;
+        if (a.nanoseconds != b.nanoseconds)
+            return a.nanoseconds > b.nanoseconds;
+        return a.path > b.path;
+    });
+    for (qsizetype i = kKeptLogs - 1; i < others.size(); ++i)
+        QFile::remove(others.at(i).path);
+}
+
+QJsonObject encodeRecordedRun(const RegistryStore::RecordedRun &run)
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("projectID"), uuidText(run.projectID));
+    object.insert(QStringLiteral("name"), run.name);
+    object.insert(QStringLiteral("processGroup"), qint64(run.processGroup));
+    if (run.started)
+        object.insert(QStringLiteral("started"), *run.started);
+    object.insert(QStringLiteral("bootID"), run.bootID);
+    if (run.startTicks)
+        object.insert(QStringLiteral("startTicks"), qint64(*run.startTicks));
+    return object;
+}
+
+std::optional<qint64> integerIn(const QJsonValue &value, qint64 lowest, qint64 highest)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    // A number outside the range of 64-bit integers has none to convert to.
+    const double number = value.toDouble();
+    if (!(number >= -9.2e18 && number <= 9.2e18) || number != double(qint64(number)))
+        return std::nullopt;
+    const qint64 integer = value.toInteger(qint64(number));
+    if (integer < lowest || integer > highest)
+        return std::nullopt;
+    return integer;
+}
+
+// Every entry needs its id, name and group; a malformed one makes the whole
+// record unreadable. Keys of the record that are missing or of another type
+// read as absent.
+std::optional<QList<RegistryStore::RecordedRun>> decodeRecordedRuns(const QByteArray &data)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray())
+        return std::nullopt;
+    QList<RegistryStore::RecordedRun> runs;
+    for (const QJsonValue &entry : document.array()) {
+        if (!entry.isObject())
+            return std::nullopt;
+        const QJsonObject object = entry.toObject();
+        RegistryStore::RecordedRun run;
+        const auto id = parseUuid(object.value(QStringLiteral("projectID")).toString());
+        const QJsonValue name = object.value(QStringLiteral("name"));
+        const auto group = integerIn(object.value(QStringLiteral("processGroup")), INT32_MIN, INT32_MAX);
+        if (!id || !name.isString() || !group)
+            return std::nullopt;
+        run.projectID = *id;
+        run.name = name.toString();
+        run.processGroup = pid_t(*group);
+        const QJsonValue started = object.value(QStringLiteral("started"));
+        if (!started.isUndefined() && !started.isNull()) {
+            run.started = integerIn(started, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max());
+            if (!run.started)
+                return std::nullopt;
+        }
+        run.bootID = object.value(QStringLiteral("bootID")).toString();
+        if (const auto ticks = integerIn(object.value(QStringLiteral("startTicks")), 0,
+                                         std::numeric_limits<qint64>::max()))
+            run.startTicks = quint64(*ticks);
+        runs.append(run);
+    }
+    return runs;
+}
+
+// The record decides which process groups a later launch may signal, so one
+// that somebody else could have written is not read at all.
+std::optional<QByteArray> readPrivateRecord(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 022) != 0) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    return file.readAll();
+}
+
+}
+
+QString RegistryStore::logsDirectory() const
+{
+    const QString defaultRegistry = QDir::cleanPath(XdgPaths::imletDataFolder() + QStringLiteral("/projects.json"));
+    if (QDir::cleanPath(m_registryPath) == defaultRegistry)
+        return XdgPaths::imletLogsFolder();
+    return registryFolder() + QStringLiteral("/Logs");
+}
+
+QString RegistryStore::makeLogFile(const ProjectRecord &record, QString *error)
+{
+    const QString folder = logsDirectory() + QLatin1Char('/') + logFolderName(record);
+    if (const auto made = AtomicFile::makePrivateFolder(folder); !made) {
+        if (error)
+            *error = made.error;
+        return {};
+    }
+    const QString stem = QLocale::c().toString(QDateTime::currentDateTime(), QStringLiteral("yyyy-MM-dd HH-mm-ss"));
+    const QString path = createLogFile(folder, stem);
+    trimLogs(folder, path);
+    return path;
+}
+
+QString RegistryStore::runningRecordPath() const
+{
+    return registryFolder() + QStringLiteral("/Running.json");
+}
+
+// Runs may report again after they ended, so this only ever writes what is
+// alive now: calling it twice leaves the same file, or none.
+void RegistryStore::recordRuns()
+{
+    writeStatusFile();
+    const QList<ManagedRun *> running = runningRuns();
+    if (running.isEmpty()) {
+        QFile::remove(runningRecordPath());
+        return;
+    }
+    QJsonArray entries;
+    for (const ManagedRun *run : running)
+        entries.append(encodeRecordedRun(recordedRun(*run)));
+    AtomicFile::write(runningRecordPath(), QJsonDocument(entries).toJson(QJsonDocument::Compact), 0600);
+}
+
+RegistryStore::RecordedRun RegistryStore::recordedRun(const ManagedRun &run) const
+{
+    RecordedRun recorded;
+    recorded.projectID = run.projectID();
+    const auto found = record(run.projectID());
+    recorded.name = found ? found->name : QStringLiteral("An imlet");
+    recorded.processGroup = run.processGroup();
+    recorded.started = PortScanner::startTime(run.processGroup());
+    recorded.bootID = currentBootID();
+    if (const auto leader = ProcTable::stat(run.processGroup()))
+        recorded.startTicks = leader->startTicks;
+    return recorded;
+}
+
+QList<RegistryStore::Leftover> RegistryStore::leftoversFromLastSession()
+{
+    const QString path = runningRecordPath();
+    const auto data = readPrivateRecord(path);
+    if (!data)
+        return {};
+    const auto recorded = decodeRecordedRuns(*data);
+    if (!recorded)
+        return {};
+    QFile::remove(path);
+
+    const QString bootID = currentBootID();
+    LeftoverIdentities *identities = nullptr;
+    QList<Leftover> leftovers;
+    for (const RecordedRun &run : *recorded) {
+        const GroupIdentity identity{run.bootID, run.startTicks};
+        if (!isSameGroup(run.processGroup, identity, bootID) || PortScanner::pids(run.processGroup).isEmpty())
+            continue;
+        if (!identities)
+            identities = identitiesOf(this, true);
+        // The leader's ticks are kept only while the leader lives; one that
+        // appears later under that number is another process.
+        GroupIdentity found{bootID, std::nullopt};
+        if (ProcTable::stat(run.processGroup))
+            found.leaderTicks = run.startTicks;
+        identities->groups.insert(run.processGroup, found);
+        leftovers.append({run.name, run.processGroup, PortScanner::ports(run.processGroup)});
+    }
+    return leftovers;
+}
+
+void RegistryStore::stopLeftovers(const QList<Leftover> &leftovers)
+{
+    // Only groups this store found and checked are ever signalled, and each
+    // is checked again right before each signal.
+    QList<std::pair<pid_t, GroupIdentity>> groups;
+    if (const LeftoverIdentities *identities = identitiesOf(this, false)) {
+        for (const Leftover &leftover : leftovers) {
+            const auto it = identities->groups.constFind(leftover.processGroup);
+            if (it != identities->groups.constEnd())
+                groups.append({leftover.processGroup, it.value()});
+        }
+    }
+
+    const QString bootID = currentBootID();
+    for (const auto &[group, identity] : groups) {
+        if (isSameGroup(group, identity, bootID))
+            ::kill(-group, SIGTERM);
+    }
+    // Holds only the numbers and their identities, so it also fires when the
+    // store is gone.
+    QTimer::singleShot(kLeftoverKillDelayMs, [groups] {
+        const QString bootNow = currentBootID();
+        for (const auto &[group, identity] : groups) {
+            if (isSameGroup(group, identity, bootNow) && ::kill(-group, 0) == 0)
+                ::kill(-group, SIGKILL);
+        }
+    });
+
+    if (leftovers.size() == 1)
+        setNotice(QStringLiteral("Stopped %1").arg(leftovers.first().name));
+    else
+        setNotice(QStringLiteral("Stopped %1 leftover apps").arg(leftovers.size()));
+}
+
+QList<ManagedRun *> RegistryStore::runningRuns() const
+{
+    QList<ManagedRun *> running;
+    for (ManagedRun *run : m_runs) {
+        if (run->isRunning())
+            running << run;
+    }
+    return running;
+}
+
+void RegistryStore::stopAll(const std::function<void()> &then)
+{
+    // The groups are what the quit waits for; the runs themselves may be
+    // released while it waits (an imlet removed meanwhile).
+    QList<pid_t> groups;
+    for (ManagedRun *run : runningRuns()) {
+        groups << run->processGroup();
+        run->stop();
+    }
+
+    // Not a child of the store: the answer to the quit must come even when
+    // the store goes first.
+    auto *timer = new QTimer;
+    timer->setInterval(kStopAllTickMs);
+    auto ticks = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, ticks, groups, then] {
+        ++*ticks;
+        const bool allGone = std::none_of(groups.begin(), groups.end(), groupPresent);
+        if (!allGone && *ticks < kStopAllTicks)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (then)
+            then();
+    });
+    timer->start();
+}

@@ -1,0 +1,113 @@
+// The status file for the command-line helper and the command bridge.
+#include "RegistryStore.h"
+
+#include "Timestamp.h"
+#include "RunState.h"
+#include "AtomicFile.h"
+#include "CLICommand.h"
+#include "ImletStatusFile.h"
+#include "ManagedRun.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+
+namespace {
+
+// The entry of an outside copy; nothing while the imlet runs in Imlet, whose
+// own run then says all there is, or when no record has the id.
+std::optional<ImletStatusFile::Run> outsideStatusRun(const RegistryStore &store, const QUuid &id,
+                                                     const OutsideRun &run)
+{
+    if (const ManagedRun *managed = store.run(id); managed && managed->isRunning())
+        return std::nullopt;
+    const std::optional<ProjectRecord> record = store.record(id);
+    if (!record)
+        return std::nullopt;
+    ImletStatusFile::Run entry;
+    entry.id = id;
+    entry.name = record->name;
+    entry.state = ImletStatusFile::kOutsideState;
+    entry.processGroup = run.processGroup;
+    entry.ports = {run.port};
+    entry.url = run.url();
+    // Imlet cannot know when a copy it did not start began.
+    entry.startedAt = distantPast();
+    return entry;
+}
+
+}
+
+QString RegistryStore::statusFilePath() const
+{
+    return registryFolder() + QLatin1Char('/') + ImletStatusFile::kFileName;
+}
+
+void RegistryStore::writeStatusFile()
+{
+    QList<ImletStatusFile::Run> entries;
+    for (auto it = m_runs.cbegin(); it != m_runs.cend(); ++it) {
+        const ManagedRun *managed = it.value();
+        const std::optional<ProjectRecord> found = record(managed->projectID());
+        if (!found)
+            continue;
+        ImletStatusFile::Run entry;
+        entry.id = found->id;
+        entry.name = found->name;
+        entry.state = statusWord(::runState(managed));
+        entry.processGroup = managed->processGroup();
+        entry.ports = managed->listeningPorts();
+        if (const std::optional<QUrl> url = managed->detectedURL())
+            entry.url = url->toString(QUrl::FullyEncoded);
+        entry.startedAt = managed->startedAt();
+        entry.exitStatus = managed->exitStatus();
+        entry.log = managed->logURL().toLocalFile();
+        entries.append(entry);
+    }
+    for (auto it = m_outsideRuns.cbegin(); it != m_outsideRuns.cend(); ++it) {
+        if (std::optional<ImletStatusFile::Run> entry = outsideStatusRun(*this, it.key(), it.value()))
+            entries.append(*entry);
+    }
+    ImletStatusFile::sortByName(entries);
+
+    ImletStatusFile document;
+    document.appPID = pid_t(QCoreApplication::applicationPid());
+    document.updatedAt = QDateTime::currentDateTimeUtc();
+    document.runs = entries;
+    const std::optional<QByteArray> bytes = document.encode();
+    if (!bytes)
+        return;
+    // Its addresses can carry a login token, so the file is the user's alone.
+    // A failed write leaves the last file; the helper reads that one.
+    AtomicFile::write(statusFilePath(), *bytes, 0600);
+}
+
+void RegistryStore::removeStatusFile()
+{
+    QFile::remove(statusFilePath());
+}
+
+void RegistryStore::receiveCLICommand(const QString &text)
+{
+    if (const std::optional<CLICommand> command = CLICommand::parse(text))
+        handleCLICommand(command->word, command->id);
+}
+
+void RegistryStore::handleCLICommand(const QString &word, const QUuid &id)
+{
+    const std::optional<ProjectRecord> found = record(id);
+    if (!found)
+        return;
+    if (word == QLatin1String("start")) {
+        handleImletURL(startURL(*found));
+    } else if (word == QLatin1String("stop")) {
+        if (const ManagedRun *managed = run(id); managed && managed->isRunning())
+            stop(id);
+        else if (m_outsideRuns.contains(id))
+            stopOutsideRun(*found, false);
+        else
+            stop(id);
+    } else if (word == QLatin1String("restart")) {
+        restart(*found);
+    }
+}

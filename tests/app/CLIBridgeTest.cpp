@@ -1,0 +1,379 @@
+#include "RegistryCodec.h"
+#include "RegistryStore.h"
+#include "Timestamp.h"
+#include "UuidText.h"
+#include "CLIBridge.h"
+#include "CLICommand.h"
+#include "ManagedRun.h"
+#include "OutsideRunStop.h"
+#include "support/RecordingOpener.h"
+#include "support/Sandbox.h"
+#include "support/WaitFor.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+int freeLoopbackPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
+
+bool groupGone(pid_t group)
+{
+    return ::kill(-group, 0) != 0 && errno == ESRCH;
+}
+
+// ---------------------------------------------------------------- parsing
+
+TEST(CLIBridgeParseTest, TakesExactlyAWordOneSpaceAndAnId)
+{
+    const QUuid id = QUuid::createUuid();
+    const QString upper = uuidText(id);
+    const QString lower = upper.toLower();
+    struct Row {
+        const char *what;
+        QString text;
+        std::optional<QString> word; // none: the text is refused
+    };
+    const Row rows[] = {
+        {"the helper's form", "start " + upper, "start"},
+        {"an id in lower case", "stop " + lower, "stop"},
+        {"spaces before the word", "   restart " + upper, "restart"},
+        {"the word is kept in its letter case", "Start " + upper, "Start"},
+        {"two spaces between word and id", "start  " + upper, std::nullopt},
+        {"a trailing space", "start " + upper + " ", std::nullopt},
+        {"text after the id", "start " + upper + " now", std::nullopt},
+        {"a tab is no separator", "start\t" + upper, std::nullopt},
+        {"nothing after the space", "start ", std::nullopt},
+        {"a word alone", "start", std::nullopt},
+        {"only spaces", "   ", std::nullopt},
+        {"empty", "", std::nullopt},
+        {"an id in braces", "start {" + upper + "}", std::nullopt},
+        {"an id without hyphens", "start " + QString(upper).remove('-'), std::nullopt},
+    };
+    for (const Row &row : rows) {
+        const std::optional<CLICommand> command = CLICommand::parse(row.text);
+        ASSERT_EQ(command.has_value(), row.word.has_value()) << row.what;
+        if (command) {
+            EXPECT_EQ(command->word, *row.word) << row.what;
+            EXPECT_EQ(command->id, id) << row.what;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- the bus
+
+class FakeUidLookup : public SenderUidLookup
+{
+public:
+    FakeUidLookup(uint uid, QStringList *asked)
+        : m_uid(uid)
+        , m_asked(asked)
+    {
+    }
+    std::optional<uint> uidOf(const QString &busName) override
+    {
+        m_asked->append(busName);
+        return m_uid;
+    }
+
+private:
+    uint m_uid;
+    QStringList *m_asked;
+};
+
+class CLIBridgeTest : public Sandbox
+{
+protected:
+    void SetUp() override
+    {
+        Sandbox::SetUp();
+        // A connection of its own, as the helper's would be.
+        m_sender = std::make_unique<QDBusConnection>(
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("cli-sender")));
+        ASSERT_TRUE(m_sender->isConnected());
+    }
+
+    void TearDown() override
+    {
+        if (m_store) {
+            m_store->terminateAllRuns();
+            m_store.reset();
+        }
+        for (QProcess *process : m_processes) {
+            if (process->state() != QProcess::NotRunning) {
+                ::kill(-pid_t(process->processId()), SIGKILL);
+                process->waitForFinished(5000);
+            }
+            delete process;
+        }
+        m_sender.reset();
+        QDBusConnection::disconnectFromBus(QStringLiteral("cli-sender"));
+        Sandbox::TearDown();
+    }
+
+    RegistryStore &storeWith(const QList<ProjectRecord> &records)
+    {
+        writeRegistry(records);
+        m_store = std::make_unique<RegistryStore>(registryPath());
+        return *m_store;
+    }
+
+    void send(const QVariantList &arguments)
+    {
+        QDBusMessage signal = QDBusMessage::createSignal("/app/imlet/cli", "app.imlet.cli", "command");
+        signal.setArguments(arguments);
+        ASSERT_TRUE(m_sender->send(signal));
+    }
+
+    void send(const QString &text) { send(QVariantList{text}); }
+
+    bool runs(const QUuid &id) const
+    {
+        const ManagedRun *run = m_store->run(id);
+        return run && run->isRunning();
+    }
+
+    // A process of its own session, as if started by hand in a terminal.
+    QProcess *startByHand(const QString &program, const QStringList &arguments, const QString &folder)
+    {
+        auto *process = new QProcess;
+        m_processes.append(process);
+        process->setProgram(program);
+        process->setArguments(arguments);
+        process->setWorkingDirectory(folder);
+        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->setChildProcessModifier([] { ::setsid(); });
+        process->start();
+        EXPECT_TRUE(process->waitForStarted());
+        return process;
+    }
+
+    std::unique_ptr<QDBusConnection> m_sender;
+    std::unique_ptr<RegistryStore> m_store;
+    QList<QProcess *> m_processes;
+    RecordingOpener m_opener;
+};
+
+TEST_F(CLIBridgeTest, ASignalOnTheSessionBusStartsTheImlet)
+{
+    const ProjectRecord record = commandImlet("web", "touch \"$HOME/started\"\nexec sleep 60\n");
+    RegistryStore &store = storeWith({record});
+    startCLIBridge(store);
+    EXPECT_TRUE(QFileInfo::exists(store.statusFilePath()));
+
+    send("start " + uuidText(record.id));
+    ASSERT_TRUE(waitUntil([&] { return runs(record.id); }));
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(path("started")); }));
+
+    // The same command again finds the imlet running and starts no second run.
+    ManagedRun *first = store.run(record.id);
+    send("start " + uuidText(record.id));
+    send("stop " + uuidText(record.id));
+    const pid_t group = first->processGroup();
+    ASSERT_TRUE(waitUntil([&] { return !runs(record.id); }));
+    EXPECT_EQ(store.run(record.id), first);
+    EXPECT_TRUE(waitUntil([&] { return groupGone(group); }));
+}
+
+TEST_F(CLIBridgeTest, MalformedCommandsChangeNothing)
+{
+    const ProjectRecord target = commandImlet("target", "exec sleep 60\n");
+    const ProjectRecord marker = commandImlet("marker", "exec sleep 60\n");
+    RegistryStore &store = storeWith({target, marker});
+    startCLIBridge(store);
+    const QString id = uuidText(target.id);
+
+    struct Row {
+        const char *what;
+        QVariantList arguments;
+    };
+    const Row rows[] = {
+        {"two spaces", {"start  " + id}},
+        {"a trailing space", {"start " + id + " "}},
+        {"a capitalised word", {"Start " + id}},
+        {"a word in capitals", {"START " + id}},
+        {"an unknown word", {"launch " + id}},
+        {"the id of no imlet", {"start " + uuidText(QUuid::createUuid())}},
+        {"no text argument", {42}},
+        {"two arguments", {"start " + id, "again"}},
+        {"no argument at all", {}},
+    };
+    for (const Row &row : rows)
+        send(row.arguments);
+    // One sender's signals arrive in order: once the last one has acted, so
+    // have all before it. Its lower-case id is accepted.
+    send("start " + uuidText(marker.id).toLower());
+    ASSERT_TRUE(waitUntil([&] { return runs(marker.id); }));
+
+    EXPECT_FALSE(store.run(target.id));
+    EXPECT_TRUE(store.errorMessage().isEmpty()) << store.errorMessage().toStdString();
+    EXPECT_TRUE(store.notice().isEmpty());
+    EXPECT_TRUE(m_opener.opened.isEmpty());
+}
+
+TEST_F(CLIBridgeTest, ASenderOfAnotherUserIsNotHeard)
+{
+    const ProjectRecord record = commandImlet("web", "exec sleep 60\n");
+    RegistryStore &store = storeWith({record});
+    startCLIBridge(store);
+    auto *bridge = store.findChild<CLIBridge *>();
+    ASSERT_TRUE(bridge);
+    ASSERT_TRUE(bridge->isListening());
+
+    QStringList asked;
+    bridge->setSenderUidLookup(std::make_unique<FakeUidLookup>(::getuid() + 1, &asked));
+    send("start " + uuidText(record.id));
+    ASSERT_TRUE(waitUntil([&] { return !asked.isEmpty(); }));
+    EXPECT_EQ(asked.first(), m_sender->baseService()) << "the uid asked for is the sender's";
+    EXPECT_FALSE(store.run(record.id));
+
+    // The same command from the user's own uid is carried out.
+    bridge->setSenderUidLookup(std::make_unique<FakeUidLookup>(::getuid(), &asked));
+    send("start " + uuidText(record.id));
+    EXPECT_TRUE(waitUntil([&] { return runs(record.id); }));
+}
+
+TEST_F(CLIBridgeTest, StopEndsTheManagedRunBeforeAnyOutsideCopy)
+{
+    const ProjectRecord record = commandImlet("web", "exec sleep 60\n");
+    RegistryStore &store = storeWith({record});
+    store.open(record, false);
+    ManagedRun *run = store.run(record.id);
+    ASSERT_TRUE(run);
+
+    QProcess *copy = startByHand("sleep", {"60"}, record.projectPath);
+    const pid_t copyPid = pid_t(copy->processId());
+    // Nobody listens on the port, so once the copy has gone its stop is done.
+    store.setOutsideRuns({{record.id, OutsideRun{copyPid, copyPid, freeLoopbackPort(), "sleep", std::nullopt}}});
+
+    store.handleCLICommand("stop", record.id);
+    ASSERT_TRUE(waitUntil([&] { return !run->isRunning(); }));
+    EXPECT_TRUE(OutsideRunStop::processExists(copyPid)) << "the copy outside is left alone";
+    EXPECT_TRUE(store.outsideRuns().contains(record.id));
+
+    // With no managed run left, the copy outside is the one to stop, and
+    // nothing is started after it.
+    store.handleCLICommand("stop", record.id);
+    ASSERT_TRUE(waitUntil([&] { return copy->state() == QProcess::NotRunning; }));
+    ASSERT_TRUE(waitUntil([&] { return !store.outsideRuns().contains(record.id); }));
+    EXPECT_EQ(store.notice(), "Stopped web");
+    EXPECT_FALSE(runs(record.id));
+
+    // Neither a run nor a copy: nothing to do.
+    store.handleCLICommand("stop", record.id);
+    EXPECT_FALSE(runs(record.id));
+    EXPECT_TRUE(store.errorMessage().isEmpty());
+
+    // A restart of a stopped imlet opens it.
+    store.handleCLICommand("restart", record.id);
+    EXPECT_TRUE(runs(record.id));
+}
+
+// ---------------------------------------------------------------- with the helper
+
+// The real helper against the real store: the test process plays the app,
+// owning the application's bus name as the running app does.
+class HelperRoundTripTest : public CLIBridgeTest
+{
+protected:
+    void SetUp() override
+    {
+        CLIBridgeTest::SetUp();
+        m_helper = QStringLiteral(IMLET_BUILD_BIN_DIR "/../libexec/imlet/imlet");
+        if (!QFileInfo(m_helper).isExecutable())
+            GTEST_SKIP() << "the helper is not built";
+        ASSERT_TRUE(QDBusConnection::sessionBus().registerService("app.imlet.Imlet"));
+    }
+
+    void TearDown() override
+    {
+        QDBusConnection::sessionBus().unregisterService("app.imlet.Imlet");
+        CLIBridgeTest::TearDown();
+    }
+
+    struct Result {
+        int exitCode = -1;
+        QByteArray out;
+        QByteArray err;
+    };
+
+    // Runs the helper while the event loop goes on, so the app side answers.
+    Result helper(const QStringList &arguments)
+    {
+        QProcess process;
+        process.setProgram(m_helper);
+        process.setArguments(arguments);
+        process.start();
+        EXPECT_TRUE(process.waitForStarted());
+        EXPECT_TRUE(waitUntil([&] { return process.state() == QProcess::NotRunning; }, 60s));
+        return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+    }
+
+    QJsonArray statusRuns() const
+    {
+        return QJsonDocument::fromJson(readFile(m_store->statusFilePath())).object().value("runs").toArray();
+    }
+
+    QString m_helper;
+};
+
+TEST_F(HelperRoundTripTest, TheHelperStartsStopsAndReportsWhatTheAppRuns)
+{
+    const int port = freeLoopbackPort();
+    ProjectRecord record = commandImlet("Tally", "exec python3 -m http.server \"$PORT\" --bind 127.0.0.1\n");
+    record.preferredPort = port;
+    RegistryStore &store = storeWith({record});
+    startCLIBridge(store);
+
+    const Result started = helper({"start", "tally"});
+    ASSERT_EQ(started.exitCode, 0) << started.err.toStdString();
+    ManagedRun *run = store.run(record.id);
+    ASSERT_TRUE(run);
+    QJsonArray runs = statusRuns();
+    ASSERT_EQ(runs.size(), 1);
+    const QJsonObject entry = runs.first().toObject();
+    EXPECT_EQ(entry.value("state").toString(), "running");
+    EXPECT_EQ(entry.value("ports").toArray(), QJsonArray{port});
+    EXPECT_TRUE(entry.value("url").toString().contains(QString::number(port)));
+
+    const Result status = helper({"status", "--json"});
+    ASSERT_EQ(status.exitCode, 0) << status.err.toStdString();
+    const QJsonDocument reported = QJsonDocument::fromJson(status.out);
+    ASSERT_TRUE(reported.isObject()) << status.out.toStdString();
+    const QJsonArray listed = reported.object().value("runs").toArray();
+    ASSERT_EQ(listed.size(), 1) << status.out.toStdString();
+    const QJsonObject shown = listed.first().toObject();
+    for (const char *key : {"id", "name", "state", "processGroup", "ports", "url"})
+        EXPECT_EQ(shown.value(key), entry.value(key)) << key << ": " << status.out.toStdString();
+
+    const pid_t group = run->processGroup();
+    const Result stopped = helper({"stop", uuidText(record.id)});
+    ASSERT_EQ(stopped.exitCode, 0) << stopped.err.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return groupGone(group); }));
+    runs = statusRuns();
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_EQ(runs.first().toObject().value("state").toString(), "stopped");
+}
+
+}

@@ -1,0 +1,475 @@
+#include "RegistryCodec.h"
+#include "RegistryFile.h"
+#include "RegistryStore.h"
+#include "Timestamp.h"
+#include "UuidText.h"
+#include "LinkPreviewStore.h"
+#include "Defaults.h"
+#include "support/Sandbox.h"
+#include "support/WaitFor.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace {
+
+// The AI-tool skill's side of the lock protocol: lock projects.lock with
+// fcntl.flock, re-read, add records, replace the file, unlock.
+const char *const kSkillWriter = R"PY(
+import fcntl, json, os, sys, time, uuid
+registry, count, prefix = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+hold = float(sys.argv[4]) if len(sys.argv) > 4 else 0.0
+lock_path = os.path.splitext(registry)[0] + ".lock"
+for i in range(count):
+    with open(lock_path, "a+") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        if hold:
+            print("locked", flush=True)
+            time.sleep(hold)
+        try:
+            with open(registry) as f:
+                doc = json.load(f)
+        except FileNotFoundError:
+            doc = {"version": 1, "projects": []}
+        now = time.strftime("%Y-%m-%dT%H:%M:%S.000Z", time.gmtime())
+        doc["projects"].append({
+            "id": str(uuid.uuid4()).upper(), "name": "%s %d" % (prefix, i), "summary": "",
+            "source": "Claude Code", "projectPath": "/tmp", "launch": {"kind": "none", "target": ""},
+            "isFavorite": False, "createdAt": now, "updatedAt": now})
+        tmp = "%s.%d.tmp" % (registry, os.getpid())
+        with open(tmp, "w") as f:
+            json.dump(doc, f, indent=2)
+        os.replace(tmp, registry)
+print("done", flush=True)
+)PY";
+
+const char *const kLockHolder = R"PY(
+import fcntl, sys, time
+with open(sys.argv[1], "a+") as lock:
+    fcntl.flock(lock, fcntl.LOCK_EX)
+    print("locked", flush=True)
+    time.sleep(float(sys.argv[2]))
+)PY";
+
+ProjectRecord makeRecord(const QString &name, const QString &updatedAt = QStringLiteral("2025-03-14T09:26:53.589Z"))
+{
+    return ProjectRecord(QUuid::createUuid(), name, QStringLiteral("Does things."), QStringLiteral("Codex"),
+                         QStringLiteral("~/") + name, LaunchAction::none(), std::nullopt, std::nullopt, false,
+                         updatedAt, updatedAt);
+}
+
+class RegistryStoreTest : public Sandbox
+{
+protected:
+    void writeRegistry(const QList<ProjectRecord> &records, qint64 version = 1)
+    {
+        ProjectRegistry registry;
+        registry.version = version;
+        registry.projects = records;
+        QDir().mkpath(QFileInfo(registryPath()).absolutePath());
+        QFile file(registryPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(RegistryCodec::encode(registry));
+    }
+
+    ProjectRegistry readRegistry() const
+    {
+        auto decoded = RegistryCodec::decode(readFile(registryPath()));
+        EXPECT_TRUE(decoded) << decoded.error.toStdString();
+        return decoded.registry.value_or(ProjectRegistry::empty());
+    }
+
+    static QStringList names(const QList<ProjectRecord> &records)
+    {
+        QStringList result;
+        for (const ProjectRecord &r : records)
+            result << r.name;
+        return result;
+    }
+
+    // Starts a python3 script and waits for its first line when asked to.
+    std::unique_ptr<QProcess> startPython(const char *script, const QStringList &arguments, bool waitForLine)
+    {
+        auto process = std::make_unique<QProcess>();
+        process->start(QStringLiteral("python3"), QStringList{QStringLiteral("-c"), QString::fromUtf8(script)} + arguments);
+        EXPECT_TRUE(process->waitForStarted());
+        if (waitForLine) {
+            EXPECT_TRUE(waitUntil([&] { return process->canReadLine(); }))
+                << process->readAllStandardError().toStdString();
+        }
+        return process;
+    }
+};
+
+TEST_F(RegistryStoreTest, FirstLaunchWritesAnEmptyPrivateRegistry)
+{
+    RegistryStore store(registryPath());
+
+    EXPECT_TRUE(store.projects().isEmpty());
+    EXPECT_FALSE(store.selectedID());
+    EXPECT_TRUE(store.errorMessage().isEmpty());
+    EXPECT_FALSE(store.isRegistryUnreadable());
+    const QJsonObject written = QJsonDocument::fromJson(readFile(registryPath())).object();
+    EXPECT_EQ(written, (QJsonObject{{"projects", QJsonArray()}, {"version", 1}}));
+    EXPECT_EQ(modeOf(registryPath()), mode_t(0600));
+    EXPECT_EQ(modeOf(QFileInfo(registryPath()).absolutePath()), mode_t(0700));
+}
+
+TEST_F(RegistryStoreTest, ListsNewestFirstAndKeepsFileOrderForTies)
+{
+    writeRegistry({
+        makeRecord("january", "2025-01-01T00:00:00.000Z"),
+        makeRecord("undated", "yesterday"),
+        makeRecord("march", "2025-03-01T00:00:00.000Z"),
+        makeRecord("january too", "2025-01-01T00:00:00.000Z"),
+    });
+    RegistryStore store(registryPath());
+    EXPECT_EQ(names(store.projects()), (QStringList{"march", "january", "january too", "undated"}));
+    // The file keeps the order its writers gave it.
+    EXPECT_EQ(names(readRegistry().projects), (QStringList{"january", "undated", "march", "january too"}));
+}
+
+TEST_F(RegistryStoreTest, SelectionComesBackFromTheLastLaunch)
+{
+    const ProjectRecord older = makeRecord("older", "2025-01-01T00:00:00.000Z");
+    const ProjectRecord newer = makeRecord("newer", "2025-02-01T00:00:00.000Z");
+    writeRegistry({older, newer});
+    {
+        RegistryStore store(registryPath());
+        EXPECT_EQ(store.selectedID(), newer.id) << "without a remembered id the first record is selected";
+        store.setSelectedID(older.id);
+        // Clearing the selection keeps the remembered id.
+        store.setSelectedID(std::nullopt);
+    }
+    EXPECT_EQ(Defaults::shared().stringValue("lastSelectedID"), uuidText(older.id));
+    RegistryStore again(registryPath());
+    EXPECT_EQ(again.selectedID(), older.id);
+}
+
+TEST_F(RegistryStoreTest, SettingTheSameSelectionStillAnnouncesIt)
+{
+    const ProjectRecord record = makeRecord("one");
+    writeRegistry({record});
+    RegistryStore store(registryPath());
+    QSignalSpy spy(&store, &RegistryStore::selectedIDChanged);
+    store.setSelectedID(record.id);
+    store.setSelectedID(record.id);
+    EXPECT_EQ(spy.count(), 2);
+}
+
+TEST_F(RegistryStoreTest, BrokenRegistryIsLeftAloneUntilFixed)
+{
+    writeFile(".local/share/Imlet/projects.json", "{\"version\": 1, \"projects\": [");
+    const QByteArray broken = readFile(registryPath());
+    RegistryStore store(registryPath());
+
+    EXPECT_TRUE(store.isRegistryUnreadable());
+    EXPECT_TRUE(store.errorMessage().startsWith(
+        "The project registry could not be read, so Imlet won't change it until it is fixed. "));
+    EXPECT_TRUE(store.projects().isEmpty());
+
+    EXPECT_FALSE(store.save(makeRecord("new")));
+    EXPECT_EQ(store.errorMessage(), QStringLiteral("Imlet can't save changes because the project registry could not "
+                                                   "be read. Fix or restore projects.json first."));
+    EXPECT_EQ(readFile(registryPath()), broken);
+
+    // Reloading the same broken file does nothing; fixing it clears the error.
+    store.reloadIfChanged();
+    EXPECT_TRUE(store.isRegistryUnreadable());
+    writeRegistry({makeRecord("fixed")});
+    store.reloadIfChanged();
+    EXPECT_FALSE(store.isRegistryUnreadable());
+    EXPECT_TRUE(store.errorMessage().isEmpty());
+    EXPECT_EQ(names(store.projects()), QStringList{"fixed"});
+}
+
+TEST_F(RegistryStoreTest, SaveWritesOnTopOfAnotherProgramsChange)
+{
+    writeRegistry({makeRecord("mine")}, 7);
+    RegistryStore store(registryPath());
+    auto skill = startPython(kSkillWriter, {registryPath(), "1", "skill"}, false);
+    ASSERT_TRUE(skill->waitForFinished(30000));
+
+    ASSERT_TRUE(store.save(makeRecord("added")));
+    const ProjectRegistry written = readRegistry();
+    EXPECT_EQ(written.version, 7);
+    EXPECT_EQ(names(written.projects), (QStringList{"mine", "skill 0", "added"}));
+    EXPECT_EQ(store.projects().size(), 3);
+}
+
+TEST_F(RegistryStoreTest, SaveWaitsForTheLockAndThenKeepsTheOtherChange)
+{
+    writeRegistry({makeRecord("mine")});
+    RegistryStore store(registryPath());
+    auto skill = startPython(kSkillWriter, {registryPath(), "1", "skill", "1.0"}, true);
+
+    ASSERT_TRUE(store.save(makeRecord("added")));
+    EXPECT_EQ(names(readRegistry().projects), (QStringList{"mine", "skill 0", "added"}));
+    skill->waitForFinished(30000);
+}
+
+TEST_F(RegistryStoreTest, LockHeldTooLongFailsTheSaveInsteadOfFreezing)
+{
+    writeRegistry({makeRecord("mine")});
+    const QByteArray before = readFile(registryPath());
+    RegistryStore store(registryPath());
+    auto holder = startPython(kLockHolder, {RegistryFile::lockFilePath(registryPath()), "30"}, true);
+
+    EXPECT_FALSE(store.save(makeRecord("added")));
+    EXPECT_TRUE(store.errorMessage().startsWith("Your changes could not be saved. "));
+    EXPECT_TRUE(store.errorMessage().contains(registryPath())) << store.errorMessage().toStdString();
+    EXPECT_EQ(readFile(registryPath()), before);
+    holder->kill();
+    holder->waitForFinished();
+}
+
+TEST_F(RegistryStoreTest, ASuccessfulSaveClearsAnErrorStillShowing)
+{
+    RegistryStore store(registryPath());
+    store.setErrorMessage("Something went wrong.");
+    ASSERT_TRUE(store.save(makeRecord("added")));
+    EXPECT_TRUE(store.errorMessage().isEmpty());
+}
+
+TEST_F(RegistryStoreTest, RecordSaveSelectsEvenWhenRefused)
+{
+    writeFile(".local/share/Imlet/projects.json", "not json");
+    RegistryStore store(registryPath());
+    const ProjectRecord record = makeRecord("refused");
+    EXPECT_FALSE(store.save(record));
+    EXPECT_EQ(store.selectedID(), record.id);
+}
+
+TEST_F(RegistryStoreTest, FavouriteChangesNeitherDateNorOrderNorSelection)
+{
+    const ProjectRecord a = makeRecord("a", "2025-02-01T00:00:00.000Z");
+    const ProjectRecord b = makeRecord("b", "2025-01-01T00:00:00.000Z");
+    writeRegistry({a, b});
+    RegistryStore store(registryPath());
+    store.setSelectedID(a.id);
+
+    store.toggleFavorite(*store.record(b.id));
+    const ProjectRecord toggled = *store.record(b.id);
+    EXPECT_TRUE(toggled.isFavorite);
+    EXPECT_EQ(toggled.updatedAt, b.updatedAt);
+    EXPECT_EQ(names(store.projects()), (QStringList{"a", "b"}));
+    EXPECT_EQ(store.selectedID(), a.id);
+}
+
+TEST_F(RegistryStoreTest, RecordRemovedElsewhereTakesItsPreviewsAndSelectionWithIt)
+{
+    const ProjectRecord kept = makeRecord("kept", "2025-02-01T00:00:00.000Z");
+    const ProjectRecord gone = makeRecord("gone", "2025-01-01T00:00:00.000Z");
+    writeRegistry({kept, gone});
+    RegistryStore store(registryPath());
+    store.setSelectedID(gone.id);
+    const QString preview = writeFile(".local/share/Imlet/Previews/" + uuidText(gone.id) + ".png", "png");
+    const QString linkInfo = writeFile(".local/share/Imlet/LinkPreviews/" + uuidText(gone.id) + ".json", "{}");
+    QSignalSpy notices(&store, &RegistryStore::noticeChanged);
+
+    writeRegistry({kept});
+    store.reloadIfChanged();
+
+    EXPECT_EQ(names(store.projects()), QStringList{"kept"});
+    EXPECT_FALSE(QFileInfo::exists(preview));
+    EXPECT_FALSE(QFileInfo::exists(linkInfo));
+    EXPECT_EQ(store.selectedID(), kept.id);
+    EXPECT_EQ(notices.count(), 0) << "a removed imlet that was not running gives no notice";
+}
+
+TEST_F(RegistryStoreTest, RegistryVanishingForAMomentIsNotARemoval)
+{
+    const ProjectRecord record = makeRecord("survivor");
+    writeRegistry({record});
+    RegistryStore store(registryPath());
+    const QString preview = writeFile(".local/share/Imlet/Previews/" + uuidText(record.id) + ".png", "png");
+    const QByteArray content = readFile(registryPath());
+
+    QFile::remove(registryPath());
+    store.reloadIfChanged();
+    EXPECT_TRUE(store.isRegistryUnreadable());
+    EXPECT_FALSE(store.errorMessage().isEmpty());
+    EXPECT_EQ(names(store.projects()), QStringList{"survivor"});
+    EXPECT_TRUE(QFileInfo::exists(preview));
+    EXPECT_FALSE(QFileInfo::exists(registryPath())) << "no empty registry is written over the gap";
+    EXPECT_FALSE(store.save(makeRecord("meanwhile")));
+    EXPECT_FALSE(QFileInfo::exists(registryPath()));
+
+    writeFile(".local/share/Imlet/projects.json", content);
+    store.reloadIfChanged();
+    EXPECT_FALSE(store.isRegistryUnreadable());
+    EXPECT_TRUE(store.errorMessage().isEmpty());
+    EXPECT_EQ(names(store.projects()), QStringList{"survivor"});
+    EXPECT_TRUE(QFileInfo::exists(preview));
+}
+
+TEST_F(RegistryStoreTest, ReplacementWithTheSameTimeAndSizeIsStillNoticed)
+{
+    writeRegistry({makeRecord("aaaa")});
+    RegistryStore store(registryPath());
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(registryPath()).constData(), &before), 0);
+
+    // Another program replaces the file with one of the same size within the
+    // same timestamp tick.
+    QByteArray text = readFile(registryPath());
+    text.replace("aaaa", "bbbb");
+    const QString replacement = writeFile(".local/share/Imlet/replacement.json", text);
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(replacement).constData(), times, 0), 0);
+    ASSERT_EQ(::rename(QFile::encodeName(replacement).constData(), QFile::encodeName(registryPath()).constData()), 0);
+
+    store.reloadIfChanged();
+    EXPECT_EQ(names(store.projects()), QStringList{"bbbb"});
+}
+
+TEST_F(RegistryStoreTest, FirstRegistryMadeElsewhereIsNotOverwritten)
+{
+    // The skill creates the first registry under the lock while the app starts.
+    QDir().mkpath(QFileInfo(registryPath()).absolutePath());
+    auto skill = startPython(kSkillWriter, {registryPath(), "1", "skill", "1.0"}, true);
+    RegistryStore store(registryPath());
+    ASSERT_TRUE(skill->waitForFinished(30000));
+    EXPECT_EQ(names(readRegistry().projects), QStringList{"skill 0"});
+    EXPECT_EQ(names(store.projects()), QStringList{"skill 0"});
+}
+
+TEST_F(RegistryStoreTest, ChangeByAnotherProgramReachesTheStoreWithoutARestart)
+{
+    writeRegistry({makeRecord("mine")});
+    RegistryStore store(registryPath());
+    auto skill = startPython(kSkillWriter, {registryPath(), "1", "skill"}, false);
+    ASSERT_TRUE(skill->waitForFinished(30000));
+    EXPECT_TRUE(waitUntil([&] { return store.projects().size() == 2; }, std::chrono::seconds(10)));
+}
+
+TEST_F(RegistryStoreTest, ConcurrentWritersLoseNothing)
+{
+    writeRegistry({});
+    RegistryStore store(registryPath());
+    std::vector<std::unique_ptr<QProcess>> writers;
+    for (int i = 0; i < 8; ++i)
+        writers.push_back(startPython(kSkillWriter, {registryPath(), "25", QStringLiteral("writer%1").arg(i)}, false));
+    for (int i = 0; i < 25; ++i)
+        ASSERT_TRUE(store.save(makeRecord(QStringLiteral("store %1").arg(i)))) << store.errorMessage().toStdString();
+    for (auto &writer : writers) {
+        ASSERT_TRUE(writer->waitForFinished(60000));
+        EXPECT_EQ(writer->exitCode(), 0) << writer->readAllStandardError().toStdString();
+    }
+
+    const QStringList written = names(readRegistry().projects);
+    EXPECT_EQ(written.size(), 225);
+    for (int w = 0; w < 8; ++w)
+        for (int i = 0; i < 25; ++i)
+            EXPECT_TRUE(written.contains(QStringLiteral("writer%1 %2").arg(w).arg(i)));
+    for (int i = 0; i < 25; ++i)
+        EXPECT_TRUE(written.contains(QStringLiteral("store %1").arg(i)));
+}
+
+TEST_F(RegistryStoreTest, KilledWriterNeverLeavesATornFile)
+{
+    writeRegistry({makeRecord("first")});
+    for (int round = 0; round < 12; ++round) {
+        QProcess saver;
+        saver.start(QStringLiteral(IMLET_BUILD_BIN_DIR "/registry-saver"),
+                    {registryPath(), QStringLiteral("100000"), QStringLiteral("round%1").arg(round)});
+        ASSERT_TRUE(saver.waitForStarted());
+        // Let it get well into its saves, a different number each round.
+        const int wanted = 3 + round * 2;
+        int saved = 0;
+        ASSERT_TRUE(waitUntil([&] {
+            while (saver.canReadLine())
+                if (saver.readLine().startsWith("saved"))
+                    ++saved;
+            return saved >= wanted || saver.state() == QProcess::NotRunning;
+        })) << saver.readAllStandardError().toStdString();
+        ::kill(pid_t(saver.processId()), SIGKILL);
+        saver.waitForFinished();
+
+        const auto decoded = RegistryCodec::decode(readFile(registryPath()));
+        ASSERT_TRUE(decoded) << "round " << round << ": " << decoded.error.toStdString();
+    }
+    // Whatever the kills interrupted, no temporary file was promoted half-written.
+    EXPECT_GE(readRegistry().projects.size(), 13);
+}
+
+TEST_F(RegistryStoreTest, FeedbackNotesAreGroupedByImlet)
+{
+    const QString a = "3B2F6C1E-8D4A-4C1B-9E7F-2A5D8C3B1F60";
+    const QString b = "5C3A0000-8D4A-4C1B-9E7F-2A5D8C3B1F61";
+    auto note = [](const QString &id, const QString &imlet, const QString &text) {
+        return QJsonObject{{"id", id}, {"imletID", imlet}, {"from", "Ann"}, {"note", text},
+                           {"receivedAt", "2025-03-14T09:26:53Z"}};
+    };
+    const QJsonArray notes{note("11111111-0000-4000-8000-000000000001", a, "one"),
+                           note("11111111-0000-4000-8000-000000000002", b, "two"),
+                           note("11111111-0000-4000-8000-000000000003", a, "three")};
+    writeFile(".local/share/Imlet/Feedback/notes.json", QJsonDocument(notes).toJson());
+
+    RegistryStore store(registryPath());
+    ASSERT_EQ(store.feedbackNotes().size(), 2);
+    const auto forA = store.feedbackNotes().value(*parseUuid(a));
+    ASSERT_EQ(forA.size(), 2);
+    EXPECT_EQ(forA[0].note, "one");
+    EXPECT_EQ(forA[1].note, "three");
+}
+
+TEST_F(RegistryStoreTest, UnreadableFeedbackLeavesNoNotesAndNoError)
+{
+    writeFile(".local/share/Imlet/Feedback/notes.json",
+              R"([{"id": "11111111-0000-4000-8000-000000000001", "imletID": "x", "from": "Ann", "note": "",
+                   "receivedAt": "2025-03-14T09:26:53.589Z"}])");
+    RegistryStore store(registryPath());
+    EXPECT_TRUE(store.feedbackNotes().isEmpty());
+    EXPECT_TRUE(store.errorMessage().isEmpty());
+}
+
+TEST_F(RegistryStoreTest, LinkPreviewsFetchOnlyWhilePreviewsAreEnabled)
+{
+    RegistryStore store(registryPath());
+    EXPECT_FALSE(LinkPreviewStore::shared().canFetch());
+    EXPECT_EQ(LinkPreviewStore::shared().folder(), store.linkPreviewFolder());
+    store.setPreviewsEnabled(true);
+    EXPECT_TRUE(LinkPreviewStore::shared().canFetch());
+    store.setPreviewsEnabled(false);
+    EXPECT_FALSE(LinkPreviewStore::shared().canFetch());
+}
+
+}
+
+namespace {
+
+// What the store could not read is written back by its own saves.
+TEST_F(RegistryStoreTest, UnreadValuesSurviveASaveThroughTheStore)
+{
+    const QByteArray stored = R"({"version": 1, "projects": [{
+        "id": "3B2F6C1E-8D4A-4C1B-9E7F-2A5D8C3B1F60", "name": "tally", "summary": "Counts things.",
+        "source": "Codex", "projectPath": "~/tally", "launch": {"kind": "none", "target": ""},
+        "createdAt": "2025-03-14T09:26:53.589Z", "updatedAt": "2025-03-14T09:26:53.589Z",
+        "color": {"r": 1, "g": 0.5}, "preferredPort": "3000"}]})";
+    writeFile(".local/share/Imlet/projects.json", stored);
+    RegistryStore store(registryPath());
+    ASSERT_EQ(store.projects().size(), 1);
+    EXPECT_FALSE(store.projects().first().preferredPort);
+
+    store.toggleFavorite(store.projects().first());
+    const QJsonObject written =
+        QJsonDocument::fromJson(readFile(registryPath())).object()["projects"].toArray().first().toObject();
+    const QJsonObject original = QJsonDocument::fromJson(stored).object()["projects"].toArray().first().toObject();
+    EXPECT_EQ(written["isFavorite"], QJsonValue(true));
+    EXPECT_EQ(written["color"], original["color"]);
+    EXPECT_EQ(written["preferredPort"], original["preferredPort"]);
+}
+
+}
