@@ -1,6 +1,7 @@
 #include "AppPresence.h"
 
 #include "CLICommand.h"
+#include "ProcessSignals.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -28,7 +29,7 @@ bool processLives(qint64 pid)
     // 0 and negative numbers would signal whole process groups.
     if (pid <= 0 || pid > std::numeric_limits<pid_t>::max())
         return false;
-    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+    return ProcessSignals::processExists(pid_t(pid));
 }
 
 std::optional<qint64> busOwner()

@@ -1,7 +1,10 @@
 #include "ManagedRun.h"
 
 #include "PortScanner.h"
+#include "ProcessSignals.h"
 #include "PtySpawner.h"
+#include "StopEscalation.h"
+#include "StopTarget.h"
 #include "RunOutput.h"
 
 #include <QCoreApplication>
@@ -17,8 +20,6 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -32,36 +33,10 @@ constexpr qsizetype kReadBudget = 64 * 1024;
 constexpr int kGroupPollMs = 500;
 constexpr int kExitPollMs = 100;
 constexpr int kKillDelayMs = 2000;
+constexpr std::chrono::milliseconds kTerminateGrace{300};
 constexpr int kCloseDelayMs = 500;
 constexpr qint64 kStartingMs = 5000;
 constexpr qint64 kGraceMs = 5000;
-
-// Group 1 and below would mean every process we may signal.
-void signalGroup(pid_t group, int signal)
-{
-    if (group > 1)
-        ::kill(-group, signal);
-}
-
-// A group whose members exist but may not be signalled still counts as
-// present.
-bool groupExists(pid_t group)
-{
-    if (group <= 1)
-        return false;
-    return ::kill(-group, 0) == 0 || errno == EPERM;
-}
-
-// Reaps `pid` if it has exited. Returns true once it is gone for us: reaped
-// now, or not our child (any more).
-bool reap(pid_t pid, int *status)
-{
-    pid_t result;
-    do {
-        result = ::waitpid(pid, status, WNOHANG);
-    } while (result < 0 && errno == EINTR);
-    return result != 0;
-}
 
 // What outlives the object that started it: a terminal whose writers must
 // never block on a full buffer, so it is read and thrown away until its last
@@ -144,7 +119,7 @@ private:
         if (m_pid <= 0)
             return;
         int status = 0;
-        if (!reap(m_pid, &status))
+        if (ProcessSignals::reap(m_pid, &status) == ProcessSignals::Reaped::running)
             return;
         m_pid = -1;
         delete m_exit;
@@ -267,7 +242,7 @@ bool ManagedRun::failed() const
 
 bool ManagedRun::processGroupGone() const
 {
-    return !groupExists(m_processGroup);
+    return !ProcessSignals::groupExists(m_processGroup);
 }
 
 void ManagedRun::startWatching(pid_t pid)
@@ -458,11 +433,8 @@ void ManagedRun::childExited()
     if (m_pid <= 0)
         return;
     int status = 0;
-    pid_t result;
-    do {
-        result = ::waitpid(m_pid, &status, WNOHANG);
-    } while (result < 0 && errno == EINTR);
-    if (result == 0)
+    const ProcessSignals::Reaped reaped = ProcessSignals::reap(m_pid, &status);
+    if (reaped == ProcessSignals::Reaped::running)
         return;
 
     delete m_exitNotifier;
@@ -477,7 +449,7 @@ void ManagedRun::childExited()
 
     // Without a status (someone else reaped the child) the run still ends,
     // just without one.
-    if (result > 0) {
+    if (reaped == ProcessSignals::Reaped::exited) {
         const int signal = status & 0x7F;
         m_exitStatus = signal != 0 ? 128 + signal : (status >> 8) & 0xFF;
         emit exitStatusChanged();
@@ -572,22 +544,25 @@ void ManagedRun::stop()
     emit isStartingChanged();
     const pid_t group = m_processGroup;
     stateChanged();
-    signalGroup(group, SIGTERM);
-    // Holds only the group id, so it fires even when the run is gone.
-    QTimer::singleShot(kKillDelayMs, [group] {
-        if (groupExists(group))
-            signalGroup(group, SIGKILL);
-    });
+    // Holds only the group, so it goes on when the run is gone.
+    auto target = std::make_shared<StopTarget>(StopTarget::ownGroup(group));
+    StopEscalation::start([target](int signal) { target->send(signal); }, [target] { return target->isGone(); },
+                          {std::chrono::milliseconds(kExitPollMs), std::chrono::milliseconds(kKillDelayMs)});
 }
 
 void ManagedRun::terminateNow()
 {
-    if (!m_isRunning || !groupExists(m_processGroup))
-        return;
-    signalGroup(m_processGroup, SIGTERM);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    if (groupExists(m_processGroup))
-        signalGroup(m_processGroup, SIGKILL);
+    if (const std::optional<StopEscalation::Stoppable> stoppable = stoppableNow())
+        StopEscalation::stopNow({*stoppable}, kTerminateGrace);
+}
+
+std::optional<StopEscalation::Stoppable> ManagedRun::stoppableNow() const
+{
+    if (!m_isRunning || !ProcessSignals::groupExists(m_processGroup))
+        return std::nullopt;
+    const auto target = std::make_shared<StopTarget>(StopTarget::ownGroup(m_processGroup));
+    return StopEscalation::Stoppable{[target](int signal) { target->send(signal); },
+                                     [target] { return target->isGone(); }};
 }
 
 void ManagedRun::send(const QString &text)

@@ -2,6 +2,7 @@
 
 #include "OutputDecoder.h"
 #include "PrintedAddresses.h"
+#include "StopEscalation.h"
 #include "TextBuffer.h"
 
 #include <QByteArrayView>
@@ -13,7 +14,6 @@
 #include <QUrl>
 #include <QUuid>
 #include <QVariant>
-#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <memory>
@@ -105,8 +105,12 @@ public:
 
     // The user's stop: SIGTERM to the group, SIGKILL 2 seconds later.
     Q_INVOKABLE void stop();
-    // Ends the group before the application quits; blocks for 0.3 seconds.
+    // Ends the group before the application quits; blocks for at most 0.3
+    // seconds.
     void terminateNow();
+    // What the application's last moment stops of this run: nothing once
+    // it has ended.
+    std::optional<StopEscalation::Stoppable> stoppableNow() const;
     // Writes the text to the terminal while the run runs; drops it otherwise.
     Q_INVOKABLE void send(const QString &text);
     Q_INVOKABLE void clearOutput();

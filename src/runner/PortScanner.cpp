@@ -1,6 +1,7 @@
 #include "PortScanner.h"
 
 #include "ProcTable.h"
+#include "ProcessSignals.h"
 #include "SocketTable.h"
 
 #include <QDir>
@@ -226,7 +227,7 @@ HolderDetails details(const Holder &holder, int port, const QString &name)
 
     if (const auto seconds = ProcTable::startTime(holder.pid))
         d.startedAt = QDateTime::fromSecsSinceEpoch(*seconds, Qt::UTC);
-    d.canStop = ::kill(holder.pid, 0) == 0;
+    d.canStop = ProcessSignals::maySignal(holder.pid);
 
     const QString home = QDir::homePath();
     if (const auto args = arguments(holder.pid))

@@ -14,6 +14,7 @@
 #include "XdgPaths.h"
 #include "ManagedRun.h"
 #include "PortScanner.h"
+#include "StopEscalation.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -27,6 +28,9 @@
 #include <unistd.h>
 
 namespace {
+
+// How long the application's end waits for its runs before SIGKILL.
+constexpr std::chrono::milliseconds kTerminateGrace{300};
 
 QString couldNotOpen(const QString &target)
 {
@@ -301,9 +305,13 @@ void RegistryStore::remove(const ProjectRecord &record)
 
 void RegistryStore::terminateAllRuns()
 {
-    const QList<ManagedRun *> all = m_runs.values();
-    for (ManagedRun *each : all)
-        each->terminateNow();
+    // Every group hears SIGTERM at once and gets one short wait together.
+    QList<StopEscalation::Stoppable> all;
+    for (const ManagedRun *each : std::as_const(m_runs)) {
+        if (const std::optional<StopEscalation::Stoppable> stoppable = each->stoppableNow())
+            all.append(*stoppable);
+    }
+    StopEscalation::stopNow(all, kTerminateGrace);
 }
 
 void RegistryStore::revealInFinder(const ProjectRecord &record)

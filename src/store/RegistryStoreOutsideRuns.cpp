@@ -4,8 +4,10 @@
 #include "XdgPaths.h"
 #include "ManagedRun.h"
 #include "OutsideRunFinder.h"
-#include "OutsideRunStop.h"
+#include "ProcessSignals.h"
 #include "PortScanner.h"
+#include "StopEscalation.h"
+#include "StopTarget.h"
 
 #include <QPointer>
 #include <QThread>
@@ -18,9 +20,9 @@
 
 namespace {
 
-constexpr int kStopTick = 250;    // milliseconds
-constexpr int kKillTick = 12;     // 3 seconds: SIGKILL
-constexpr int kGiveUpTick = 16;   // 4 seconds: the copy stays
+// SIGKILL after 3 seconds; a copy still there after 4 stays listed.
+const StopEscalation::Timing kCopyStop{std::chrono::milliseconds(250), std::chrono::seconds(3),
+                                       std::chrono::seconds(4)};
 
 // Scans are background work the user never waits for.
 QThreadPool *scanPool()
@@ -107,29 +109,18 @@ void RegistryStore::stopOutsideRun(const ProjectRecord &record, bool thenStart)
         return;
     }
     const OutsideRun entry = listed.value();
-    auto targets = std::make_shared<OutsideRunStop::Targets>(OutsideRunStop::Targets::of(entry));
-    targets->send(SIGTERM);
-
-    auto *timer = new QTimer(this);
-    timer->setInterval(kStopTick);
-    auto ticks = std::make_shared<int>(0);
-    connect(timer, &QTimer::timeout, this, [this, timer, ticks, targets, record, entry, thenStart] {
-        ++*ticks;
-        const bool processGone = !OutsideRunStop::processExists(entry.pid);
-        const std::optional<PortScanner::Holder> holder = PortScanner::holder(entry.port);
-        const bool done = processGone && !holder;
-        if (!done) {
-            if (*ticks == kKillTick)
-                targets->send(SIGKILL);
-            if (*ticks < kGiveUpTick)
-                return;
-        }
-        timer->stop();
-        timer->deleteLater();
-
-        if (!done) {
+    const auto target = std::make_shared<StopTarget>(StopTarget::process(entry.pid, entry.processGroup));
+    const auto done = [entry] {
+        return !ProcessSignals::processExists(entry.pid) && !PortScanner::holder(entry.port);
+    };
+    StopEscalation *stopping =
+        StopEscalation::start([target](int signal) { target->send(signal); }, done, kCopyStop, this);
+    connect(stopping, &StopEscalation::finished, this, [this, record, entry, thenStart](bool stopped) {
+        if (!stopped) {
             // The copy still serves on its port: it stays listed, the helper
             // keeps seeing it, and nothing is started onto that port.
+            const bool processGone = !ProcessSignals::processExists(entry.pid);
+            const std::optional<PortScanner::Holder> holder = PortScanner::holder(entry.port);
             const pid_t still = !processGone || !holder || holder->pid < 1 ? entry.pid : holder->pid;
             setErrorMessage(QStringLiteral("%1 is still running outside Imlet (PID %2).").arg(record.name).arg(still));
             return;
@@ -148,5 +139,4 @@ void RegistryStore::stopOutsideRun(const ProjectRecord &record, bool thenStart)
         else
             setNotice(QStringLiteral("Stopped %1").arg(record.name));
     });
-    timer->start();
 }

@@ -7,6 +7,8 @@
 #include "XdgPaths.h"
 #include "ManagedRun.h"
 #include "PortScanner.h"
+#include "ProcessSignals.h"
+#include "StopEscalation.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -33,9 +35,11 @@
 namespace {
 
 constexpr int kKeptLogs = 3;
-constexpr int kLeftoverKillDelayMs = 3000;
-constexpr int kStopAllTickMs = 100;
-constexpr int kStopAllTicks = 40; // 4 seconds
+// A leftover gets SIGKILL after 3 seconds.
+const StopEscalation::Timing kLeftoverStop{std::chrono::milliseconds(100), std::chrono::seconds(3)};
+// The quit waits 4 seconds at most for every run to end.
+const StopEscalation::Timing kStopAll{std::chrono::milliseconds(100), std::chrono::seconds(3),
+                                      std::chrono::seconds(4)};
 // Two starts within one second get "-2", "-3" …; far more than can happen.
 constexpr int kLogNameAttempts = 1000;
 
@@ -77,11 +81,6 @@ QString currentBootID()
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QString::fromLatin1(file.read(256)).trimmed();
-}
-
-bool groupPresent(pid_t group)
-{
-    return ::kill(-group, 0) == 0 || errno == EPERM;
 }
 
 // A number from the record names our run only when the boot is the same and
@@ -356,20 +355,22 @@ void RegistryStore::stopLeftovers(const QList<Leftover> &leftovers)
         }
     }
 
-    const QString bootID = currentBootID();
-    for (const auto &[group, identity] : groups) {
-        if (isSameGroup(group, identity, bootID))
-            ::kill(-group, SIGTERM);
-    }
-    // Holds only the numbers and their identities, so it also fires when the
+    // Holds only the numbers and their identities, so it goes on when the
     // store is gone.
-    QTimer::singleShot(kLeftoverKillDelayMs, [groups] {
-        const QString bootNow = currentBootID();
+    const auto send = [groups](int signal) {
+        const QString bootID = currentBootID();
         for (const auto &[group, identity] : groups) {
-            if (isSameGroup(group, identity, bootNow) && ::kill(-group, 0) == 0)
-                ::kill(-group, SIGKILL);
+            if (isSameGroup(group, identity, bootID))
+                ProcessSignals::signalGroup(group, signal);
         }
-    });
+    };
+    const auto done = [groups] {
+        const QString bootID = currentBootID();
+        return std::none_of(groups.cbegin(), groups.cend(), [&](const auto &entry) {
+            return isSameGroup(entry.first, entry.second, bootID) && ProcessSignals::groupExists(entry.first);
+        });
+    };
+    StopEscalation::start(send, done, kLeftoverStop);
 
     if (leftovers.size() == 1)
         setNotice(QStringLiteral("Stopped %1").arg(leftovers.first().name));
@@ -397,20 +398,19 @@ void RegistryStore::stopAll(const std::function<void()> &then)
         run->stop();
     }
 
-    // Not a child of the store: the answer to the quit must come even when
-    // the store goes first.
-    auto *timer = new QTimer;
-    timer->setInterval(kStopAllTickMs);
-    auto ticks = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, ticks, groups, then] {
-        ++*ticks;
-        const bool allGone = std::none_of(groups.begin(), groups.end(), groupPresent);
-        if (!allGone && *ticks < kStopAllTicks)
-            return;
-        timer->stop();
-        timer->deleteLater();
+    // Each run's own stop has sent its SIGTERM; this one waits for all of
+    // them at once. Not a child of the store: the answer to the quit must
+    // come even when the store goes first.
+    const auto send = [groups](int signal) {
+        if (signal == SIGKILL) {
+            for (const pid_t group : groups)
+                ProcessSignals::signalGroup(group, SIGKILL);
+        }
+    };
+    const auto done = [groups] { return std::none_of(groups.cbegin(), groups.cend(), ProcessSignals::groupExists); };
+    StopEscalation *stopping = StopEscalation::start(send, done, kStopAll);
+    QObject::connect(stopping, &StopEscalation::finished, stopping, [then](bool) {
         if (then)
             then();
     });
-    timer->start();
 }

@@ -5,7 +5,8 @@
 #include "CLIBridge.h"
 #include "CLICommand.h"
 #include "ManagedRun.h"
-#include "OutsideRunStop.h"
+#include "ProcessSignals.h"
+#include "StopTarget.h"
 #include "support/RecordingOpener.h"
 #include "support/Sandbox.h"
 #include "support/WaitFor.h"
@@ -269,7 +270,7 @@ TEST_F(CLIBridgeTest, StopEndsTheManagedRunBeforeAnyOutsideCopy)
 
     store.handleCLICommand("stop", record.id);
     ASSERT_TRUE(waitUntil([&] { return !run->isRunning(); }));
-    EXPECT_TRUE(OutsideRunStop::processExists(copyPid)) << "the copy outside is left alone";
+    EXPECT_TRUE(ProcessSignals::processExists(copyPid)) << "the copy outside is left alone";
     EXPECT_TRUE(store.outsideRuns().contains(record.id));
 
     // With no managed run left, the copy outside is the one to stop, and

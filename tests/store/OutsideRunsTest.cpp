@@ -4,7 +4,8 @@
 #include "UuidText.h"
 #include "ManagedRun.h"
 #include "OutsideRunFinder.h"
-#include "OutsideRunStop.h"
+#include "ProcessSignals.h"
+#include "StopTarget.h"
 #include "PortScanner.h"
 #include "support/RecordingOpener.h"
 #include "support/Sandbox.h"
@@ -110,7 +111,7 @@ TEST(OutsideRunFinderTest, NestedFoldersShareOneListener)
 
 TEST(OutsideRunStopTest, SignalsAGroupOnlyWhenItIsTheCopysOwn)
 {
-    using OutsideRunStop::Reach;
+    using Reach = StopTarget::Reach;
     struct Row {
         const char *what;
         pid_t group;
@@ -130,18 +131,18 @@ TEST(OutsideRunStopTest, SignalsAGroupOnlyWhenItIsTheCopysOwn)
          Reach::processAndDescendants},
     };
     for (const Row &row : rows)
-        EXPECT_EQ(OutsideRunStop::reach(row.group, own, row.members, row.leaderIsAncestor), row.reach) << row.what;
+        EXPECT_EQ(StopTarget::reach(row.group, own, row.members, row.leaderIsAncestor), row.reach) << row.what;
 }
 
 TEST(OutsideRunStopTest, DescendantsAreEveryProcessBelow)
 {
-    const QList<OutsideRunStop::Parentage> table{
+    const QList<StopTarget::Parentage> table{
         {1, 0}, {10, 1}, {11, 10}, {12, 11}, {13, 10}, {20, 1}, {21, 20},
     };
-    EXPECT_EQ(OutsideRunStop::descendants(10, table), (QList<pid_t>{11, 13, 12}));
-    EXPECT_TRUE(OutsideRunStop::descendants(12, table).isEmpty());
+    EXPECT_EQ(StopTarget::descendants(10, table), (QList<pid_t>{11, 13, 12}));
+    EXPECT_TRUE(StopTarget::descendants(12, table).isEmpty());
     // A table read while processes come and go can hold a loop.
-    EXPECT_EQ(OutsideRunStop::descendants(30, {{30, 31}, {31, 30}}), (QList<pid_t>{31}));
+    EXPECT_EQ(StopTarget::descendants(30, {{30, 31}, {31, 30}}), (QList<pid_t>{31}));
 }
 
 // ---------------------------------------------------------------- the store
@@ -322,7 +323,7 @@ TEST_F(OutsideRunsTest, ACopyThatOutlivesItsStopStaysListedAndNothingStartsOnIts
     EXPECT_TRUE(store.outsideRuns().contains(record.id));
     EXPECT_FALSE(store.run(record.id)) << "nothing is started onto the held port";
     EXPECT_TRUE(store.notice().isEmpty());
-    EXPECT_TRUE(OutsideRunStop::processExists(child));
+    EXPECT_TRUE(ProcessSignals::processExists(child));
 }
 
 TEST_F(OutsideRunsTest, ACopyInAnAIToolsGroupIsStoppedWithoutTheTool)
@@ -347,7 +348,7 @@ TEST_F(OutsideRunsTest, ACopyInAnAIToolsGroupIsStoppedWithoutTheTool)
 
     store.stopOutsideRun(record);
     ASSERT_TRUE(waitUntil([&] { return store.notice() == "Stopped assisted"; })) << store.errorMessage().toStdString();
-    EXPECT_FALSE(OutsideRunStop::processExists(copy.pid));
+    EXPECT_FALSE(ProcessSignals::processExists(copy.pid));
     EXPECT_EQ(tool->state(), QProcess::Running) << "the AI tool that shares the group lives on";
 }
 
