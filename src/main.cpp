@@ -1,4 +1,5 @@
 #include "AppDelegate.h"
+#include "SingleInstance.h"
 
 #include <QApplication>
 #include <QQuickStyle>
@@ -8,6 +9,14 @@ Q_IMPORT_QML_PLUGIN(ImletPlugin)
 
 int main(int argc, char *argv[])
 {
+    // A later launch hands its links to the running Imlet before anything of
+    // the GUI is made, so it needs no display.
+    {
+        QCoreApplication probe(argc, argv);
+        if (const std::optional<int> status = SingleInstance::handOffBeforeLaunch(QCoreApplication::arguments().mid(1)))
+            return *status;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Imlet"));
     QApplication::setOrganizationName(QStringLiteral("Imlet"));

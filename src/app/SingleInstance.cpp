@@ -9,6 +9,8 @@
 #include <QDBusReply>
 #include <QMetaObject>
 
+#include <cstdio>
+
 #include <unistd.h>
 
 const QString SingleInstance::objectPath = QStringLiteral("/app/imlet/Imlet");
@@ -102,22 +104,53 @@ SingleInstance::Role SingleInstance::start(const QStringList &arguments)
             return settle(Role::Alone);
         }
 
-        QDBusMessage call =
-            QDBusMessage::createMethodCall(m_serviceName, objectPath, interfaceName, QStringLiteral("HandOff"));
-        call << arguments;
-        // The owner may be in this very process (tests do that), so the wait
-        // keeps the event loop turning.
-        const QDBusMessage reply = m_bus.call(call, QDBus::BlockWithGui);
-        if (reply.type() == QDBusMessage::ReplyMessage)
-            return settle(Role::HandedOff);
-        const QString error = reply.errorName();
-        m_failure = reply.errorMessage().isEmpty() ? error : reply.errorMessage();
-        const bool ownerGone = error == QDBusError::errorString(QDBusError::ServiceUnknown)
-                               || error == QStringLiteral("org.freedesktop.DBus.Error.NameHasNoOwner");
-        if (!ownerGone)
-            break;
+        if (const std::optional<Role> handed = callOwner(m_bus, m_serviceName, arguments, &m_failure))
+            return settle(*handed);
     }
     return settle(Role::HandOffFailed);
+}
+
+std::optional<SingleInstance::Role> SingleInstance::callOwner(const QDBusConnection &bus, const QString &serviceName,
+                                                              const QStringList &arguments, QString *failure)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName, QStringLiteral("HandOff"));
+    call << arguments;
+    // The owner may be in this very process (tests do that), so the wait
+    // keeps the event loop turning.
+    const QDBusMessage reply = bus.call(call, QDBus::BlockWithGui, kHandOffTimeoutMs);
+    if (reply.type() == QDBusMessage::ReplyMessage)
+        return Role::HandedOff;
+    const QString error = reply.errorName();
+    const bool ownerGone = error == QDBusError::errorString(QDBusError::ServiceUnknown)
+                           || error == QStringLiteral("org.freedesktop.DBus.Error.NameHasNoOwner");
+    if (ownerGone)
+        return std::nullopt;
+    if (error == QDBusError::errorString(QDBusError::NoReply) || error == QDBusError::errorString(QDBusError::Timeout))
+        *failure = QStringLiteral("it did not answer within %1 seconds").arg(kHandOffTimeoutMs / 1000);
+    else
+        *failure = reply.errorMessage().isEmpty() ? error : reply.errorMessage();
+    return Role::HandOffFailed;
+}
+
+std::optional<int> SingleInstance::handOffBeforeLaunch(const QStringList &arguments)
+{
+    const QString connectionName = QStringLiteral("imlet-hand-off");
+    std::optional<int> status;
+    {
+        const QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName);
+        if (bus.isConnected() && bus.interface()->isServiceRegistered(CLICommand::kBusName).value()) {
+            QString failure;
+            const std::optional<Role> handed = callOwner(bus, CLICommand::kBusName, arguments, &failure);
+            if (handed == Role::HandedOff) {
+                status = 0;
+            } else if (handed == Role::HandOffFailed) {
+                std::fprintf(stderr, "imlet-app: the running Imlet did not take the link: %s\n", qPrintable(failure));
+                status = 1;
+            }
+        }
+    }
+    QDBusConnection::disconnectFromBus(connectionName);
+    return status;
 }
 
 SingleInstance::Role SingleInstance::settle(Role role)

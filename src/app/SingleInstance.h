@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class SingleInstanceEndpoint;
 
@@ -37,8 +38,19 @@ public:
                    QObject *parent = nullptr);
     ~SingleInstance() override;
 
+    // How long a later launch waits for the running Imlet to take its
+    // arguments; a frozen one must not hold the launch up for long.
+    static constexpr int kHandOffTimeoutMs = 3000;
+
     // Owns the name, or hands `arguments` to the process that does.
     Role start(const QStringList &arguments);
+
+    // Before anything of the GUI exists: hands `arguments` to the Imlet that
+    // already runs in this session, on a connection of its own, and returns
+    // the exit status for this launch (after one line on standard error when
+    // the hand-off failed); nothing when no Imlet runs. So handing a link
+    // over needs no display.
+    static std::optional<int> handOffBeforeLaunch(const QStringList &arguments);
     Role role() const { return m_role; }
     // Why a hand-off failed, for the message the exiting launch prints.
     QString failure() const { return m_failure; }
@@ -51,6 +63,10 @@ signals:
 private:
     friend class SingleInstanceEndpoint;
     bool accepts(const QString &sender);
+    // Calls the owner of the name; HandedOff, HandOffFailed with `failure`
+    // set, or nothing when the owner has gone meanwhile.
+    static std::optional<Role> callOwner(const QDBusConnection &bus, const QString &serviceName,
+                                         const QStringList &arguments, QString *failure);
     Role settle(Role role);
 
     QDBusConnection m_bus;

@@ -59,9 +59,14 @@ protected:
 
     QProcess *launch(const QStringList &arguments)
     {
-        auto app = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
+        return launch(arguments, env);
+    }
+
+    QProcess *launch(const QStringList &arguments, const QProcessEnvironment &env)
+    {
+        auto app = std::make_unique<QProcess>();
         app->setProcessEnvironment(env);
         app->start(QStringLiteral(IMLET_BUILD_BIN_DIR "/imlet-app"), arguments);
         EXPECT_TRUE(app->waitForStarted());
@@ -115,6 +120,41 @@ TEST_F(ApplicationTest, ASecondLaunchHandsItsLinkToTheFirst)
     first->terminate();
     ASSERT_TRUE(first->waitForFinished(20000));
     EXPECT_TRUE(waitUntil([&] { return groupGone(group); }));
+}
+
+// A link clicked in a terminal session, or handed over by a launcher while
+// the desktop is gone, reaches the running Imlet without any display.
+TEST_F(ApplicationTest, HandingALinkOverNeedsNoDisplay)
+{
+    launch({});
+    ASSERT_TRUE(waitUntil([] { return instanceRuns(); }));
+
+    QProcessEnvironment bare = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        bare.remove(name);
+    bare.insert("QT_QPA_PLATFORM", "xcb");
+    QProcess *second = launch({QStringLiteral("imlet://start/") + uuidText(record.id)}, bare);
+    ASSERT_TRUE(second->waitForFinished(20000));
+    EXPECT_EQ(second->exitCode(), 0) << second->readAllStandardError().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return groups().size() == 1; }));
+}
+
+TEST_F(ApplicationTest, ASecondLaunchGivesUpOnAFrozenFirstWithOneLine)
+{
+    QProcess *first = launch({});
+    ASSERT_TRUE(waitUntil([] { return instanceRuns(); }));
+    ::kill(pid_t(first->processId()), SIGSTOP);
+
+    QProcess *second = launch({QStringLiteral("imlet://start/") + uuidText(record.id)});
+    const bool ended = second->waitForFinished(20000);
+    ::kill(pid_t(first->processId()), SIGCONT);
+    ASSERT_TRUE(ended) << "the second launch waited on the frozen first";
+    EXPECT_EQ(second->exitCode(), 1);
+    const QList<QByteArray> lines = second->readAllStandardError().trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.first().startsWith("imlet-app: the running Imlet did not take the link: it did not answer"))
+        << lines.first().toStdString();
+    EXPECT_TRUE(groups().isEmpty());
 }
 
 TEST_F(ApplicationTest, ALinkStartsTheApplicationWhenNoneRuns)
