@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace RegistryLocation {
 
@@ -44,8 +45,15 @@ void migrateRegistryFolder(const QString &to, const QString &from)
 {
     if (pathExists(to) || !pathExists(from))
         return;
-    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+    const QByteArray target = QFile::encodeName(to);
+    if (std::rename(QFile::encodeName(from).constData(), target.constData()) != 0)
         return;
+    // The former folder may have been made open to others; the data folder
+    // is the user's alone, like every folder Imlet makes. A link moved in its
+    // place is left as it is.
+    struct stat folder;
+    if (::lstat(target.constData(), &folder) == 0 && S_ISDIR(folder.st_mode))
+        ::chmod(target.constData(), 0700);
 
     QFile file(to + QStringLiteral("/projects.json"));
     if (!file.open(QIODevice::ReadOnly))

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <fcntl.h>
@@ -131,7 +132,13 @@ QList<SafetyCopy> list(const QString &folder)
 
 QString dateText(const QDateTime &date)
 {
-    return QLocale().toString(date.toLocalTime(), QLocale::ShortFormat);
+    // The locale's short date and time, without the seconds some locales
+    // put in their short time.
+    const QLocale locale;
+    QString time = locale.timeFormat(QLocale::ShortFormat);
+    static const QRegularExpression seconds(QStringLiteral("[:.]ss?"));
+    time.remove(seconds);
+    return locale.toString(date.toLocalTime(), locale.dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') + time);
 }
 
 }

@@ -3,9 +3,12 @@
 #include "support/Sandbox.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -76,6 +79,18 @@ TEST_F(RegistryLocationTest, FormerFolderMovesAndItsPathsFollow)
     EXPECT_TRUE(moved.contains(now + "/Start Scripts/a.command"));
     // A path equal to the former folder, without a slash after it, stays.
     EXPECT_TRUE(moved.contains("\"projectPath\": \"" + former + "\""));
+}
+
+TEST_F(RegistryLocationTest, AFormerFolderOpenToOthersBecomesTheUsersAlone)
+{
+    writeFile(".local/share/Tillerbook/projects.json", R"({"projects": [], "version": 1})");
+    const QString former = home() + "/.local/share/Tillerbook";
+    ASSERT_EQ(::chmod(QFile::encodeName(former).constData(), 0755), 0);
+
+    RegistryLocation::registryFilePath();
+    struct stat moved;
+    ASSERT_EQ(::stat(QFile::encodeName(home() + "/.local/share/Imlet").constData(), &moved), 0);
+    EXPECT_EQ(moved.st_mode & 07777, 0700u);
 }
 
 TEST_F(RegistryLocationTest, ExistingNewFolderIsNeverReplaced)

@@ -472,4 +472,27 @@ TEST_F(SafetyCopiesStoreTest, ARestoreWaitsForAShortLockAndGivesUpOnALongOne)
     EXPECT_EQ(store.projectNames(), QStringList{QStringLiteral("list 9")});
 }
 
+// A copy's date is what a person reads in the list and in the notice after a
+// restore: the locale's short date and time, never with seconds.
+TEST(SafetyCopyDateText, ShortDateAndTimeWithoutSeconds)
+{
+    const QLocale before;
+    struct Row {
+        const char *what;
+        QLocale locale;
+        const char *text;
+    };
+    const QDateTime date(QDate(2025, 3, 13), QTime(9, 5, 42));
+    const Row rows[] = {
+        {"American English", QLocale(QLocale::English, QLocale::UnitedStates), "3/13/25 9:05 AM"},
+        {"German", QLocale(QLocale::German, QLocale::Germany), "13.03.25 09:05"},
+        {"the C locale, whose short time has seconds", QLocale::c(), "13 Mar 2025 09:05"},
+    };
+    for (const Row &row : rows) {
+        QLocale::setDefault(row.locale);
+        EXPECT_EQ(SafetyCopies::dateText(date), QString::fromUtf8(row.text)) << row.what;
+    }
+    QLocale::setDefault(before);
+}
+
 }
