@@ -2,6 +2,7 @@
 // and a status file in the sandbox, and a stand-in application on the
 // private session bus that receives the helper's commands and answers them
 // through the status file, as the application does.
+#include "CLICommand.h"
 #include "ImletStatusFile.h"
 #include "RegistryCodec.h"
 #include "UuidText.h"
@@ -121,11 +122,11 @@ public:
     bool join()
     {
         QDBusConnection bus = QDBusConnection::sessionBus();
-        if (!bus.isConnected() || !bus.registerService(QStringLiteral("app.imlet.Imlet")))
+        if (!bus.isConnected() || !bus.registerService(CLICommand::kBusName))
             return false;
         m_joined = true;
-        return bus.connect(QString(), QStringLiteral("/app/imlet/cli"), QStringLiteral("app.imlet.cli"),
-                           QStringLiteral("command"), this, SLOT(receive(QString)));
+        return bus.connect(QString(), CLICommand::kPath, CLICommand::kInterface, CLICommand::kMember, this,
+                           SLOT(receive(QString)));
     }
 
     void leave()
@@ -133,9 +134,9 @@ public:
         if (!m_joined)
             return;
         QDBusConnection bus = QDBusConnection::sessionBus();
-        bus.disconnect(QString(), QStringLiteral("/app/imlet/cli"), QStringLiteral("app.imlet.cli"),
-                       QStringLiteral("command"), this, SLOT(receive(QString)));
-        bus.unregisterService(QStringLiteral("app.imlet.Imlet"));
+        bus.disconnect(QString(), CLICommand::kPath, CLICommand::kInterface, CLICommand::kMember, this,
+                       SLOT(receive(QString)));
+        bus.unregisterService(CLICommand::kBusName);
         m_joined = false;
     }
 
@@ -411,7 +412,7 @@ TEST_F(HelperProgramTest, CommandsReachTheAppAndWaitForTheirEffect)
         EXPECT_EQ(ran.out, row.out);
         EXPECT_EQ(ran.err, row.err);
         const QString id = row.arguments.contains(QStringLiteral("docs")) ? kDocsId : kTallyId;
-        const QString command = QLatin1String(row.sent) + QLatin1Char(' ') + id;
+        const QString command = CLICommand{QLatin1String(row.sent), *parseUuid(id)}.text();
         EXPECT_TRUE(waitUntil([&] { return !app.received.isEmpty(); }));
         EXPECT_EQ(app.received, QStringList{command});
         EXPECT_TRUE(launched().isEmpty());
