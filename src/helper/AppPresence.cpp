@@ -16,7 +16,7 @@ namespace AppPresence {
 Reading read(const QString &statusPath)
 {
     Reading reading;
-    reading.status = StatusSnapshot::read(statusPath);
+    reading.status = ImletStatusFile::read(statusPath);
     if (!reading.status || !processLives(reading.status->appPID))
         return reading;
     const std::optional<qint64> owner = busOwner();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "StatusSnapshot.h"
+#include "ImletStatusFile.h"
 
 #include <QString>
 
@@ -14,11 +14,10 @@
 // name on the session bus (which its single instance holds for its life).
 namespace AppPresence {
 
-
 struct Reading {
     bool running = false;
     // The status file as read, also when it turned out stale.
-    std::optional<StatusSnapshot> status;
+    std::optional<ImletStatusFile> status;
 };
 
 Reading read(const QString &statusPath);

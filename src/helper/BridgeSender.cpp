@@ -9,11 +9,6 @@
 
 namespace BridgeSender {
 
-QString commandText(const QString &word, const QUuid &id)
-{
-    return CLICommand{word, id}.text();
-}
-
 QString send(const QString &word, const QUuid &id)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -22,7 +17,7 @@ QString send(const QString &word, const QUuid &id)
         return reason.isEmpty() ? QStringLiteral("there is no session bus") : reason;
     }
     QDBusMessage signal = QDBusMessage::createSignal(CLICommand::kPath, CLICommand::kInterface, CLICommand::kMember);
-    signal << commandText(word, id);
+    signal << CLICommand{word, id}.text();
     if (!bus.send(signal))
         return bus.lastError().message().isEmpty() ? QStringLiteral("the session bus refused the command")
                                                    : bus.lastError().message();

@@ -1,15 +1,12 @@
 #include "CommandEffect.h"
 
+#include "StatusWord.h"
+
 namespace CommandEffect {
 
 namespace {
 
-using Run = StatusSnapshot::Run;
-
-bool isUp(const Run &run)
-{
-    return run.state == QLatin1String("running") || run.state == QLatin1String("outside");
-}
+using Run = ImletStatusFile::Run;
 
 // The same run of the same imlet: a restart gives a new group and start time.
 bool sameRun(const Run &a, const Run &b)
@@ -29,7 +26,7 @@ bool listedBefore(const Run &run, const QList<Run> &before)
 std::optional<Run> newFailure(const QList<Run> &before, const QList<Run> &now)
 {
     for (const Run &run : now) {
-        if (run.state == QLatin1String("failed") && !listedBefore(run, before))
+        if (run.state == StatusWord::kFailed && !listedBefore(run, before))
             return run;
     }
     return std::nullopt;
@@ -44,7 +41,7 @@ Result judge(HelperArguments::Command command, const QList<Run> &before, const Q
     case Command::start:
     case Command::restart:
         for (const Run &run : now) {
-            if (isUp(run) && (command == Command::start || !listedBefore(run, before)))
+            if (StatusWord::isUp(run.state) && (command == Command::start || !listedBefore(run, before)))
                 return {Outcome::done, run};
         }
         if (const std::optional<Run> failed = newFailure(before, now))

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "HelperArguments.h"
-#include "StatusSnapshot.h"
+#include "ImletStatusFile.h"
 
 #include <QList>
 
@@ -18,10 +18,10 @@ enum class Outcome { pending, done, failed };
 struct Result {
     Outcome outcome = Outcome::pending;
     // The entry that shows the outcome, when there is one.
-    std::optional<StatusSnapshot::Run> run;
+    std::optional<ImletStatusFile::Run> run;
 };
 
-Result judge(HelperArguments::Command command, const QList<StatusSnapshot::Run> &before,
-             const QList<StatusSnapshot::Run> &now);
+Result judge(HelperArguments::Command command, const QList<ImletStatusFile::Run> &before,
+             const QList<ImletStatusFile::Run> &now);
 
 }

@@ -1,5 +1,6 @@
 #include "HelperFormat.h"
 
+#include "StatusWord.h"
 #include "UuidText.h"
 
 #include <QJsonArray>
@@ -19,27 +20,6 @@ QString portsText(const QList<qint64> &ports)
     for (qint64 port : ports)
         texts.append(QString::number(port));
     return texts.join(QLatin1Char(','));
-}
-
-QJsonObject runJson(const StatusSnapshot::Run &run)
-{
-    QJsonArray ports;
-    for (qint64 port : run.ports)
-        ports.append(port);
-    QJsonObject object{
-        {QStringLiteral("id"), uuidText(run.id)},
-        {QStringLiteral("name"), run.name},
-        {QStringLiteral("state"), run.state},
-        {QStringLiteral("processGroup"), run.processGroup},
-        {QStringLiteral("ports"), ports},
-        {QStringLiteral("startedAt"), run.startedAt},
-        {QStringLiteral("log"), run.log},
-    };
-    if (run.url)
-        object.insert(QStringLiteral("url"), *run.url);
-    if (run.exitStatus)
-        object.insert(QStringLiteral("exitStatus"), *run.exitStatus);
-    return object;
 }
 
 QByteArray document(bool appRunning, const char *listKey, const QJsonArray &list)
@@ -97,11 +77,11 @@ QString listTable(const QList<ListRow> &rows)
     return table(cells);
 }
 
-QString statusTable(const QList<StatusSnapshot::Run> &runs)
+QString statusTable(const QList<ImletStatusFile::Run> &runs)
 {
     QList<QStringList> cells{{QStringLiteral("NAME"), QStringLiteral("STATE"), QStringLiteral("PORTS"),
                               QStringLiteral("ADDRESS"), QStringLiteral("GROUP")}};
-    for (const StatusSnapshot::Run &run : runs) {
+    for (const ImletStatusFile::Run &run : runs) {
         const QString ports = portsText(run.ports);
         cells.append({shown(run.name), shown(run.state), ports.isEmpty() ? QStringLiteral("-") : ports,
                       run.url ? shown(*run.url) : QStringLiteral("-"), QString::number(run.processGroup)});
@@ -123,18 +103,18 @@ QByteArray listJson(bool appRunning, const QList<ListRow> &rows)
     return document(appRunning, "imlets", list);
 }
 
-QByteArray statusJson(bool appRunning, const QList<StatusSnapshot::Run> &runs)
+QByteArray statusJson(bool appRunning, const QList<ImletStatusFile::Run> &runs)
 {
     QJsonArray list;
-    for (const StatusSnapshot::Run &run : runs)
-        list.append(runJson(run));
+    for (const ImletStatusFile::Run &run : runs)
+        list.append(run.toJson());
     return document(appRunning, "runs", list);
 }
 
-QString stateLine(const QString &name, const std::optional<StatusSnapshot::Run> &run)
+QString stateLine(const QString &name, const std::optional<ImletStatusFile::Run> &run)
 {
     if (!run)
-        return shown(name) + QStringLiteral(": stopped");
+        return shown(name) + QStringLiteral(": ") + StatusWord::kStopped;
     QStringList parts;
     QString state = shown(run->state);
     if (run->exitStatus)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "StatusSnapshot.h"
+#include "ImletStatusFile.h"
 
 #include <QByteArray>
 #include <QList>
@@ -28,14 +28,14 @@ QString shown(const QString &text);
 QString table(const QList<QStringList> &rows);
 
 QString listTable(const QList<ListRow> &rows);
-QString statusTable(const QList<StatusSnapshot::Run> &runs);
+QString statusTable(const QList<ImletStatusFile::Run> &runs);
 
 QByteArray listJson(bool appRunning, const QList<ListRow> &rows);
-QByteArray statusJson(bool appRunning, const QList<StatusSnapshot::Run> &runs);
+QByteArray statusJson(bool appRunning, const QList<ImletStatusFile::Run> &runs);
 
 // One imlet's state on one line: "tally: running, http://localhost:3000/,
 // port 3000, process group 4321".
-QString stateLine(const QString &name, const std::optional<StatusSnapshot::Run> &run);
+QString stateLine(const QString &name, const std::optional<ImletStatusFile::Run> &run);
 
 // "15 seconds", "1 second", "2.5 seconds".
 QString seconds(qint64 milliseconds);

@@ -9,6 +9,7 @@
 #include "LaunchKind.h"
 #include "RegistryCodec.h"
 #include "RegistryLocation.h"
+#include "StatusWord.h"
 #include "UuidText.h"
 #include "AppLocations.h"
 
@@ -16,8 +17,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
-
-#include <iterator>
 
 #include <unistd.h>
 
@@ -35,22 +34,21 @@ constexpr std::chrono::milliseconds kPollInterval{100};
 // once with its ended managed run and once as a copy running outside.
 int rank(const QString &state)
 {
-    static const char *const order[] = {"running", "starting", "stopping", "unhealthy", "outside", "failed", "stopped"};
-    for (int i = 0; i < int(std::size(order)); ++i) {
-        if (state == QLatin1String(order[i]))
-            return i;
-    }
-    return int(std::size(order));
+    static const QStringList order{StatusWord::kRunning, StatusWord::kStarting, StatusWord::kStopping,
+                                   StatusWord::kUnhealthy, StatusWord::kOutside, StatusWord::kFailed,
+                                   StatusWord::kStopped};
+    const qsizetype at = order.indexOf(state);
+    return at < 0 ? int(order.size()) : int(at);
 }
 
-QString shownState(const QList<StatusSnapshot::Run> &runs)
+QString shownState(const QList<ImletStatusFile::Run> &runs)
 {
-    const StatusSnapshot::Run *best = nullptr;
-    for (const StatusSnapshot::Run &run : runs) {
+    const ImletStatusFile::Run *best = nullptr;
+    for (const ImletStatusFile::Run &run : runs) {
         if (!best || rank(run.state) < rank(best->state))
             best = &run;
     }
-    return best ? best->state : QStringLiteral("stopped");
+    return best ? best->state : StatusWord::kStopped;
 }
 
 }
@@ -123,7 +121,7 @@ int HelperProgram::run(const QStringList &arguments)
     // Finding the registry may move the folder of the former name into
     // place, which asking for help should not do.
     m_registryPath = RegistryLocation::registryFilePath();
-    m_statusPath = StatusSnapshot::pathBeside(m_registryPath);
+    m_statusPath = ImletStatusFile::pathBeside(m_registryPath);
 
     int exitStatus = success;
     switch (command) {
@@ -189,7 +187,7 @@ int HelperProgram::list(const HelperArguments &arguments)
     QList<HelperFormat::ListRow> rows;
     for (const ProjectRecord &record : registry->projects) {
         const QString state = presence.running ? shownState(presence.status->runsOf(record.id))
-                                               : QStringLiteral("stopped");
+                                               : StatusWord::kStopped;
         rows.append({record.id, record.name, rawValue(record.launch.kind), state});
     }
 
@@ -205,8 +203,8 @@ int HelperProgram::list(const HelperArguments &arguments)
 int HelperProgram::status(const HelperArguments &arguments)
 {
     const AppPresence::Reading presence = AppPresence::read(m_statusPath);
-    const QList<StatusSnapshot::Run> runs = presence.running ? presence.status->activeRuns()
-                                                             : QList<StatusSnapshot::Run>();
+    const QList<ImletStatusFile::Run> runs = presence.running ? presence.status->activeRuns()
+                                                             : QList<ImletStatusFile::Run>();
     if (arguments.json)
         m_out << QString::fromUtf8(HelperFormat::statusJson(presence.running, runs));
     else if (!presence.running)
@@ -245,7 +243,7 @@ int HelperProgram::control(const HelperArguments &arguments)
         return waitForEffect(arguments, *record, {}, true, stale);
     }
 
-    const QList<StatusSnapshot::Run> before = presence.status->runsOf(record->id);
+    const QList<ImletStatusFile::Run> before = presence.status->runsOf(record->id);
     const QString error = BridgeSender::send(word, record->id);
     if (!error.isEmpty())
         return fail(QStringLiteral("Imlet can't be reached on the session bus: %1.").arg(HelperFormat::shown(error)));
@@ -291,28 +289,28 @@ bool HelperProgram::launchApplication(const QString &link)
 }
 
 int HelperProgram::waitForEffect(const HelperArguments &arguments, const ProjectRecord &record,
-                                 const QList<StatusSnapshot::Run> &before, bool launched,
+                                 const QList<ImletStatusFile::Run> &before, bool launched,
                                  const std::optional<FileStamp> &staleStamp)
 {
     const QString word = HelperArguments::word(arguments.command);
     const QString name = HelperFormat::shown(record.name);
     const QDeadlineTimer deadline(arguments.wait);
-    std::optional<StatusSnapshot::Run> last;
+    std::optional<ImletStatusFile::Run> last;
     bool listed = false;
 
     for (;;) {
-        std::optional<StatusSnapshot> snapshot;
+        std::optional<ImletStatusFile> snapshot;
         if (launched) {
             // The file left by an earlier, ended launch says nothing about
             // the one just started.
             const std::optional<FileStamp> stamp = RegistryFile::stamp(m_statusPath);
             if (stamp && stamp != staleStamp) {
-                snapshot = StatusSnapshot::read(m_statusPath);
+                snapshot = ImletStatusFile::read(m_statusPath);
                 if (snapshot && !AppPresence::processLives(snapshot->appPID))
                     snapshot.reset();
             }
         } else {
-            snapshot = StatusSnapshot::read(m_statusPath);
+            snapshot = ImletStatusFile::read(m_statusPath);
             // The application deletes its status file when it quits.
             if (!snapshot && !QFileInfo::exists(m_statusPath))
                 return fail(QStringLiteral("Imlet quit before %1 could %2.").arg(name, word));
@@ -339,7 +337,7 @@ int HelperProgram::waitForEffect(const HelperArguments &arguments, const Project
             const QString limit = HelperFormat::seconds(arguments.wait.count());
             if (!listed)
                 return fail(QStringLiteral("Imlet didn't report on %1 within %2.").arg(name, limit));
-            const QString state = last ? HelperFormat::shown(last->state) : QStringLiteral("stopped");
+            const QString state = last ? HelperFormat::shown(last->state) : StatusWord::kStopped;
             return fail(QStringLiteral("%1 didn't %2 within %3; Imlet shows it as %4.").arg(name, word, limit, state));
         }
         QThread::msleep(std::min<qint64>(kPollInterval.count(), std::max<qint64>(deadline.remainingTime(), 1)));

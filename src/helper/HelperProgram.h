@@ -1,7 +1,7 @@
 #pragma once
 
 #include "HelperArguments.h"
-#include "StatusSnapshot.h"
+#include "ImletStatusFile.h"
 
 #include "ProjectRegistry.h"
 #include "RegistryFile.h"
@@ -49,7 +49,7 @@ private:
     // the wait runs out. With `staleStamp` set, the application was just
     // launched: only a status file written since then counts.
     int waitForEffect(const HelperArguments &arguments, const ProjectRecord &record,
-                      const QList<StatusSnapshot::Run> &before, bool launched,
+                      const QList<ImletStatusFile::Run> &before, bool launched,
                       const std::optional<FileStamp> &staleStamp);
     int fail(const QString &line);
 

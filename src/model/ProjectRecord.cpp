@@ -2,11 +2,11 @@
 
 #include "Timestamp.h"
 #include "UuidText.h"
+#include "WebAddress.h"
 #include "XdgPaths.h"
 
 #include <QFileInfo>
 #include <QTextBoundaryFinder>
-#include <QUrl>
 
 #include <algorithm>
 #include <vector>
@@ -232,17 +232,6 @@ bool isNonFolderFile(const QString &path)
 {
     const QFileInfo info(path);
     return info.exists() && !info.isDir();
-}
-
-bool isWebAddress(const QString &text)
-{
-    if (text.isEmpty())
-        return false;
-    const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid())
-        return false;
-    const QString scheme = url.scheme().toLower();
-    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
 }
 
 }

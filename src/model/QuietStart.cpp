@@ -2,11 +2,9 @@
 
 #include "LaunchEnvironment.h"
 #include "AtomicFile.h"
+#include "PrivateFolder.h"
 
 #include <QFile>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -18,16 +16,6 @@ QByteArray shellQuoted(const QString &text)
     QByteArray bytes = QFile::encodeName(text);
     bytes.replace('\'', "'\\''");
     return '\'' + bytes + '\'';
-}
-
-// A folder that goes first on PATH runs whatever is put into it, so only one
-// that nobody but the user can put things into qualifies.
-bool isPrivateFolder(const QString &folder)
-{
-    struct stat st {};
-    if (::stat(QFile::encodeName(folder).constData(), &st) != 0)
-        return false;
-    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 }
@@ -109,7 +97,9 @@ QMap<QString, QString> environment(const QMap<QString, QString> &base, const QSt
     // to wherever the started program happens to be.
     if (folder.contains(QLatin1Char(':')))
         return browserOnly;
-    if (!AtomicFile::makePrivateFolder(folder) || !isPrivateFolder(folder))
+    // A folder that goes first on PATH runs whatever is put into it, so only
+    // one that nobody but the user can put things into qualifies.
+    if (!AtomicFile::makePrivateFolder(folder) || !isPrivateFolder(folder, OthersMay::read))
         return browserOnly;
     QStringList names = openerNames();
     names.append(kNone);

@@ -1,9 +1,10 @@
 #include "XdgPaths.h"
 
+#include "PrivateFolder.h"
+
 #include <QDir>
 
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <vector>
@@ -97,9 +98,7 @@ QString runtimeDir()
         return {};
     // Only a folder of our own that nobody else can enter is fit for
     // temporary files.
-    struct stat st {};
-    if (::stat(QFile::encodeName(dir).constData(), &st) != 0 || !S_ISDIR(st.st_mode)
-        || st.st_uid != ::getuid() || (st.st_mode & 077) != 0)
+    if (!isPrivateFolder(dir, OthersMay::nothing))
         return {};
     return dir;
 }

@@ -1,6 +1,7 @@
 #include "RunState.h"
 
 #include "ManagedRun.h"
+#include "StatusWord.h"
 
 RunState runState(const ManagedRun *run)
 {
@@ -22,12 +23,12 @@ bool isActive(RunState state)
 QString statusWord(RunState state)
 {
     switch (state) {
-    case RunState::stopped: return QStringLiteral("stopped");
-    case RunState::starting: return QStringLiteral("starting");
-    case RunState::live: return QStringLiteral("running");
-    case RunState::unhealthy: return QStringLiteral("unhealthy");
-    case RunState::stopping: return QStringLiteral("stopping");
-    case RunState::failed: return QStringLiteral("failed");
+    case RunState::stopped: return StatusWord::kStopped;
+    case RunState::starting: return StatusWord::kStarting;
+    case RunState::live: return StatusWord::kRunning;
+    case RunState::unhealthy: return StatusWord::kUnhealthy;
+    case RunState::stopping: return StatusWord::kStopping;
+    case RunState::failed: return StatusWord::kFailed;
     }
     Q_UNREACHABLE();
 }

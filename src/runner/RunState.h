@@ -10,5 +10,5 @@ enum class RunState { stopped, starting, live, unhealthy, stopping, failed };
 RunState runState(const ManagedRun *run);
 
 bool isActive(RunState state);
-// The word the status file uses: "running" for a live run.
+// The status file's word for the state (StatusWord): "running" for a live run.
 QString statusWord(RunState state);

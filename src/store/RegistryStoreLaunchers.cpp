@@ -7,6 +7,7 @@
 #include "AtomicFile.h"
 #include "DesktopEntry.h"
 #include "DesktopOpener.h"
+#include "PrivateFolder.h"
 #include "XdgPaths.h"
 #include "ManagedRun.h"
 
@@ -15,9 +16,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -38,15 +36,6 @@ QStringList launcherIdentifiers(const QUuid &id)
 QString shellQuoted(QString text)
 {
     return QLatin1Char('\'') + text.replace(QLatin1Char('\''), QStringLiteral("'\\''")) + QLatin1Char('\'');
-}
-
-// Owned by the user and closed to everybody else: only then may a script
-// Imlet keeps there be written and run.
-bool isPrivateFolder(const QString &folder)
-{
-    struct stat st {};
-    return ::stat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid()
-        && (st.st_mode & 022) == 0;
 }
 
 bool writePicture(const ProjectRecord &record, const QString &path)
@@ -234,7 +223,7 @@ std::optional<SessionReference> RegistryStore::writeSessionLauncher(const Projec
     }
     // A folder others can write could hold a script of theirs by the time
     // the session is reopened.
-    if (!isPrivateFolder(folder)) {
+    if (!isPrivateFolder(folder, OthersMay::read)) {
         *error = QStringLiteral("The session launcher couldn't be written. Other users can change the folder %1.")
                      .arg(folder);
         return std::nullopt;

@@ -10,7 +10,9 @@
 #include "ConnectionStore.h"
 #include "PhoneShare.h"
 #include "DesktopOpener.h"
+#include "PrivateFolder.h"
 #include "SocketTable.h"
+#include "WebAddress.h"
 #include "XdgPaths.h"
 #include "ManagedRun.h"
 #include "PortScanner.h"
@@ -37,29 +39,12 @@ QString couldNotOpen(const QString &target)
     return QStringLiteral("Imlet could not open %1. Check the launch target in Edit Imlet.").arg(target);
 }
 
-bool isWebAddress(const QString &text)
-{
-    const QUrl url(text.trimmed(), QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-        && !url.host().isEmpty();
-}
-
 // A start script as the editor accepts it: a regular file named ".command".
 bool isStartScript(const QString &path)
 {
     const QFileInfo info(path);
     return info.isFile() && info.suffix().compare(QLatin1String("command"), Qt::CaseInsensitive) == 0
         && !info.completeBaseName().isEmpty();
-}
-
-// Owned by the user and closed to everybody else: only then may Imlet run
-// what lies in it.
-bool isPrivateFolder(const QString &folder)
-{
-    struct stat st {};
-    return ::stat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid()
-        && (st.st_mode & 022) == 0;
 }
 
 }
@@ -140,7 +125,7 @@ void RegistryStore::start(const ProjectRecord &record)
     // have put it there.
     const QString keptIn = QFileInfo(info.canonicalFilePath()).absolutePath();
     const QString scriptsFolder = QFileInfo(startScriptsFolder()).canonicalFilePath();
-    if (!scriptsFolder.isEmpty() && keptIn == scriptsFolder && !isPrivateFolder(scriptsFolder)) {
+    if (!scriptsFolder.isEmpty() && keptIn == scriptsFolder && !isPrivateFolder(scriptsFolder, OthersMay::read)) {
         setErrorMessage(failed + QStringLiteral("Other users can change the folder %1.").arg(startScriptsFolder()));
         return;
     }
@@ -345,7 +330,7 @@ void RegistryStore::openChatLink(const ProjectRecord &record)
         const bool inLaunchers = !launchers.isEmpty() && folder == launchers;
         // A session launcher is a script to run, which a file opener would
         // only show in an editor.
-        opened = isStartScript(path) && (!inLaunchers || isPrivateFolder(launchers))
+        opened = isStartScript(path) && (!inLaunchers || isPrivateFolder(launchers, OthersMay::read))
             && DesktopOpener::shared().runInTerminal(path);
     } else {
         const QUrl url(session.target, QUrl::StrictMode);

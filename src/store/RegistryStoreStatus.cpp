@@ -7,6 +7,7 @@
 #include "CLICommand.h"
 #include "ImletStatusFile.h"
 #include "ManagedRun.h"
+#include "StatusWord.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -27,7 +28,7 @@ std::optional<ImletStatusFile::Run> outsideStatusRun(const RegistryStore &store,
     ImletStatusFile::Run entry;
     entry.id = id;
     entry.name = record->name;
-    entry.state = ImletStatusFile::kOutsideState;
+    entry.state = StatusWord::kOutside;
     entry.processGroup = run.processGroup;
     entry.ports = {run.port};
     entry.url = run.url();
@@ -56,7 +57,8 @@ void RegistryStore::writeStatusFile()
         entry.name = found->name;
         entry.state = statusWord(::runState(managed));
         entry.processGroup = managed->processGroup();
-        entry.ports = managed->listeningPorts();
+        for (const int port : managed->listeningPorts())
+            entry.ports.append(port);
         if (const std::optional<QUrl> url = managed->detectedURL())
             entry.url = url->toString(QUrl::FullyEncoded);
         entry.startedAt = managed->startedAt();

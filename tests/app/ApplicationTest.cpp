@@ -1,3 +1,4 @@
+#include "CLICommand.h"
 #include "RegistryCodec.h"
 #include "Timestamp.h"
 #include "UuidText.h"
@@ -76,7 +77,7 @@ protected:
 
     static bool instanceRuns()
     {
-        return QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("app.imlet.Imlet"));
+        return QDBusConnection::sessionBus().interface()->isServiceRegistered(CLICommand::kBusName);
     }
 
     QList<pid_t> groups() const

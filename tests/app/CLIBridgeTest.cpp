@@ -142,7 +142,7 @@ protected:
 
     void send(const QVariantList &arguments)
     {
-        QDBusMessage signal = QDBusMessage::createSignal("/app/imlet/cli", "app.imlet.cli", "command");
+        QDBusMessage signal = QDBusMessage::createSignal(CLICommand::kPath, CLICommand::kInterface, CLICommand::kMember);
         signal.setArguments(arguments);
         ASSERT_TRUE(m_sender->send(signal));
     }
@@ -183,14 +183,14 @@ TEST_F(CLIBridgeTest, ASignalOnTheSessionBusStartsTheImlet)
     startCLIBridge(store);
     EXPECT_TRUE(QFileInfo::exists(store.statusFilePath()));
 
-    send("start " + uuidText(record.id));
+    send(CLICommand{"start", record.id}.text());
     ASSERT_TRUE(waitUntil([&] { return runs(record.id); }));
     EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(path("started")); }));
 
     // The same command again finds the imlet running and starts no second run.
     ManagedRun *first = store.run(record.id);
-    send("start " + uuidText(record.id));
-    send("stop " + uuidText(record.id));
+    send(CLICommand{"start", record.id}.text());
+    send(CLICommand{"stop", record.id}.text());
     const pid_t group = first->processGroup();
     ASSERT_TRUE(waitUntil([&] { return !runs(record.id); }));
     EXPECT_EQ(store.run(record.id), first);
@@ -244,14 +244,14 @@ TEST_F(CLIBridgeTest, ASenderOfAnotherUserIsNotHeard)
 
     QStringList asked;
     bridge->setSenderUidLookup(std::make_unique<FakeUidLookup>(::getuid() + 1, &asked));
-    send("start " + uuidText(record.id));
+    send(CLICommand{"start", record.id}.text());
     ASSERT_TRUE(waitUntil([&] { return !asked.isEmpty(); }));
     EXPECT_EQ(asked.first(), m_sender->baseService()) << "the uid asked for is the sender's";
     EXPECT_FALSE(store.run(record.id));
 
     // The same command from the user's own uid is carried out.
     bridge->setSenderUidLookup(std::make_unique<FakeUidLookup>(::getuid(), &asked));
-    send("start " + uuidText(record.id));
+    send(CLICommand{"start", record.id}.text());
     EXPECT_TRUE(waitUntil([&] { return runs(record.id); }));
 }
 
@@ -304,12 +304,12 @@ protected:
         m_helper = QStringLiteral(IMLET_BUILD_BIN_DIR "/../libexec/imlet/imlet");
         if (!QFileInfo(m_helper).isExecutable())
             GTEST_SKIP() << "the helper is not built";
-        ASSERT_TRUE(QDBusConnection::sessionBus().registerService("app.imlet.Imlet"));
+        ASSERT_TRUE(QDBusConnection::sessionBus().registerService(CLICommand::kBusName));
     }
 
     void TearDown() override
     {
-        QDBusConnection::sessionBus().unregisterService("app.imlet.Imlet");
+        QDBusConnection::sessionBus().unregisterService(CLICommand::kBusName);
         CLIBridgeTest::TearDown();
     }
 

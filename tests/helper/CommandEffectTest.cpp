@@ -6,7 +6,7 @@ namespace {
 
 using Command = HelperArguments::Command;
 using Outcome = CommandEffect::Outcome;
-using Entry = StatusSnapshot::Run;
+using Entry = ImletStatusFile::Run;
 
 const QUuid kId = QUuid::fromString(QStringLiteral("3B2F6C1E-8D4A-4C1B-9E7F-2A5D8C3B1F60"));
 
@@ -17,7 +17,7 @@ Entry run(const char *state, qint64 group, const char *startedAt = "2025-03-14T0
     r.name = QStringLiteral("tally");
     r.state = QString::fromLatin1(state);
     r.processGroup = group;
-    r.startedAt = QString::fromLatin1(startedAt);
+    r.startedAt = QDateTime::fromString(QString::fromLatin1(startedAt), Qt::ISODate);
     if (r.state == QLatin1String("failed"))
         r.exitStatus = 1;
     return r;

@@ -2,6 +2,8 @@
 // and a status file in the sandbox, and a stand-in application on the
 // private session bus that receives the helper's commands and answers them
 // through the status file, as the application does.
+#include "CLICommand.h"
+#include "ImletStatusFile.h"
 #include "RegistryCodec.h"
 #include "UuidText.h"
 #include "AtomicFile.h"
@@ -120,11 +122,11 @@ public:
     bool join()
     {
         QDBusConnection bus = QDBusConnection::sessionBus();
-        if (!bus.isConnected() || !bus.registerService(QStringLiteral("app.imlet.Imlet")))
+        if (!bus.isConnected() || !bus.registerService(CLICommand::kBusName))
             return false;
         m_joined = true;
-        return bus.connect(QString(), QStringLiteral("/app/imlet/cli"), QStringLiteral("app.imlet.cli"),
-                           QStringLiteral("command"), this, SLOT(receive(QString)));
+        return bus.connect(QString(), CLICommand::kPath, CLICommand::kInterface, CLICommand::kMember, this,
+                           SLOT(receive(QString)));
     }
 
     void leave()
@@ -132,15 +134,28 @@ public:
         if (!m_joined)
             return;
         QDBusConnection bus = QDBusConnection::sessionBus();
-        bus.disconnect(QString(), QStringLiteral("/app/imlet/cli"), QStringLiteral("app.imlet.cli"),
-                       QStringLiteral("command"), this, SLOT(receive(QString)));
-        bus.unregisterService(QStringLiteral("app.imlet.Imlet"));
+        bus.disconnect(QString(), CLICommand::kPath, CLICommand::kInterface, CLICommand::kMember, this,
+                       SLOT(receive(QString)));
+        bus.unregisterService(CLICommand::kBusName);
         m_joined = false;
     }
 
     void writeStatus(const QJsonArray &runs)
     {
         writeStatusFile(m_statusPath, QCoreApplication::applicationPid(), runs);
+    }
+
+    // The file as the application itself writes it.
+    void writeAppStatus(QList<ImletStatusFile::Run> runs)
+    {
+        ImletStatusFile status;
+        status.appPID = QCoreApplication::applicationPid();
+        status.updatedAt = QDateTime::currentDateTimeUtc();
+        ImletStatusFile::sortByName(runs);
+        status.runs = runs;
+        const std::optional<QByteArray> bytes = status.encode();
+        ASSERT_TRUE(bytes);
+        ASSERT_TRUE(AtomicFile::write(m_statusPath, *bytes, 0600));
     }
 
     QStringList received;
@@ -397,7 +412,7 @@ TEST_F(HelperProgramTest, CommandsReachTheAppAndWaitForTheirEffect)
         EXPECT_EQ(ran.out, row.out);
         EXPECT_EQ(ran.err, row.err);
         const QString id = row.arguments.contains(QStringLiteral("docs")) ? kDocsId : kTallyId;
-        const QString command = QLatin1String(row.sent) + QLatin1Char(' ') + id;
+        const QString command = CLICommand{QLatin1String(row.sent), *parseUuid(id)}.text();
         EXPECT_TRUE(waitUntil([&] { return !app.received.isEmpty(); }));
         EXPECT_EQ(app.received, QStringList{command});
         EXPECT_TRUE(launched().isEmpty());
@@ -600,6 +615,141 @@ TEST_F(HelperProgramTest, StartWaitsForTheLaunchedAppNotForAStaleStatusFile)
     ::kill(pid_t(appPid), SIGKILL);
     other.kill();
     other.waitForFinished();
+}
+
+namespace {
+
+ImletStatusFile::Run appRun(const QString &id, const QString &name, const QString &state, qint64 group,
+                            const QList<qint64> &ports = {}, const std::optional<QString> &url = std::nullopt,
+                            const std::optional<qint64> &exitStatus = std::nullopt)
+{
+    ImletStatusFile::Run run;
+    run.id = *parseUuid(id);
+    run.name = name;
+    run.state = state;
+    run.processGroup = group;
+    run.ports = ports;
+    run.url = url;
+    run.startedAt = QDateTime(QDate(2025, 3, 14), QTime(9, 26, 53), Qt::UTC).addSecs(group);
+    run.exitStatus = exitStatus;
+    run.log = QStringLiteral("/home/someone/.local/state/Imlet/Logs/%1 \"1\".log").arg(name);
+    return run;
+}
+
+}
+
+// The same helper against the bytes the application's own writer makes:
+// slashes escaped, dates in whole seconds, an outside copy begun in the
+// distant past.
+TEST_F(HelperProgramTest, TheHelperReadsWhatTheAppWrites)
+{
+    writeRegistry({record(kTallyId, QStringLiteral("tally"), LaunchKind::command),
+                   record(kWorkerId, QStringLiteral("worker/2 \"beta\""), LaunchKind::command)});
+    const QString token = QStringLiteral("http://localhost:3000/?token=a/b%2F");
+    const ImletStatusFile::Run tallyRunning = appRun(kTallyId, QStringLiteral("tally"), QStringLiteral("running"), 4242,
+                                                     {3000}, token);
+    ImletStatusFile::Run workerOutside = appRun(kWorkerId, QStringLiteral("worker/2 \"beta\""),
+                                                QStringLiteral("outside"), 600, {5000},
+                                                QStringLiteral("http://localhost:5000/"));
+    workerOutside.startedAt = QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
+    workerOutside.log.clear();
+    const ImletStatusFile::Run workerEnded = appRun(kWorkerId, QStringLiteral("worker/2 \"beta\""),
+                                                    QStringLiteral("failed"), 555, {}, {}, 137);
+
+    FakeApp app(m_statusPath);
+    ASSERT_TRUE(app.join());
+    app.writeAppStatus({tallyRunning, workerEnded, workerOutside});
+
+    const Ran status = runHelper({QStringLiteral("status"), QStringLiteral("--json")});
+    ASSERT_EQ(status.exitCode, 0) << status.err.toStdString();
+    const QJsonArray runs = QJsonDocument::fromJson(status.out.toUtf8()).object().value(QStringLiteral("runs")).toArray();
+    const QJsonArray expected{
+        QJsonObject{{"id", kTallyId}, {"name", "tally"}, {"state", "running"}, {"processGroup", 4242},
+                    {"ports", QJsonArray{3000}}, {"url", token}, {"startedAt", "2025-03-14T10:37:35Z"},
+                    {"log", "/home/someone/.local/state/Imlet/Logs/tally \"1\".log"}},
+        QJsonObject{{"id", kWorkerId}, {"name", "worker/2 \"beta\""}, {"state", "outside"}, {"processGroup", 600},
+                    {"ports", QJsonArray{5000}}, {"url", "http://localhost:5000/"},
+                    {"startedAt", "0001-01-01T00:00:00Z"}, {"log", ""}},
+    };
+    EXPECT_EQ(runs, expected);
+    const Ran listed = runHelper({QStringLiteral("list"), QStringLiteral("--json")});
+    ASSERT_EQ(listed.exitCode, 0) << listed.err.toStdString();
+    const QJsonArray imlets =
+        QJsonDocument::fromJson(listed.out.toUtf8()).object().value(QStringLiteral("imlets")).toArray();
+    const QJsonArray listedImlets{
+        QJsonObject{{"id", kTallyId}, {"name", "tally"}, {"kind", "command"}, {"state", "running"}},
+        // Its failed run and its outside copy are both in the file; the copy runs.
+        QJsonObject{{"id", kWorkerId}, {"name", "worker/2 \"beta\""}, {"kind", "command"}, {"state", "outside"}},
+    };
+    EXPECT_EQ(imlets, listedImlets);
+
+    struct Step {
+        std::chrono::milliseconds after;
+        QList<ImletStatusFile::Run> runs;
+    };
+    struct Row {
+        const char *name;
+        QStringList arguments;
+        QList<ImletStatusFile::Run> before;
+        QList<Step> answer;
+        int exitCode;
+        QString out;
+        QString err;
+    };
+    const Row rows[] = {
+        {"a restart waits for the new run",
+         {"restart", "tally"},
+         {tallyRunning},
+         {{0ms, {appRun(kTallyId, "tally", "stopping", 4242, {3000})}},
+          {300ms, {appRun(kTallyId, "tally", "running", 4343, {3001}, QStringLiteral("http://localhost:3001/"))}}},
+         0,
+         QStringLiteral("tally: running, http://localhost:3001/, port 3001, process group 4343\n"),
+         {}},
+        {"a failed start names the log the app keeps",
+         {"start", "tally"},
+         {appRun(kTallyId, "tally", "failed", 90, {}, {}, 1)},
+         {{0ms, {appRun(kTallyId, "tally", "starting", 4242)}},
+          {300ms, {appRun(kTallyId, "tally", "failed", 4242, {}, {}, 3)}}},
+         1,
+         {},
+         QStringLiteral("imlet: tally: failed (exit status 3); its log is "
+                        "/home/someone/.local/state/Imlet/Logs/tally \"1\".log\n")},
+        {"a stop waits until the copy outside has gone too",
+         {"stop", "worker/2 \"beta\""},
+         {workerEnded, workerOutside},
+         {{300ms, {workerEnded}}},
+         0,
+         QStringLiteral("worker/2 \"beta\": failed (exit status 137)\n"),
+         {}},
+        {"without waiting the file is not read again",
+         {"start", "--no-wait", "tally"},
+         {},
+         {{0ms, {appRun(kTallyId, "tally", "failed", 4242, {}, {}, 3)}}},
+         0,
+         QStringLiteral("Asked Imlet to start tally.\n"),
+         {}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        app.received.clear();
+        app.writeAppStatus(row.before);
+        qsizetype due = row.answer.size();
+        app.onCommand = [&](const QString &) {
+            for (const Step &step : row.answer) {
+                QTimer::singleShot(step.after, &app, [&app, &step, &due] {
+                    app.writeAppStatus(step.runs);
+                    --due;
+                });
+            }
+        };
+        const Ran ran = runHelper(row.arguments);
+        EXPECT_EQ(ran.exitCode, row.exitCode);
+        EXPECT_EQ(ran.out, row.out);
+        EXPECT_EQ(ran.err, row.err);
+        EXPECT_TRUE(waitUntil([&] { return !app.received.isEmpty(); }));
+        // An answer still due would land in the next row's file.
+        EXPECT_TRUE(waitUntil([&] { return due == 0; }));
+    }
 }
 
 #include "HelperProgramTest.moc"
