@@ -444,7 +444,7 @@ TEST_F(LaunchersTest, ClaudeSessionLauncherResumesInTheProjectFolder)
     environment.insert("PATH", path("bin") + ":/usr/bin:/bin");
     run.setProcessEnvironment(environment);
     run.start(script, {});
-    ASSERT_TRUE(run.waitForFinished(60000));
+    ASSERT_TRUE(run.waitForFinished(60000)) << run.errorString().toStdString();
     EXPECT_EQ(QString::fromUtf8(run.readAllStandardOutput()), path(folder) + "\n--resume\n" + sessionID + "\n");
 }
 
