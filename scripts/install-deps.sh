@@ -6,6 +6,7 @@ set -eu
 PACKAGES="
 cmake
 ninja-build
+gcc
 g++
 make
 pkg-config

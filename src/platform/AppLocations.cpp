@@ -45,6 +45,11 @@ QString helperPath()
     return helperPath(executableFolder());
 }
 
+QString sessionHolderPath()
+{
+    return sessionHolderPath(executableFolder());
+}
+
 QString dataFolder()
 {
     return dataFolder(executableFolder());
@@ -64,6 +69,14 @@ QString helperPath(const QString &executableFolder)
     const QFileInfo beside(QDir::cleanPath(prefix + QStringLiteral("/bin/imlet")));
     if (beside.isFile() && beside.isExecutable())
         return beside.filePath();
+    return {};
+}
+
+QString sessionHolderPath(const QString &executableFolder)
+{
+    const QFileInfo holder(QDir::cleanPath(prefixOf(executableFolder) + QStringLiteral("/libexec/imlet/imlet-holder")));
+    if (holder.isFile() && holder.isExecutable())
+        return holder.filePath();
     return {};
 }
 

@@ -18,12 +18,18 @@ QString applicationPath();
 // <prefix>/bin/imlet (the build tree). Empty when neither exists.
 QString helperPath();
 
+// The session holder a run's script starts under:
+// <prefix>/libexec/imlet/imlet-holder, in the build tree as in an install.
+// Empty when it is missing.
+QString sessionHolderPath();
+
 // The read-only data folder: <prefix>/share/imlet. Empty when it is missing.
 QString dataFolder();
 
 // The same answers for an executable in `executableFolder`.
 QString applicationPath(const QString &executableFolder);
 QString helperPath(const QString &executableFolder);
+QString sessionHolderPath(const QString &executableFolder);
 QString dataFolder(const QString &executableFolder);
 
 }

@@ -68,4 +68,13 @@ Reaped reap(pid_t pid, int *status)
     return result > 0 ? Reaped::exited : Reaped::notOurs;
 }
 
+Reaped reapWhenEnded(pid_t pid, int *status)
+{
+    pid_t result;
+    do {
+        result = ::waitpid(pid, status, 0);
+    } while (result < 0 && errno == EINTR);
+    return result > 0 ? Reaped::exited : Reaped::notOurs;
+}
+
 }

@@ -23,5 +23,8 @@ bool processExists(pid_t pid);
 // A number that is not our child (any more) is gone for us too.
 enum class Reaped { running, exited, notOurs };
 Reaped reap(pid_t pid, int *status);
+// The same, waiting for a child that is ending anyway (one that reported a
+// failure, or was sent SIGKILL).
+Reaped reapWhenEnded(pid_t pid, int *status);
 
 }

@@ -40,8 +40,8 @@ constexpr qint64 kGraceMs = 5000;
 
 // What outlives the object that started it: a terminal whose writers must
 // never block on a full buffer, so it is read and thrown away until its last
-// writer is gone; and a child that must be reaped, or it would stay a zombie
-// and keep its process group alive.
+// writer is gone; and a child that must be reaped (a script's holder, a
+// watchdog), or it would stay a zombie.
 class LeftBehind : public QObject
 {
 public:
@@ -182,9 +182,13 @@ ManagedRun::StartResult ManagedRun::start(const QUuid &projectID, const QString 
         result.error = RunError {terminal.failure->function, terminal.failure->error};
         return result;
     }
-    result.run.reset(new ManagedRun(projectID, terminal.pid, terminal.master, logURL));
+    // The script leads its own group inside a session its holder leads, so
+    // that it can never take the terminal (PtySpawner says why). The group
+    // is what the run signals and watches; the holder, our child, ends with
+    // the script and brings its exit status.
+    result.run.reset(new ManagedRun(projectID, terminal.group, terminal.master, logURL));
     result.run->startWatching(terminal.pid);
-    result.run->startOrphanWatchdog(terminal.pid);
+    result.run->startOrphanWatchdog(terminal.group);
     return result;
 }
 

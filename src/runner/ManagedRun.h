@@ -24,9 +24,10 @@ class QSocketNotifier;
 class QTimer;
 
 // One running start script of one imlet. The script runs on a pseudo-terminal
-// of its own as the leader of a new session, so that it and everything it
-// starts form one process group, which the run watches, signals and outlives
-// only through its watchdog. All of it lives on the main thread.
+// of its own, without taking it as its controlling terminal, as the leader of
+// a new process group, so that it and everything it starts form one group,
+// which the run watches, signals and outlives only through its watchdog. All
+// of it lives on the main thread.
 class ManagedRun final : public QObject
 {
     Q_OBJECT
@@ -166,7 +167,7 @@ private:
 
     int m_master = -1;
     QSocketNotifier *m_readNotifier = nullptr;
-    pid_t m_pid = -1; // the started process, until it is reaped
+    pid_t m_pid = -1; // the script's holder, until it is reaped
     int m_pidfd = -1;
     QSocketNotifier *m_exitNotifier = nullptr;
     QTimer *m_exitPoll = nullptr; // only where the kernel gives no pidfd

@@ -30,24 +30,32 @@ TEST_F(AppLocationsTest, BuildTreeAndInstallAnswerAlikeForAppAndHelper)
         std::vector<Entry> layout;
         const char *askingFrom; // the executable's folder below the prefix
         const char *helper;     // below the prefix; empty: none found
+        const char *holder;     // below the prefix; empty: none found
         const char *data;       // below the prefix; empty: none found
     };
     const Row rows[] = {
-        {"build tree", {{"bin/imlet-app", 0755}, {"bin/imlet", 0755}, {"share/imlet/", 0755}}, "bin", "bin/imlet",
-         "share/imlet"},
+        {"build tree",
+         {{"bin/imlet-app", 0755}, {"bin/imlet", 0755}, {"libexec/imlet/imlet-holder", 0755}, {"share/imlet/", 0755}},
+         "bin", "bin/imlet", "libexec/imlet/imlet-holder", "share/imlet"},
         {"install, asked by the app",
-         {{"bin/imlet-app", 0755}, {"libexec/imlet/imlet", 0755}, {"share/imlet/", 0755}}, "bin",
-         "libexec/imlet/imlet", "share/imlet"},
+         {{"bin/imlet-app", 0755}, {"libexec/imlet/imlet", 0755}, {"libexec/imlet/imlet-holder", 0755},
+          {"share/imlet/", 0755}},
+         "bin", "libexec/imlet/imlet", "libexec/imlet/imlet-holder", "share/imlet"},
         {"install, asked by the helper",
-         {{"bin/imlet-app", 0755}, {"libexec/imlet/imlet", 0755}, {"share/imlet/", 0755}}, "libexec/imlet",
-         "libexec/imlet/imlet", "share/imlet"},
+         {{"bin/imlet-app", 0755}, {"libexec/imlet/imlet", 0755}, {"libexec/imlet/imlet-holder", 0755},
+          {"share/imlet/", 0755}},
+         "libexec/imlet", "libexec/imlet/imlet", "libexec/imlet/imlet-holder", "share/imlet"},
         {"installed helper wins over one in bin",
          {{"bin/imlet-app", 0755}, {"bin/imlet", 0755}, {"libexec/imlet/imlet", 0755}}, "bin", "libexec/imlet/imlet",
-         ""},
-        {"helper without its run bit", {{"bin/imlet-app", 0755}, {"bin/imlet", 0644}}, "bin", "", ""},
-        {"a folder named like the helper", {{"bin/imlet-app", 0755}, {"bin/imlet/", 0755}}, "bin", "", ""},
-        {"data that is a file, not a folder", {{"bin/imlet-app", 0755}, {"share/imlet", 0644}}, "bin", "", ""},
-        {"nothing beside the app", {{"bin/imlet-app", 0755}}, "bin", "", ""},
+         "", ""},
+        {"helper without its run bit", {{"bin/imlet-app", 0755}, {"bin/imlet", 0644}}, "bin", "", "", ""},
+        {"a folder named like the helper", {{"bin/imlet-app", 0755}, {"bin/imlet/", 0755}}, "bin", "", "", ""},
+        {"holder without its run bit", {{"bin/imlet-app", 0755}, {"libexec/imlet/imlet-holder", 0644}}, "bin", "",
+         "", ""},
+        {"a folder named like the holder", {{"bin/imlet-app", 0755}, {"libexec/imlet/imlet-holder/", 0755}}, "bin",
+         "", "", ""},
+        {"data that is a file, not a folder", {{"bin/imlet-app", 0755}, {"share/imlet", 0644}}, "bin", "", "", ""},
+        {"nothing beside the app", {{"bin/imlet-app", 0755}}, "bin", "", "", ""},
     };
     int index = 0;
     for (const Row &row : rows) {
@@ -66,6 +74,7 @@ TEST_F(AppLocationsTest, BuildTreeAndInstallAnswerAlikeForAppAndHelper)
         const QString folder = below(row.askingFrom);
         EXPECT_EQ(AppLocations::applicationPath(folder), below("bin/imlet-app"));
         EXPECT_EQ(AppLocations::helperPath(folder), below(row.helper));
+        EXPECT_EQ(AppLocations::sessionHolderPath(folder), below(row.holder));
         EXPECT_EQ(AppLocations::dataFolder(folder), below(row.data));
     }
 }
@@ -76,4 +85,6 @@ TEST_F(AppLocationsTest, RunningProgramFindsItsOwnFolder)
     EXPECT_EQ(AppLocations::executableFolder(), bin);
     EXPECT_EQ(AppLocations::applicationPath(), bin + QStringLiteral("/imlet-app"));
     EXPECT_TRUE(QFileInfo(AppLocations::applicationPath()).isExecutable());
+    // The build tree has the holder where an install puts it.
+    EXPECT_EQ(AppLocations::sessionHolderPath(), QDir::cleanPath(bin + QStringLiteral("/../libexec/imlet/imlet-holder")));
 }

@@ -313,13 +313,28 @@ TEST_F(ManagedRunTest, HowTheScriptStarts)
 TEST_F(ManagedRunTest, SpawnFailureNamesTheFunction)
 {
     const QString script = writeScript("echo never", 0700);
-    ManagedRun::StartResult result = ManagedRun::start(QUuid::createUuid(), script, path(QStringLiteral("scripts/run-1.sh")),
-                                                       environment(), QUrl());
-    // A file as the folder: the change of folder fails inside the spawn.
-    ASSERT_FALSE(result.run);
-    ASSERT_TRUE(result.error);
-    EXPECT_EQ(result.error->function, QStringLiteral("posix_spawn"));
-    EXPECT_EQ(result.error->description(), QStringLiteral("posix_spawn failed: Not a directory"));
+    const struct {
+        const char *name;
+        QString script;
+        QString directory;
+        QString description;
+    } rows[] = {
+        // The change of folder fails inside the spawn.
+        {"a file as the folder", script, script, QStringLiteral("posix_spawn failed: Not a directory")},
+        {"a run bit on what is no program", writeFile(QStringLiteral("scripts/plain.txt"), "echo never\n", 0700),
+         home(), QStringLiteral("posix_spawn failed: Exec format error")},
+        {"an interpreter that is not there",
+         writeFile(QStringLiteral("scripts/missing.sh"), "#!/nonexistent/shell\necho never\n", 0700), home(),
+         QStringLiteral("posix_spawn failed: No such file or directory")},
+    };
+    for (const auto &row : rows) {
+        ManagedRun::StartResult result =
+            ManagedRun::start(QUuid::createUuid(), row.script, row.directory, environment(), QUrl());
+        ASSERT_FALSE(result.run) << row.name;
+        ASSERT_TRUE(result.error) << row.name;
+        EXPECT_EQ(result.error->function, QStringLiteral("posix_spawn")) << row.name;
+        EXPECT_EQ(result.error->description(), row.description) << row.name;
+    }
 }
 
 TEST_F(ManagedRunTest, RunLastsAsLongAsItsGroup)
@@ -646,6 +661,189 @@ TEST_F(ManagedRunTest, ReleasedRunLeavesItsScriptFree)
     go(QStringLiteral("go"));
     EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(path(QStringLiteral("done"))); }));
     EXPECT_TRUE(waitUntil([&] { return !processExists(pid); }));
+}
+
+// ---------------------------------------------------------------- whatever the shell
+
+// The start scripts Imlet writes begin with #!/bin/bash. A shell that leads
+// a session takes a terminal as its controlling one when it opens it: bash
+// does with its standard input at once, dash with a redirection to the
+// terminal's name. Either would hang up the group when the script ends and
+// turn a Ctrl-C into SIGINT. Every case runs under both.
+class ManagedRunShellTest : public ManagedRunTest, public ::testing::WithParamInterface<const char *>
+{
+protected:
+    ManagedRun *startScript(const QByteArray &body)
+    {
+        const QString name = QStringLiteral("scripts/%1-%2.sh").arg(shellName()).arg(++m_count);
+        return start(writeFile(name, "#!" + QByteArray(GetParam()) + "\n" + body + "\n", 0700));
+    }
+
+    QString shellName() const { return QFileInfo(QString::fromLatin1(GetParam())).fileName(); }
+
+    // What the script's processes wrote into $SANDBOX/signals, one signal
+    // name a line.
+    QByteArray receivedSignals() const { return readFile(path(QStringLiteral("signals"))); }
+
+private:
+    int m_count = 0;
+};
+
+INSTANTIATE_TEST_SUITE_P(Shells, ManagedRunShellTest, ::testing::Values("/bin/bash", "/bin/sh"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                             return QFileInfo(QString::fromLatin1(info.param)).fileName().toStdString();
+                         });
+
+TEST_P(ManagedRunShellTest, ChildrenOutlivingTheScriptKeepTheRun)
+{
+    // Had the end of the script hung up the group, the sleep would die with
+    // its subshell and the marker would never come.
+    ManagedRun *run = startScript("(sleep 3 && : > \"$SANDBOX/slept\") &\necho started");
+    ASSERT_TRUE(run);
+    bool sleptWhenEnded = false;
+    run->setOnStateChange([&] {
+        if (!run->isRunning())
+            sleptWhenEnded = QFileInfo::exists(path(QStringLiteral("slept")));
+    });
+    ASSERT_TRUE(waitUntil([run] { return run->exitStatus().has_value(); }));
+    EXPECT_EQ(run->exitStatus(), 0);
+    ASSERT_TRUE(ended(run));
+    EXPECT_TRUE(sleptWhenEnded);
+    EXPECT_TRUE(run->processGroupGone());
+    EXPECT_EQ(run->output(), QStringLiteral("started\n\n[Process finished.]\n"));
+    run->setOnStateChange({});
+}
+
+TEST_P(ManagedRunShellTest, StopGivesAGracefulServerItsTime)
+{
+    // A server that needs a second to shut down once asked, and that would
+    // die of any other signal, as an uncaught one would end it.
+    writeFile(QStringLiteral("server.py"),
+              "import os, signal, sys, time\n"
+              "folder = os.environ['SANDBOX']\n"
+              "def record(number):\n"
+              "    with open(os.path.join(folder, 'signals'), 'a') as f:\n"
+              "        f.write(signal.Signals(number).name + '\\n')\n"
+              "def shut_down(number, frame):\n"
+              "    record(number)\n"
+              "    time.sleep(1)\n"
+              "    open(os.path.join(folder, 'clean'), 'w').close()\n"
+              "    sys.exit(0)\n"
+              "def die(number, frame):\n"
+              "    record(number)\n"
+              "    os._exit(128 + number)\n"
+              "signal.signal(signal.SIGTERM, shut_down)\n"
+              "signal.signal(signal.SIGHUP, die)\n"
+              "signal.signal(signal.SIGINT, die)\n"
+              "print('ready', flush=True)\n"
+              "while True:\n"
+              "    time.sleep(0.1)\n");
+    ManagedRun *run = startScript("python3 \"$SANDBOX/server.py\"");
+    ASSERT_TRUE(run);
+    ASSERT_TRUE(printed(run, QStringLiteral("ready")));
+
+    run->stop();
+    ASSERT_TRUE(ended(run, 30s));
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("clean"))));
+    EXPECT_EQ(receivedSignals(), QByteArray("SIGTERM\n"));
+    EXPECT_FALSE(run->failed());
+    EXPECT_TRUE(run->processGroupGone());
+}
+
+TEST_P(ManagedRunShellTest, IgnoredSigtermEndsInSigkill)
+{
+    ManagedRun *run = startScript("trap '' TERM\n"
+                                  "sh -c 'while :; do sleep 0.1; done' &\n"
+                                  "echo ready\n"
+                                  "while :; do sleep 0.1; done");
+    ASSERT_TRUE(run);
+    ASSERT_TRUE(printed(run, QStringLiteral("ready")));
+
+    run->stop();
+    ASSERT_TRUE(ended(run, 30s));
+    EXPECT_EQ(run->exitStatus(), 137);
+    EXPECT_FALSE(run->failed());
+    EXPECT_TRUE(waitUntil([run] { return run->processGroupGone(); }));
+}
+
+TEST_P(ManagedRunShellTest, ScriptHasNoControllingTerminal)
+{
+    // Opening the terminal by its name without O_NOCTTY, as a redirection
+    // does, is what makes a session leader take it; /dev/tty opens only for
+    // a process that has one. The seventh field of stat is the terminal.
+    ManagedRun *run = startScript("exec 3<>\"$(tty)\"\n"
+                                  "exec 3>&-\n"
+                                  "read -r pid name state parent group session terminal rest < /proc/$$/stat\n"
+                                  "echo \"terminal=$terminal\"\n"
+                                  "if (: < /dev/tty) 2>/dev/null; then echo 'dev-tty opens'; else echo 'no dev-tty'; fi");
+    ASSERT_TRUE(run);
+    ASSERT_TRUE(ended(run));
+    EXPECT_TRUE(waitUntil([run] { return run->outputWithoutClosingLine() == QStringLiteral("terminal=0\nno dev-tty\n"); },
+                          5s))
+        << run->outputWithoutClosingLine().toStdString();
+    EXPECT_EQ(run->exitStatus(), 0);
+}
+
+TEST_P(ManagedRunShellTest, CtrlCThroughSendRaisesNoSigint)
+{
+    ManagedRun *run = startScript("trap 'echo SIGINT >> \"$SANDBOX/signals\"' INT\n"
+                                  "echo ready\n"
+                                  "read -r line\n"
+                                  "echo \"line:$line\"");
+    ASSERT_TRUE(run);
+    ASSERT_TRUE(printed(run, QStringLiteral("ready")));
+
+    // The line after it shows that the terminal has taken the Ctrl-C in.
+    run->send(QStringLiteral("\x03"));
+    run->send(QStringLiteral("after\n"));
+    ASSERT_TRUE(ended(run));
+    EXPECT_TRUE(run->output().contains(QStringLiteral("line:after\n"))) << run->output().toStdString();
+    EXPECT_EQ(receivedSignals(), QByteArray());
+    EXPECT_EQ(run->exitStatus(), 0);
+}
+
+TEST_P(ManagedRunShellTest, ExitStatusIsTheScripts)
+{
+    const struct {
+        const char *name;
+        QByteArray body;
+        int status;
+    } rows[] = {
+        {"exit 3", "exit 3", 3},
+        {"killed by SIGKILL", "kill -KILL $$", 137},
+        {"killed by SIGTERM", "kill -TERM $$", 143},
+        {"killed by SIGINT", "kill -INT $$", 130},
+    };
+    for (const auto &row : rows) {
+        ManagedRun *run = startScript(row.body);
+        ASSERT_TRUE(run) << row.name;
+        ASSERT_TRUE(ended(run)) << row.name;
+        EXPECT_EQ(run->exitStatus(), row.status) << row.name;
+        EXPECT_TRUE(run->failed()) << row.name;
+    }
+}
+
+TEST_P(ManagedRunShellTest, WhatTheScriptInherits)
+{
+    // Signals as the shell's children get them, descriptors as the shell
+    // itself has them (bash and dash keep the script open high up).
+    ManagedRun *run = startScript("echo \"pid=$$\"\n"
+                                  "read -r pid name state parent group rest < /proc/$$/stat\n"
+                                  "[ \"$group\" = \"$$\" ] && echo 'leads its group'\n"
+                                  "echo \"window=$(stty size)\"\n"
+                                  "terminal=$(tty)\n"
+                                  "for fd in 0 1 2; do [ \"$(readlink /proc/$$/fd/$fd)\" = \"$terminal\" ] && echo \"$fd on the terminal\"; done\n"
+                                  "for fd in 3 4 5 6 7 8 9; do if { true >&$fd; } 2>/dev/null; then echo \"open $fd\"; fi; done\n"
+                                  "grep -E '^Sig(Blk|Ign)' /proc/self/status");
+    ASSERT_TRUE(run);
+    ASSERT_TRUE(ended(run));
+    const QString expected = QStringLiteral("pid=%1\nleads its group\nwindow=40 120\n"
+                                            "0 on the terminal\n1 on the terminal\n2 on the terminal\n"
+                                            "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n")
+                                 .arg(run->processGroup());
+    EXPECT_TRUE(waitUntil([&] { return run->outputWithoutClosingLine() == expected; }, 5s))
+        << run->outputWithoutClosingLine().toStdString();
+    EXPECT_EQ(run->exitStatus(), 0);
 }
 
 }
