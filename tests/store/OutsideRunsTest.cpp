@@ -7,6 +7,7 @@
 #include "ProcessSignals.h"
 #include "StopTarget.h"
 #include "PortScanner.h"
+#include "support/OrphanReaper.h"
 #include "support/RecordingOpener.h"
 #include "support/Sandbox.h"
 #include "support/WaitFor.h"
@@ -25,8 +26,6 @@
 
 #include <atomic>
 #include <csignal>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -150,13 +149,6 @@ TEST(OutsideRunStopTest, DescendantsAreEveryProcessBelow)
 class OutsideRunsTest : public Sandbox
 {
 protected:
-    void SetUp() override
-    {
-        Sandbox::SetUp();
-        // Children a copy leaves behind when it ends come to the test to reap.
-        ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-    }
-
     void TearDown() override
     {
         OutsideRunFinder::setFinder({});
@@ -171,11 +163,9 @@ protected:
             }
             delete process;
         }
-        for (const pid_t orphan : m_orphans) {
+        for (const pid_t orphan : m_orphans)
             ::kill(orphan, SIGKILL);
-            ::waitpid(orphan, nullptr, 0);
-        }
-        ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+        m_reaper.settle(5s);
         Sandbox::TearDown();
     }
 
@@ -240,6 +230,8 @@ protected:
     QList<QProcess *> m_processes;
     QList<pid_t> m_orphans;
     RecordingOpener m_opener;
+    // Children a copy leaves behind when it ends come to the test to reap.
+    OrphanReaper m_reaper;
 };
 
 TEST_F(OutsideRunsTest, ACopyStartedByHandIsListedAndTheBridgeStopsIt)
