@@ -96,6 +96,14 @@ private:
     QLocale m_locale;
 };
 
+TEST(SafetyCopiesModelTexts, CountsImletsOrSaysTheCopyIsUnreadable)
+{
+    EXPECT_EQ(SafetyCopiesModel::countText(1), QStringLiteral("1 imlet"));
+    EXPECT_EQ(SafetyCopiesModel::countText(0), QStringLiteral("0 imlets"));
+    EXPECT_EQ(SafetyCopiesModel::countText(2), QStringLiteral("2 imlets"));
+    EXPECT_EQ(SafetyCopiesModel::countText(std::nullopt), QStringLiteral("unreadable"));
+}
+
 TEST_F(SafetyCopiesModelTest, RowsAreNewestFirstWithDateAgeAndCount)
 {
     const struct {
