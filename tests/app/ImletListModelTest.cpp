@@ -1,6 +1,7 @@
 #include "ImletListModel.h"
 #include "RegistryStore.h"
 #include "UuidText.h"
+#include "support/MessageCatcher.h"
 #include "support/RecordingOpener.h"
 #include "support/Sandbox.h"
 #include "support/WaitFor.h"
@@ -18,39 +19,6 @@ namespace {
 
 const QList<int> kStateRoles{ImletListModel::StateTitleRole, ImletListModel::StateColorRole,
                              ImletListModel::ActionTitleRole, ImletListModel::CanActRole};
-
-// The tester reports each broken promise of the model as a warning of its
-// own category; the test fails on any of them.
-class TesterFailures
-{
-public:
-    TesterFailures()
-    {
-        s_failures = &m_failures;
-        s_previous = qInstallMessageHandler(&TesterFailures::handle);
-    }
-    ~TesterFailures()
-    {
-        qInstallMessageHandler(s_previous);
-        s_failures = nullptr;
-    }
-    const QStringList &list() const { return m_failures; }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
-    {
-        if (s_failures && type != QtDebugMsg && type != QtInfoMsg && context.category
-            && qstrcmp(context.category, "qt.modeltest") == 0) {
-            s_failures->append(message);
-            return;
-        }
-        if (s_previous)
-            s_previous(type, context, message);
-    }
-    static inline QStringList *s_failures = nullptr;
-    static inline QtMessageHandler s_previous = nullptr;
-    QStringList m_failures;
-};
 
 // Stands in for a view: it keeps what the model told it, row by row, and
 // notes every signal. A dataChanged must name exactly the roles whose values
@@ -249,7 +217,9 @@ protected:
 
     ProjectRecord alpha, beta, gamma;
     RecordingOpener opener;
-    TesterFailures failures;
+    // The tester reports each broken promise of the model as a warning of
+    // its own category.
+    MessageCatcher failures{"qt.modeltest"};
     std::unique_ptr<RegistryStore> store;
     std::unique_ptr<ImletListModel> model;
     std::unique_ptr<QAbstractItemModelTester> tester;
@@ -275,7 +245,7 @@ TEST_F(ImletListModelTest, ARunThatStartsAndStopsChangesOnlyTheStateRolesOfItsRo
     EXPECT_EQ(view->value(row, ImletListModel::StateTitleRole), stoppedTitle);
     EXPECT_TRUE(view->value(row, ImletListModel::CanActRole).toBool());
 
-    EXPECT_TRUE(failures.list().isEmpty()) << failures.list().join('\n').toStdString();
+    EXPECT_TRUE(failures.messages().isEmpty()) << failures.messages().join('\n').toStdString();
     EXPECT_TRUE(view->faults.isEmpty()) << view->faults.join('\n').toStdString();
     EXPECT_TRUE(view->matchesModel());
     ASSERT_FALSE(view->events.isEmpty());
@@ -345,7 +315,7 @@ TEST_F(ImletListModelTest, ChangesOfTheListReachTheViewRowByRow)
         EXPECT_EQ(view->names(), row.names);
         EXPECT_TRUE(view->matchesModel());
         EXPECT_EQ(model->rowCount(), row.names.size());
-        EXPECT_TRUE(failures.list().isEmpty()) << failures.list().join('\n').toStdString();
+        EXPECT_TRUE(failures.messages().isEmpty()) << failures.messages().join('\n').toStdString();
         EXPECT_TRUE(view->faults.isEmpty()) << view->faults.join('\n').toStdString();
         QList<Kind> seen;
         for (const ViewStandIn::Event &event : std::as_const(view->events)) {
