@@ -37,30 +37,20 @@ Step wait(std::chrono::milliseconds by, int calls)
     return {Step::wait, by, calls};
 }
 
-// The watcher runs with the application's delays, 0.15 s after the last
-// change and every 30 s, on a clock that moves only by the steps.
-TEST_F(RegistryWatcherTest, CallsOncePerBurstAndOnItsSlowTimer)
+struct Row {
+    const char *what;
+    std::vector<Step> steps;
+};
+
+// Plays each row on a watcher with the application's delays, 0.15 s after
+// the last change and every 30 s, on a clock that moves only by the steps.
+void play(const QString &folder, const std::vector<Row> &rows)
 {
-    struct Row {
-        const char *what;
-        std::vector<Step> steps;
-    };
-    const Row rows[] = {
-        {"a burst gives one call, a debounce after its last change",
-         {change(0), wait(20ms, 0), change(0), wait(20ms, 0), change(0), wait(20ms, 0), change(0), wait(149ms, 0),
-          wait(1ms, 1), wait(10s, 1)}},
-        {"a change in the quiet period starts it again",
-         {change(0), wait(100ms, 0), change(0), wait(100ms, 0), wait(49ms, 0), wait(1ms, 1)}},
-        {"each burst calls of its own", {change(0), wait(150ms, 1), change(1), wait(150ms, 2)}},
-        {"the slow timer calls without any change", {wait(29999ms, 0), wait(1ms, 1), wait(30s, 2), wait(30s, 3)}},
-        {"a call on the slow timer leaves a pending change pending",
-         {wait(29900ms, 0), change(0), wait(100ms, 1), wait(49ms, 1), wait(1ms, 2)}},
-    };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
         ManualClock clock;
         int calls = 0;
-        RegistryWatcher watcher(folder(), [&] { ++calls; }, clock.timers());
+        RegistryWatcher watcher(folder, [&] { ++calls; }, clock.timers());
         for (size_t i = 0; i < row.steps.size(); ++i) {
             const Step &step = row.steps[i];
             if (step.what == Step::change)
@@ -70,6 +60,27 @@ TEST_F(RegistryWatcherTest, CallsOncePerBurstAndOnItsSlowTimer)
             ASSERT_EQ(calls, step.calls) << "after step " << i << ", at " << clock.now().count() << " ms";
         }
     }
+}
+
+TEST_F(RegistryWatcherTest, ABurstOfChangesGivesOneCallAfterTheLast)
+{
+    play(folder(), {
+        {"a burst gives one call, a debounce after its last change",
+         {change(0), wait(20ms, 0), change(0), wait(20ms, 0), change(0), wait(20ms, 0), change(0), wait(149ms, 0),
+          wait(1ms, 1), wait(10s, 1)}},
+        {"a change in the quiet period starts it again",
+         {change(0), wait(100ms, 0), change(0), wait(100ms, 0), wait(49ms, 0), wait(1ms, 1)}},
+        {"each burst calls of its own", {change(0), wait(150ms, 1), change(1), wait(150ms, 2)}},
+    });
+}
+
+TEST_F(RegistryWatcherTest, TimerCallsEvenWithoutChanges)
+{
+    play(folder(), {
+        {"every 30 s without any change", {wait(29999ms, 0), wait(1ms, 1), wait(30s, 2), wait(30s, 3)}},
+        {"a call on the timer leaves a pending change pending",
+         {wait(29900ms, 0), change(0), wait(100ms, 1), wait(49ms, 1), wait(1ms, 2)}},
+    });
 }
 
 TEST_F(RegistryWatcherTest, FolderThatCannotBeWatchedFallsBackToTheTimer)
