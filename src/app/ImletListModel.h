@@ -1,13 +1,20 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QList>
 #include <QPointer>
 #include <QQmlEngine>
+#include <QUuid>
+#include <QVariant>
+
+#include <array>
 
 #include "RegistryStore.h"
 
 // The imlets of the store as rows for the window: name, run state and what
-// the row's button does.
+// the row's button does. The model tells the views what changed: the roles
+// of a row whose run changed state, rows inserted, removed or moved when the
+// list changes; it resets only when it is given another store.
 class ImletListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -36,7 +43,25 @@ signals:
     void countChanged();
 
 private:
-    void reset();
+    static constexpr int kRoleCount = CanActRole - IdRole + 1;
+
+    // A row as the views last heard of it. The views read these values, not
+    // the store, so that what they show changes only with the signal that
+    // says so, and row numbers stay those the views know while the store's
+    // list has already changed.
+    struct Row {
+        QUuid id;
+        std::array<QVariant, kRoleCount> values;
+    };
+
+    Row rowFor(const ProjectRecord &record) const;
+    void rebuild();
+    void update();
+    // Brings the rows into the store's order by removing, moving and
+    // inserting; false when the store's list cannot be followed row by row.
+    bool followList(const QList<ProjectRecord> &records);
+    void followRuns();
 
     QPointer<RegistryStore> m_store;
+    QList<Row> m_rows;
 };

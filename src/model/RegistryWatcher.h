@@ -1,11 +1,13 @@
 #pragma once
 
+#include "WatchTimer.h"
+
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
 class FolderWatcher;
 
@@ -18,9 +20,17 @@ class RegistryWatcher : public QObject
     Q_OBJECT
 
 public:
+    static constexpr std::chrono::milliseconds defaultDebounce{150};
+    static constexpr std::chrono::milliseconds defaultFallback{std::chrono::seconds(30)};
+
     RegistryWatcher(const QString &folder, std::function<void()> onChange,
-                    std::chrono::milliseconds debounce = std::chrono::milliseconds(150),
-                    std::chrono::milliseconds fallback = std::chrono::seconds(30), QObject *parent = nullptr);
+                    std::chrono::milliseconds debounce = defaultDebounce,
+                    std::chrono::milliseconds fallback = defaultFallback, QObject *parent = nullptr);
+    // The same on timers from `makeTimer`: a test passes timers on a clock it
+    // moves itself.
+    RegistryWatcher(const QString &folder, std::function<void()> onChange, const WatchTimerMaker &makeTimer,
+                    std::chrono::milliseconds debounce = defaultDebounce,
+                    std::chrono::milliseconds fallback = defaultFallback, QObject *parent = nullptr);
     ~RegistryWatcher() override;
 
     bool isWatchingFolder() const;
@@ -29,7 +39,8 @@ public:
 
 private:
     std::function<void()> m_onChange;
+    std::chrono::milliseconds m_debounce;
     FolderWatcher *m_source = nullptr;
-    QTimer m_pending;
-    QTimer m_fallback;
+    std::unique_ptr<WatchTimer> m_pending;
+    std::unique_ptr<WatchTimer> m_fallback;
 };

@@ -1,8 +1,8 @@
 #include "RegistryCodec.h"
 #include "RegistryStore.h"
 #include "SafetyCopiesModel.h"
-#include "DesktopOpener.h"
 
+#include "support/RecordingOpener.h"
 #include "support/Sandbox.h"
 
 #include <QDir>
@@ -24,17 +24,6 @@ static void PrintTo(const QString &text, std::ostream *out)
 namespace {
 
 const QString kStamp = QStringLiteral("2025-03-14T09:26:53.589Z");
-
-class RecordingOpener : public DesktopOpener
-{
-public:
-    bool openUrl(const QUrl &url) override
-    {
-        opened << url;
-        return true;
-    }
-    QList<QUrl> opened;
-};
 
 QByteArray registryOf(const QStringList &names)
 {
@@ -58,7 +47,6 @@ protected:
         Sandbox::SetUp();
         m_locale = QLocale();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        DesktopOpener::setShared(&opener);
 
         writeFile(QStringLiteral(".local/share/Imlet/projects.json"), registryOf({"tally", "notes"}));
         addCopy("projects-20250314-072600-000.json", registryOf({"one"}), QDateTime(QDate(2025, 3, 14), QTime(7, 26)));
@@ -71,7 +59,6 @@ protected:
     }
     void TearDown() override
     {
-        DesktopOpener::setShared(nullptr);
         QLocale::setDefault(m_locale);
         Sandbox::TearDown();
     }
@@ -95,6 +82,14 @@ protected:
 private:
     QLocale m_locale;
 };
+
+TEST(SafetyCopiesModelTexts, CountsImletsOrSaysTheCopyIsUnreadable)
+{
+    EXPECT_EQ(SafetyCopiesModel::countText(1), QStringLiteral("1 imlet"));
+    EXPECT_EQ(SafetyCopiesModel::countText(0), QStringLiteral("0 imlets"));
+    EXPECT_EQ(SafetyCopiesModel::countText(2), QStringLiteral("2 imlets"));
+    EXPECT_EQ(SafetyCopiesModel::countText(std::nullopt), QStringLiteral("unreadable"));
+}
 
 TEST_F(SafetyCopiesModelTest, RowsAreNewestFirstWithDateAgeAndCount)
 {

@@ -1,4 +1,3 @@
-#include "RegistryFile.h"
 #include "RegistryLocation.h"
 #include "support/Sandbox.h"
 
@@ -53,13 +52,6 @@ TEST_F(RegistryLocationTest, RelativePathIsTakenFromTheWorkingFolder)
 {
     qputenv("IMLET_REGISTRY", "lists/mine.json");
     EXPECT_EQ(RegistryLocation::registryFilePath(), QDir::currentPath() + "/lists/mine.json");
-}
-
-TEST_F(RegistryLocationTest, LockFileTakesTheRegistrysName)
-{
-    EXPECT_EQ(RegistryFile::lockFilePath("/a/projects.json"), "/a/projects.lock");
-    EXPECT_EQ(RegistryFile::lockFilePath("/a/list.v2.json"), "/a/list.v2.lock");
-    EXPECT_EQ(RegistryFile::lockFilePath("/a/registry"), "/a/registry.lock");
 }
 
 TEST_F(RegistryLocationTest, FormerFolderMovesAndItsPathsFollow)

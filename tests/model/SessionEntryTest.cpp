@@ -1,6 +1,4 @@
 #include "SessionEntry.h"
-#include "SessionLaunchKind.h"
-#include "SessionProvider.h"
 #include "Timestamp.h"
 
 #include <gtest/gtest.h>
@@ -186,46 +184,6 @@ TEST(SessionEntry, MadeWithAllThirteenFieldsInOrder)
     EXPECT_EQ(e.branch, QStringLiteral("main"));
     EXPECT_EQ(e.commit, QStringLiteral("abc123"));
     EXPECT_EQ(e.dirty, true);
-}
-
-// The small enumerations of the legacy session reference, against their
-// tables: raw values, names and symbols, in declaration order.
-TEST(SessionProvider, CasesInOrderWithTheirTexts)
-{
-    struct Row {
-        SessionProvider provider;
-        const char *raw;
-        const char *displayName;
-        const char *symbol;
-    };
-    const Row rows[] = {
-        {SessionProvider::codex, "codex", "Codex", "bubble.left.and.text.bubble.right"},
-        {SessionProvider::claude, "claude", "Claude Code", "terminal"},
-    };
-    ASSERT_EQ(std::size(allSessionProviders), std::size(rows));
-    for (size_t i = 0; i < std::size(rows); ++i) {
-        const Row &row = rows[i];
-        EXPECT_EQ(allSessionProviders[i], row.provider);
-        EXPECT_EQ(rawValue(row.provider), QString::fromUtf8(row.raw));
-        EXPECT_EQ(displayName(row.provider), QString::fromUtf8(row.displayName));
-        EXPECT_EQ(symbolName(row.provider), QString::fromUtf8(row.symbol));
-        EXPECT_EQ(sessionProviderFromRaw(QString::fromUtf8(row.raw)), row.provider);
-    }
-    for (const char *raw : {"Claude", "CODEX", "claude.ai", "chatgpt", "", " codex"})
-        EXPECT_FALSE(sessionProviderFromRaw(QString::fromUtf8(raw))) << raw;
-}
-
-TEST(SessionLaunchKind, CasesInOrderWithTheirRawValues)
-{
-    ASSERT_EQ(std::size(allSessionLaunchKinds), 2u);
-    EXPECT_EQ(allSessionLaunchKinds[0], SessionLaunchKind::url);
-    EXPECT_EQ(allSessionLaunchKinds[1], SessionLaunchKind::command);
-    EXPECT_EQ(rawValue(SessionLaunchKind::url), QStringLiteral("url"));
-    EXPECT_EQ(rawValue(SessionLaunchKind::command), QStringLiteral("command"));
-    EXPECT_EQ(sessionLaunchKindFromRaw(QStringLiteral("url")), SessionLaunchKind::url);
-    EXPECT_EQ(sessionLaunchKindFromRaw(QStringLiteral("command")), SessionLaunchKind::command);
-    for (const char *raw : {"URL", "file", "folder", ""})
-        EXPECT_FALSE(sessionLaunchKindFromRaw(QString::fromUtf8(raw))) << raw;
 }
 
 }

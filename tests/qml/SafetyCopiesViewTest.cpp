@@ -2,8 +2,8 @@
 #include "RegistryCodec.h"
 #include "RegistryStore.h"
 #include "SafetyCopies.h"
-#include "DesktopOpener.h"
 
+#include "support/RecordingOpener.h"
 #include "support/Sandbox.h"
 #include "support/WaitFor.h"
 
@@ -37,17 +37,6 @@ QByteArray registryOf(int count)
     }
     return RegistryCodec::encode(registry);
 }
-
-class RecordingOpener : public DesktopOpener
-{
-public:
-    bool openUrl(const QUrl &url) override
-    {
-        opened << url;
-        return true;
-    }
-    QList<QUrl> opened;
-};
 
 // Every item below `root` (delegates of a list are items, not QObject
 // children, so findChild does not reach them).
@@ -101,14 +90,12 @@ protected:
     void SetUp() override
     {
         Sandbox::SetUp();
-        DesktopOpener::setShared(&opener);
         setUpQmlEngine(engine);
     }
     void TearDown() override
     {
         window.reset();
         store.reset();
-        DesktopOpener::setShared(nullptr);
         Sandbox::TearDown();
     }
 

@@ -1,5 +1,6 @@
 #include "ManagedRun.h"
 
+#include "support/OrphanReaper.h"
 #include "support/Sandbox.h"
 #include "support/WaitFor.h"
 
@@ -10,16 +11,12 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTcpServer>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <csignal>
-#include <map>
 #include <memory>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -98,22 +95,16 @@ int count(const QString &text, const QString &part)
     return static_cast<int>(text.count(part));
 }
 
-// Real scripts on a real pseudo-terminal. The test program stands in for the
-// desktop session's systemd, which adopts and reaps orphaned processes: a
-// group whose last members are unreaped zombies never counts as gone, and
-// the init of a container may not reap at all. Only zombies that no one else
-// reaped within a second are taken, so the runs' own reaping is never
-// pre-empted.
+// Real scripts on a real pseudo-terminal, with the test program standing in
+// for the session's systemd: a group whose last members are unreaped zombies
+// never counts as gone.
 class ManagedRunTest : public Sandbox
 {
 protected:
     void SetUp() override
     {
         Sandbox::SetUp();
-        ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-        m_reaper = std::make_unique<QTimer>();
-        QObject::connect(m_reaper.get(), &QTimer::timeout, [this] { reapOrphans(); });
-        m_reaper->start(100);
+        m_reaper.setHold([this] { return !m_reapOrphans; });
     }
 
     void TearDown() override
@@ -126,41 +117,8 @@ protected:
                 run->terminateNow();
         }
         m_runs.clear();
-        m_reapOrphans = true;
-        waitUntil([this] { return m_adopted.empty() && !hasZombieChildren(); }, 5s);
-        m_reaper.reset();
-        ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+        m_reaper.settle(5s);
         Sandbox::TearDown();
-    }
-
-    bool hasZombieChildren() const
-    {
-        const pid_t self = ::getpid();
-        for (const ProcStat &p : processes()) {
-            if (p.parent == self && p.state == 'Z')
-                return true;
-        }
-        return false;
-    }
-
-    void reapOrphans()
-    {
-        if (!m_reapOrphans)
-            return;
-        const pid_t self = ::getpid();
-        const auto now = std::chrono::steady_clock::now();
-        std::map<pid_t, std::chrono::steady_clock::time_point> seen;
-        for (const ProcStat &p : processes()) {
-            if (p.parent != self || p.state != 'Z')
-                continue;
-            const auto it = m_adopted.find(p.pid);
-            const auto since = it == m_adopted.end() ? now : it->second;
-            if (now - since >= 1s)
-                ::waitpid(p.pid, nullptr, WNOHANG);
-            else
-                seen[p.pid] = since;
-        }
-        m_adopted = std::move(seen);
     }
 
     QString writeScript(const QByteArray &body, mode_t mode = 0700)
@@ -231,8 +189,7 @@ protected:
 private:
     std::vector<std::unique_ptr<ManagedRun>> m_runs;
     std::vector<ManagedRun *> m_started;
-    std::unique_ptr<QTimer> m_reaper;
-    std::map<pid_t, std::chrono::steady_clock::time_point> m_adopted;
+    OrphanReaper m_reaper;
     int m_scripts = 0;
 };
 

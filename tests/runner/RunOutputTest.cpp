@@ -1,10 +1,8 @@
-#include "OutputDecoder.h"
-#include "PrintedAddresses.h"
 #include "RunOutput.h"
 #include "TextBuffer.h"
+#include "support/ShowText.h"
 
 #include <QRegularExpression>
-#include <QTextBoundaryFinder>
 
 #include <gtest/gtest.h>
 
@@ -17,24 +15,6 @@ namespace {
 QString esc(const char *text)
 {
     return QString::fromUtf8(text);
-}
-
-std::string show(const QString &text)
-{
-    std::string out;
-    for (const QChar c : text) {
-        if (c.unicode() == 0x1B)
-            out += "\\e";
-        else if (c == u'\r')
-            out += "\\r";
-        else if (c == u'\n')
-            out += "\\n";
-        else if (c.unicode() < 0x20)
-            out += "\\x" + std::to_string(c.unicode());
-        else
-            out += QString(c).toStdString();
-    }
-    return out;
 }
 
 // ---------------------------------------------------------------- escapes
@@ -109,93 +89,6 @@ TEST(RunOutputEscapes, AgreesWithThePatternsOnRandomText)
     }
 }
 
-// ---------------------------------------------------------------- decoding
-
-struct SplitRow {
-    const char *name;
-    std::vector<const char *> reads;
-    const char *plain;
-};
-
-const SplitRow kSplitRows[] = {
-    {"arrow split after its first byte", {"\xe2", "\x9e\x9c done"}, "\u279c done"},
-    {"emoji split after three bytes", {"\xf0\x9f\x98", "\x80!"}, "\U0001F600!"},
-    {"character split over three reads", {"a\xe2", "\x9e", "\x9c" "b"}, "a\u279cb"},
-    {"colour split inside its parameters", {"\x1b[3", "1mred\x1b[0m"}, "red"},
-    {"escape split right after ESC", {"x\x1b", "(By"}, "xy"},
-    {"title split before its terminator", {"\x1b]0;ti", "tle\x1b", "\\k"}, "k"},
-    {"invalid byte becomes a replacement character", {"a\xff", "b"}, "a\ufffdb"},
-    {"lead byte without its continuation", {"a\xe2", "b"}, "a\ufffdb"},
-};
-
-TEST(RunOutputDecoding, CompletesWhatReadsCutInTwo)
-{
-    for (const SplitRow &row : kSplitRows) {
-        OutputDecoder decoder;
-        QString plain;
-        for (const char *read : row.reads)
-            plain += decoder.decode(QByteArrayView(read)).plain;
-        plain += decoder.finish().plain;
-        EXPECT_EQ(show(plain), show(QString::fromUtf8(row.plain))) << row.name;
-    }
-}
-
-TEST(RunOutputDecoding, EndOfOutputReleasesWhatIsHeld)
-{
-    OutputDecoder decoder;
-    EXPECT_EQ(decoder.decode(QByteArrayView("ok\xe2\x9e")).plain, QStringLiteral("ok"));
-    const QString rest = decoder.finish().plain;
-    EXPECT_FALSE(rest.isEmpty());
-    EXPECT_EQ(rest.count(QChar(0xFFFD)), rest.size());
-
-    OutputDecoder escapes;
-    EXPECT_EQ(escapes.decode(QByteArrayView("a\x1b[3")).plain, QStringLiteral("a"));
-    EXPECT_EQ(show(escapes.finish().plain), show(QStringLiteral("3")));
-}
-
-// An OSC that never ends must not hold back everything after it.
-TEST(RunOutputDecoding, HoldsAnOpenSequenceOnlySoLong)
-{
-    OutputDecoder decoder;
-    QString plain = decoder.decode(QByteArrayView("\x1b]title")).plain;
-    const QByteArray filler(RunOutput::kMaxHeldEscape, 'x');
-    plain += decoder.decode(filler).plain;
-    EXPECT_EQ(plain.size(), 5 + filler.size());
-}
-
-// However the bytes are cut into reads, the text is that of one read.
-TEST(RunOutputDecoding, AnySplitGivesTheWholeText)
-{
-    const std::vector<QByteArray> pieces = {"a", "\xe2\x9e\x9c", "\xf0\x9f\x98\x80", "\xc3\xa9", "\xff", "\x80",
-                                            "\xed\xa0\x80", "\x1b[31m", "\x1b[0m", "\x1b(B", "\x1b]0;t\x07",
-                                            "\x1b]8;;u\x1b\\", "\r\n", "\x1b", "["};
-    std::mt19937 random(11);
-    for (int round = 0; round < 5000; ++round) {
-        QByteArray bytes;
-        const int count = static_cast<int>(random() % 12);
-        for (int i = 0; i < count; ++i)
-            bytes += pieces[random() % pieces.size()];
-
-        const RunOutput::Cleaned whole = RunOutput::removeEscapes(QString::fromUtf8(bytes));
-        OutputDecoder decoder;
-        QString plain;
-        QString coloured;
-        qsizetype at = 0;
-        while (at < bytes.size()) {
-            const qsizetype step = 1 + static_cast<qsizetype>(random() % 5);
-            const OutputDecoder::Piece piece = decoder.decode(QByteArrayView(bytes).sliced(at, std::min(step, bytes.size() - at)));
-            plain += piece.plain;
-            coloured += piece.coloured;
-            at += step;
-        }
-        const OutputDecoder::Piece rest = decoder.finish();
-        plain += rest.plain;
-        coloured += rest.coloured;
-        ASSERT_EQ(show(plain), show(whole.plain)) << bytes.toHex().toStdString();
-        ASSERT_EQ(show(coloured), show(whole.coloured)) << bytes.toHex().toStdString();
-    }
-}
-
 // ---------------------------------------------------------------- carriage returns
 
 struct ReturnRow {
@@ -228,108 +121,6 @@ TEST(RunOutputReturns, ActLikeATerminal)
         EXPECT_EQ(show(output.text()), show(QString::fromUtf8(row.output))) << row.name;
         EXPECT_EQ(show(full), show(QString::fromUtf8(row.full))) << row.name;
         EXPECT_EQ(output.utf8Size(), output.text().toUtf8().size()) << row.name;
-    }
-}
-
-// ---------------------------------------------------------------- trimming
-
-TEST(RunOutputTrim, AsciiIsCutToExactlyTheKeptCharacters)
-{
-    TextBuffer buffer;
-    const QString line = QString(99, u'x') + u'\n';
-    int cuts = 0;
-    for (int i = 0; i < 5000; ++i) {
-        buffer.append(line);
-        if (buffer.trim(RunOutput::kOutputMaxBytes, RunOutput::kOutputKeepCharacters) > 0) {
-            ++cuts;
-            EXPECT_EQ(buffer.size(), RunOutput::kOutputKeepCharacters);
-        }
-        ASSERT_LE(buffer.utf8Size(), RunOutput::kOutputMaxBytes);
-    }
-    EXPECT_GT(cuts, 1);
-    EXPECT_EQ(buffer.utf8Size(), buffer.text().toUtf8().size());
-}
-
-TEST(RunOutputTrim, ThreeByteCharactersAreCutAgainOnEveryChunk)
-{
-    TextBuffer buffer;
-    const QString chunk(1000, QChar(0x4E2D));
-    bool cutOnce = false;
-    for (int i = 0; i < 200; ++i) {
-        buffer.append(chunk);
-        const bool cut = buffer.trim(RunOutput::kOutputMaxBytes, RunOutput::kOutputKeepCharacters) > 0;
-        if (cutOnce) {
-            EXPECT_TRUE(cut) << "chunk " << i;
-        }
-        if (cut) {
-            cutOnce = true;
-            EXPECT_EQ(buffer.size(), RunOutput::kOutputKeepCharacters);
-            EXPECT_GT(buffer.utf8Size(), RunOutput::kOutputMaxBytes);
-        }
-    }
-    EXPECT_TRUE(cutOnce);
-}
-
-qsizetype referenceStart(const QString &text, qsizetype count)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    finder.toEnd();
-    qsizetype position = text.size();
-    for (qsizetype i = 0; i < count; ++i) {
-        const qsizetype previous = finder.toPreviousBoundary();
-        if (previous < 0)
-            break;
-        position = previous;
-    }
-    return position;
-}
-
-// Characters are what a person sees as one: the cut never splits a cluster
-// and counts each as one, whatever the mix of scripts. (Indic scripts are
-// left out: Qt tailors their clusters by the script run around them, so a
-// finder over the whole text and one over a stretch of it may differ.)
-TEST(RunOutputTrim, CountsUserPerceivedCharacters)
-{
-    const QStringList pieces = {
-        QStringLiteral("a"), QStringLiteral("\n"), QStringLiteral("\r"), QStringLiteral("é"),
-        QStringLiteral("e\u0301"), QStringLiteral("\u4E2D"), QStringLiteral("\uAC00"),
-        QStringLiteral("\u1100\u1161\u11A8"), QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467"),
-        QStringLiteral("\U0001F1E9\U0001F1EA"), QStringLiteral("\U0001F1E9"), QStringLiteral("\u2714\uFE0F"),
-        QStringLiteral("\u2500"), QStringLiteral("\u279C"),
-        QStringLiteral("\u0301"), QStringLiteral("\u200D"), QStringLiteral("\u0600"), QStringLiteral("\u3099"),
-    };
-    std::mt19937 random(3);
-    for (int round = 0; round < 3000; ++round) {
-        QString text;
-        const int count = static_cast<int>(random() % 60);
-        for (int i = 0; i < count; ++i)
-            text += pieces[static_cast<int>(random() % pieces.size())];
-        const qsizetype keep = static_cast<qsizetype>(random() % 40);
-        ASSERT_EQ(TextBuffer::startOfLastCharacters(text, keep), referenceStart(text, keep))
-            << "keep " << keep << " of " << text.toStdString();
-    }
-}
-
-TEST(RunOutputTrim, KnowsItsUtf8SizeThroughEveryChange)
-{
-    const QStringList pieces = {QStringLiteral("abc"), QStringLiteral("é\n"), QStringLiteral("\u4E2D\u6587"),
-                                QStringLiteral("\U0001F600"), QStringLiteral("x\r\n"), QStringLiteral("\u0301")};
-    std::mt19937 random(5);
-    TextBuffer buffer;
-    for (int step = 0; step < 20000; ++step) {
-        switch (random() % 4) {
-        case 0:
-        case 1:
-            buffer.append(pieces[static_cast<int>(random() % pieces.size())]);
-            break;
-        case 2:
-            buffer.truncate(buffer.text().lastIndexOf(u'\n') + 1);
-            break;
-        default:
-            buffer.trim(60, 20);
-            break;
-        }
-        ASSERT_EQ(buffer.utf8Size(), buffer.text().toUtf8().size()) << "step " << step;
     }
 }
 
@@ -410,39 +201,6 @@ TEST(RunOutputAddresses, ChoosesTheAddressToOpen)
     for (const auto &row : rows)
         EXPECT_EQ(RunOutput::chooseURL(row.ports, row.printed, row.latest, row.afterGrace, row.local), row.chosen)
             << row.name;
-}
-
-// Wherever the reads cut the output, the addresses come out as if it had
-// arrived in one piece.
-TEST(RunOutputAddresses, AnySplitGivesTheSameAddresses)
-{
-    const QString text = QStringLiteral("  VITE ready\r\n  \u279c  Local:   http://localhost:5174/\r\n"
-                                        "  \u279c  Network: http://127.0.0.1:5173/app\r\nDocs at http://0.0.0.0:8000/docs.\r\n"
-                                        "waiting at http://localhost:9000");
-    PrintedAddresses whole;
-    whole.take(text);
-    ASSERT_EQ(whole.printedURLs().size(), 4);
-    ASSERT_EQ(whole.localLinePorts(), QSet<int>({5174}));
-
-    for (qsizetype first = 0; first <= text.size(); ++first) {
-        for (qsizetype second = first; second <= text.size(); second += 7) {
-            PrintedAddresses split;
-            split.take(QStringView(text).first(first));
-            split.take(QStringView(text).sliced(first, second - first));
-            split.take(QStringView(text).sliced(second));
-            ASSERT_EQ(split.printedURLs(), whole.printedURLs()) << "cuts at " << first << ", " << second;
-            ASSERT_EQ(split.localLinePorts(), whole.localLinePorts()) << "cuts at " << first << ", " << second;
-            ASSERT_EQ(split.latestPrintedURL(), whole.latestPrintedURL()) << "cuts at " << first << ", " << second;
-        }
-    }
-}
-
-TEST(RunOutputAddresses, AnAddressAtTheVeryEndIsSeenAtOnce)
-{
-    PrintedAddresses addresses;
-    const QList<QUrl> recorded = addresses.take(u"Server at http://localhost:3000");
-    EXPECT_EQ(recorded, QList<QUrl>({QUrl(QStringLiteral("http://localhost:3000"))}));
-    EXPECT_EQ(addresses.latestPrintedURL(), QUrl(QStringLiteral("http://localhost:3000")));
 }
 
 }

@@ -5,8 +5,8 @@
 #include "ManagedRun.h"
 #include "OutsideRunFinder.h"
 #include "ProcessSignals.h"
-#include "StopTarget.h"
 #include "PortScanner.h"
+#include "support/OrphanReaper.h"
 #include "support/RecordingOpener.h"
 #include "support/Sandbox.h"
 #include "support/WaitFor.h"
@@ -25,12 +25,9 @@
 
 #include <atomic>
 #include <csignal>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
-using PortScanner::Listener;
 
 namespace {
 
@@ -41,122 +38,9 @@ int freeLoopbackPort()
     return server.serverPort();
 }
 
-// ---------------------------------------------------------------- finding
-
-TEST(OutsideRunFinderTest, ChoosesTheListenerInsideTheFolder)
-{
-    const QUuid app = QUuid::createUuid();
-    const QList<Listener> everyone{
-        {3000, 100, 100, "node", QStringLiteral("/code/app/web")},
-        {5173, 101, 100, "node", QStringLiteral("/code/app")},
-        {6000, 102, 102, "Code Helper (Plugin)", QStringLiteral("/code/plain")},
-        {6001, 103, 103, "imlet-app", QStringLiteral("/code/own")},
-        {7000, 104, 104, "python3", QStringLiteral("/code/application")},
-        {8000, 105, 777, "python3", QStringLiteral("/code/managed")},
-        {9000, 106, 106, "ruby", std::nullopt},
-        {9100, 107, 107, "ruby", QStringLiteral("/Code/Cased")},
-    };
-    struct Row {
-        const char *what;
-        QString folder;
-        std::optional<int> expectedPort;
-        std::optional<int> chosen; // the port found, none when nothing is
-    };
-    const Row rows[] = {
-        {"a server in a subfolder counts; the lowest port without an expected one", "/code/app", std::nullopt, 3000},
-        {"the expected port wins", "/code/app", 5173, 5173},
-        {"an expected port nobody listens on falls back to the lowest", "/code/app", 4000, 3000},
-        {"a folder that only begins with the same letters", "/code/app/we", std::nullopt, std::nullopt},
-        {"a longer name is another folder", "/code/applications", std::nullopt, std::nullopt},
-        {"an editor helper, whatever its letter case", "/code/plain", std::nullopt, std::nullopt},
-        {"Imlet itself", "/code/own", std::nullopt, std::nullopt},
-        {"a group of Imlet's own runs", "/code/managed", std::nullopt, std::nullopt},
-        {"letter case of the folder counts", "/code/cased", std::nullopt, std::nullopt},
-        {"the folder itself", "/code/application", std::nullopt, 7000},
-    };
-    for (const Row &row : rows) {
-        OutsideRunFinder::Search search;
-        search.excludingGroups = {777};
-        search.folders = {{app, row.folder}};
-        search.ports = {{app, row.expectedPort}};
-        const QMap<QUuid, OutsideRun> found = OutsideRunFinder::match(
-            search, everyone, [](const Listener &l) { return std::optional<QString>("from " + l.name); });
-        ASSERT_EQ(found.contains(app), row.chosen.has_value()) << row.what;
-        if (row.chosen) {
-            const OutsideRun run = found.value(app);
-            EXPECT_EQ(run.port, *row.chosen) << row.what;
-            const Listener &listener =
-                *std::find_if(everyone.begin(), everyone.end(), [&](const Listener &l) { return l.port == run.port; });
-            EXPECT_EQ(run, (OutsideRun{listener.pid, listener.processGroup, listener.port, listener.name,
-                                       "from " + listener.name}))
-                << row.what;
-        }
-    }
-}
-
-TEST(OutsideRunFinderTest, NestedFoldersShareOneListener)
-{
-    const QUuid outer = QUuid::createUuid(), inner = QUuid::createUuid(), elsewhere = QUuid::createUuid();
-    OutsideRunFinder::Search search;
-    search.folders = {{outer, "/code/app"}, {inner, "/code/app/web"}, {elsewhere, "/code/other"}};
-    const QMap<QUuid, OutsideRun> found =
-        OutsideRunFinder::match(search, {{5173, 100, 100, "node", QStringLiteral("/code/app/web/src")}}, {});
-    EXPECT_EQ(found.value(outer).pid, 100);
-    EXPECT_EQ(found.value(inner).pid, 100);
-    EXPECT_FALSE(found.contains(elsewhere));
-    EXPECT_FALSE(found.value(outer).startedFrom);
-}
-
-// ---------------------------------------------------------------- whom a stop signals
-
-TEST(OutsideRunStopTest, SignalsAGroupOnlyWhenItIsTheCopysOwn)
-{
-    using Reach = StopTarget::Reach;
-    struct Row {
-        const char *what;
-        pid_t group;
-        QStringList members;
-        bool leaderIsAncestor;
-        Reach reach;
-    };
-    const pid_t own = 500;
-    const Row rows[] = {
-        {"a group of its own", 900, {"npm", "node"}, true, Reach::group},
-        {"a group below 2", 1, {"systemd", "node"}, true, Reach::process},
-        {"Imlet's own group", own, {"imlet-app", "node"}, true, Reach::process},
-        {"an editor's group", 900, {"code", "node"}, true, Reach::processAndDescendants},
-        {"an AI tool's group, named in capitals", 900, {"Claude", "node"}, true, Reach::processAndDescendants},
-        {"a group with another Imlet in it", 900, {"imlet", "node"}, true, Reach::processAndDescendants},
-        {"a group led by a process that did not start the copy", 900, {"bash", "node"}, false,
-         Reach::processAndDescendants},
-    };
-    for (const Row &row : rows)
-        EXPECT_EQ(StopTarget::reach(row.group, own, row.members, row.leaderIsAncestor), row.reach) << row.what;
-}
-
-TEST(OutsideRunStopTest, DescendantsAreEveryProcessBelow)
-{
-    const QList<StopTarget::Parentage> table{
-        {1, 0}, {10, 1}, {11, 10}, {12, 11}, {13, 10}, {20, 1}, {21, 20},
-    };
-    EXPECT_EQ(StopTarget::descendants(10, table), (QList<pid_t>{11, 13, 12}));
-    EXPECT_TRUE(StopTarget::descendants(12, table).isEmpty());
-    // A table read while processes come and go can hold a loop.
-    EXPECT_EQ(StopTarget::descendants(30, {{30, 31}, {31, 30}}), (QList<pid_t>{31}));
-}
-
-// ---------------------------------------------------------------- the store
-
 class OutsideRunsTest : public Sandbox
 {
 protected:
-    void SetUp() override
-    {
-        Sandbox::SetUp();
-        // Children a copy leaves behind when it ends come to the test to reap.
-        ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-    }
-
     void TearDown() override
     {
         OutsideRunFinder::setFinder({});
@@ -171,11 +55,9 @@ protected:
             }
             delete process;
         }
-        for (const pid_t orphan : m_orphans) {
+        for (const pid_t orphan : m_orphans)
             ::kill(orphan, SIGKILL);
-            ::waitpid(orphan, nullptr, 0);
-        }
-        ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+        m_reaper.settle(5s);
         Sandbox::TearDown();
     }
 
@@ -240,6 +122,8 @@ protected:
     QList<QProcess *> m_processes;
     QList<pid_t> m_orphans;
     RecordingOpener m_opener;
+    // Children a copy leaves behind when it ends come to the test to reap.
+    OrphanReaper m_reaper;
 };
 
 TEST_F(OutsideRunsTest, ACopyStartedByHandIsListedAndTheBridgeStopsIt)

@@ -7,6 +7,7 @@
 #include "ProcTable.h"
 #include "ManagedRun.h"
 #include "PortScanner.h"
+#include "support/OrphanReaper.h"
 #include "support/RecordingOpener.h"
 #include "support/Sandbox.h"
 #include "support/WaitFor.h"
@@ -18,16 +19,12 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
-#include <map>
 #include <memory>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -62,22 +59,11 @@ const QByteArray kServe = "exec python3 -m http.server \"$PORT\" --bind 127.0.0.
 
 // Holders are real processes outside the store: servers started the way a
 // terminal or an editor would. The test program stands in for the desktop
-// session's systemd, which adopts and reaps orphans (the init of this
-// sandbox may not): a group whose last members are unreaped zombies never
-// counts as gone. Only zombies nobody reaped within a second are taken, so
-// the runs' and QProcess's own reaping is never pre-empted.
+// session's systemd (the init of this sandbox may not reap): a group whose
+// last members are unreaped zombies never counts as gone.
 class PortConflictTest : public Sandbox
 {
 protected:
-    void SetUp() override
-    {
-        Sandbox::SetUp();
-        ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-        m_reaper = std::make_unique<QTimer>();
-        QObject::connect(m_reaper.get(), &QTimer::timeout, [this] { reapOrphans(); });
-        m_reaper->start(100);
-    }
-
     void TearDown() override
     {
         if (store)
@@ -102,27 +88,7 @@ protected:
             return true;
         }, 5s);
         store.reset();
-        m_reaper.reset();
-        ::prctl(PR_SET_CHILD_SUBREAPER, 0);
         Sandbox::TearDown();
-    }
-
-    void reapOrphans()
-    {
-        const auto now = std::chrono::steady_clock::now();
-        std::map<pid_t, std::chrono::steady_clock::time_point> seen;
-        for (const pid_t pid : ProcTable::allPids()) {
-            const auto s = ProcTable::stat(pid);
-            if (!s || s->ppid != ::getpid() || s->state != 'Z')
-                continue;
-            const auto it = m_adopted.find(pid);
-            const auto since = it == m_adopted.end() ? now : it->second;
-            if (now - since >= 1s)
-                ::waitpid(pid, nullptr, WNOHANG);
-            else
-                seen[pid] = since;
-        }
-        m_adopted = std::move(seen);
     }
 
     ProjectRecord commandImlet(const QString &name, const QByteArray &script, std::optional<int> port = {})
@@ -196,8 +162,7 @@ private:
     };
     std::vector<std::unique_ptr<QProcess>> m_processes;
     std::vector<Known> m_known;
-    std::unique_ptr<QTimer> m_reaper;
-    std::map<pid_t, std::chrono::steady_clock::time_point> m_adopted;
+    OrphanReaper m_reaper;
 };
 
 TEST_F(PortConflictTest, HeldPortHoldsTheStartBackUntilTheHolderIsStopped)

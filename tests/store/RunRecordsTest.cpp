@@ -4,6 +4,7 @@
 #include "UuidText.h"
 #include "ProcTable.h"
 #include "ManagedRun.h"
+#include "support/OrphanReaper.h"
 #include "support/RecordingOpener.h"
 #include "support/Sandbox.h"
 #include "support/WaitFor.h"
@@ -15,20 +16,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSet>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <map>
 #include <memory>
 #include <spawn.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -57,21 +53,26 @@ QString bootID()
     return QString::fromLatin1(file.readAll()).trimmed();
 }
 
-// Real processes in process groups of their own. The test program stands in
-// for the desktop session's systemd, which adopts and reaps orphans; the init
-// of a container may not, and a group of unreaped zombies never counts as
-// gone. The leaders of the store's runs are left to the runs for a second,
-// so their own reaping is never pre-empted.
+// Real processes in process groups of their own, with the test program
+// standing in for the session's systemd: a group of unreaped zombies never
+// counts as gone. The leaders of the store's runs are left to the runs for a
+// second; the groups the test starts itself have nobody else to reap them.
 class RunRecordsTest : public Sandbox
 {
 protected:
     void SetUp() override
     {
         Sandbox::SetUp();
-        ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-        m_reaper = std::make_unique<QTimer>();
-        QObject::connect(m_reaper.get(), &QTimer::timeout, [this] { reapOrphans(); });
-        m_reaper->start(50);
+        m_reaper.setAwaited([this](pid_t pid) {
+            for (const auto &store : m_stores) {
+                for (const ManagedRun *run : store->runs()) {
+                    if (run->processGroup() == pid)
+                        return true;
+                }
+            }
+            return false;
+        });
+        m_reaper.setHold([this] { return !m_reapOrphans; });
     }
 
     void TearDown() override
@@ -80,48 +81,9 @@ protected:
             store->terminateAllRuns();
         for (const pid_t group : m_spawned)
             ::kill(-group, SIGKILL);
-        m_reapOrphans = true;
-        waitUntil([this] { return !hasZombieChildren(); }, 10s);
+        m_reaper.settle(10s);
         m_stores.clear();
-        m_reaper.reset();
-        ::prctl(PR_SET_CHILD_SUBREAPER, 0);
         Sandbox::TearDown();
-    }
-
-    QList<pid_t> zombieChildren() const
-    {
-        QList<pid_t> zombies;
-        const pid_t self = ::getpid();
-        for (const pid_t pid : ProcTable::allPids()) {
-            const auto stat = ProcTable::stat(pid);
-            if (stat && stat->ppid == self && stat->state == 'Z')
-                zombies << pid;
-        }
-        return zombies;
-    }
-
-    bool hasZombieChildren() const { return !zombieChildren().isEmpty(); }
-
-    void reapOrphans()
-    {
-        if (!m_reapOrphans)
-            return;
-        QSet<pid_t> leaders;
-        for (const auto &store : m_stores) {
-            for (const ManagedRun *run : store->runs())
-                leaders.insert(run->processGroup());
-        }
-        const auto now = std::chrono::steady_clock::now();
-        std::map<pid_t, std::chrono::steady_clock::time_point> waiting;
-        for (const pid_t pid : zombieChildren()) {
-            const auto it = m_zombieSince.find(pid);
-            const auto since = it == m_zombieSince.end() ? now : it->second;
-            if (!leaders.contains(pid) || now - since >= 1s)
-                ::waitpid(pid, nullptr, WNOHANG);
-            else
-                waiting[pid] = since;
-        }
-        m_zombieSince = std::move(waiting);
     }
 
     // Starts the program as the leader of a new session; its pid names its group.
@@ -234,8 +196,7 @@ protected:
 private:
     std::vector<std::unique_ptr<RegistryStore>> m_stores;
     std::vector<pid_t> m_spawned;
-    std::unique_ptr<QTimer> m_reaper;
-    std::map<pid_t, std::chrono::steady_clock::time_point> m_zombieSince;
+    OrphanReaper m_reaper;
     int m_files = 0;
 };
 

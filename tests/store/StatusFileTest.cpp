@@ -41,8 +41,6 @@ QSet<QString> keysOf(const QJsonObject &object)
     return QSet<QString>(keys.begin(), keys.end());
 }
 
-// ---------------------------------------------------------------- the store's file
-
 class StatusFileTest : public Sandbox
 {
 protected:

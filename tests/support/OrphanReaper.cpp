@@ -1,7 +1,8 @@
 #include "OrphanReaper.h"
 
-#include <QDir>
-#include <QFile>
+#include "WaitFor.h"
+
+#include "ProcTable.h"
 
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -13,7 +14,7 @@ OrphanReaper::OrphanReaper()
 {
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     QObject::connect(&m_timer, &QTimer::timeout, [this] { reap(); });
-    m_timer.start(100);
+    m_timer.start(50);
 }
 
 OrphanReaper::~OrphanReaper()
@@ -22,30 +23,47 @@ OrphanReaper::~OrphanReaper()
     ::prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
+void OrphanReaper::setAwaited(std::function<bool(pid_t)> isAwaited)
+{
+    m_isAwaited = std::move(isAwaited);
+}
+
+void OrphanReaper::setHold(std::function<bool()> isHeld)
+{
+    m_isHeld = std::move(isHeld);
+}
+
+bool OrphanReaper::settle(std::chrono::milliseconds limit)
+{
+    m_settling = true;
+    const bool clean = waitUntil([] { return zombieChildren().isEmpty(); }, limit);
+    m_settling = false;
+    return clean;
+}
+
+QList<pid_t> OrphanReaper::zombieChildren()
+{
+    QList<pid_t> zombies;
+    const pid_t self = ::getpid();
+    for (const pid_t pid : ProcTable::allPids()) {
+        const auto stat = ProcTable::stat(pid);
+        if (stat && stat->ppid == self && stat->state == 'Z')
+            zombies << pid;
+    }
+    return zombies;
+}
+
 void OrphanReaper::reap()
 {
-    const pid_t self = ::getpid();
+    if (!m_settling && m_isHeld && m_isHeld())
+        return;
     const auto now = std::chrono::steady_clock::now();
     std::map<pid_t, std::chrono::steady_clock::time_point> seen;
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-    for (const QString &entry : entries) {
-        bool numeric = false;
-        const pid_t pid = entry.toInt(&numeric);
-        if (!numeric)
-            continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        const qsizetype close = text.lastIndexOf(')');
-        if (close < 0)
-            continue;
-        const QList<QByteArray> fields = text.mid(close + 2).split(' ');
-        if (fields.size() < 2 || fields.at(0) != "Z" || fields.at(1).toInt() != self)
-            continue;
+    for (const pid_t pid : zombieChildren()) {
         const auto it = m_seen.find(pid);
         const auto since = it == m_seen.end() ? now : it->second;
-        if (now - since >= 1s)
+        const bool awaited = !m_isAwaited || m_isAwaited(pid);
+        if (!awaited || now - since >= 1s)
             ::waitpid(pid, nullptr, WNOHANG);
         else
             seen[pid] = since;

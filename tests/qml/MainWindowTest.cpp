@@ -1,0 +1,192 @@
+#include "QmlEngineSetup.h"
+#include "Timestamp.h"
+#include "UuidText.h"
+#include "RegistryStore.h"
+#include "support/MessageCatcher.h"
+#include "support/Sandbox.h"
+#include "support/ViewHost.h"
+#include "support/WaitFor.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QProcess>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class MainWindowTest : public Sandbox
+{
+};
+
+TEST_F(MainWindowTest, ListsTheImletsOfTheRegistry)
+{
+    writeFile(QStringLiteral(".local/share/Imlet/projects.json"), R"({
+  "version": 1,
+  "projects": [
+    {"id": "3B2F6C1E-8D4A-4C1B-9E7F-2A5D8C3B1F60", "name": "tally", "summary": "Counts things.",
+     "source": "Codex", "projectPath": "~/tally", "launch": {"kind": "none", "target": ""},
+     "createdAt": "2025-03-14T09:26:53.589Z", "updatedAt": "2025-03-14T09:26:53.589Z"},
+    {"id": "5C3A0000-8D4A-4C1B-9E7F-2A5D8C3B1F61", "name": "<b>notes</b>", "summary": "",
+     "source": "Other", "projectPath": "~/notes", "launch": {"kind": "none", "target": ""},
+     "createdAt": "2025-03-14T09:26:53.589Z", "updatedAt": "2025-03-14T09:26:53.589Z"}
+  ]
+})");
+
+    MessageCatcher catcher;
+    RegistryStore store(registryPath());
+    QQmlEngine engine;
+    setUpQmlEngine(engine);
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Imlet/app/MainWindow.qml")));
+    std::unique_ptr<QObject> object(createWithStore(component, &store));
+    ASSERT_TRUE(object) << component.errorString().toStdString();
+    auto *window = qobject_cast<QQuickWindow *>(object.get());
+    ASSERT_TRUE(window);
+
+    EXPECT_EQ(window->title(), QStringLiteral("Imlet"));
+    EXPECT_EQ(window->width(), 1180);
+    EXPECT_EQ(window->height(), 760);
+    EXPECT_EQ(window->minimumWidth(), 760);
+    EXPECT_EQ(window->minimumHeight(), 560);
+
+    auto *list = window->findChild<QObject *>(QStringLiteral("imletNames"));
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(waitUntil([&] { return list->property("count").toInt() == 2; }));
+
+    if (const QByteArray dir = qgetenv("IMLET_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        ASSERT_TRUE(waitUntil([&] { return window->isExposed(); }));
+        window->grabWindow().save(QString::fromLocal8Bit(dir) + QStringLiteral("/main-window.png"));
+    }
+    EXPECT_TRUE(catcher.messages().isEmpty()) << catcher.messages().join('\n').toStdString();
+}
+
+// The application itself, started as a user starts it, stays up offscreen
+// without printing a warning and quits cleanly when asked to.
+TEST_F(MainWindowTest, ApplicationStaysUpWithoutWarnings)
+{
+    QProcess app;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    app.setProcessEnvironment(env);
+    app.start(QStringLiteral(IMLET_BUILD_BIN_DIR "/imlet-app"), {});
+    ASSERT_TRUE(app.waitForStarted());
+
+    // Give it time to load every view; it must still be running afterwards.
+    EXPECT_FALSE(app.waitForFinished(3000)) << app.readAllStandardError().toStdString();
+    app.terminate();
+    ASSERT_TRUE(app.waitForFinished(10000));
+    const QString errors = QString::fromLocal8Bit(app.readAllStandardError());
+    EXPECT_FALSE(errors.contains(QLatin1String("qrc:/"))) << errors.toStdString();
+    EXPECT_FALSE(errors.contains(QLatin1String("Warning"), Qt::CaseInsensitive)) << errors.toStdString();
+}
+
+}
+
+namespace {
+
+class MainWindowMessages : public Sandbox
+{
+protected:
+    void SetUp() override
+    {
+        Sandbox::SetUp();
+        store = std::make_unique<RegistryStore>(registryPath());
+        setUpQmlEngine(engine);
+        component = std::make_unique<QQmlComponent>(&engine, QUrl(QStringLiteral("qrc:/Imlet/app/MainWindow.qml")));
+        window.reset(qobject_cast<QQuickWindow *>(createWithStore(*component, store.get())));
+        ASSERT_TRUE(window) << component->errorString().toStdString();
+    }
+
+    std::unique_ptr<RegistryStore> store;
+    QQmlEngine engine;
+    std::unique_ptr<QQmlComponent> component;
+    std::unique_ptr<QQuickWindow> window;
+};
+
+TEST_F(MainWindowMessages, NoticeShowsAndGoesAwayAfterThreeSeconds)
+{
+    auto *notice = window->findChild<QObject *>(QStringLiteral("notice"));
+    ASSERT_TRUE(notice);
+    QElapsedTimer shown;
+    store->setNotice(QStringLiteral("Relinked tally"));
+    shown.start();
+    EXPECT_TRUE(notice->property("visible").toBool());
+    ASSERT_TRUE(waitUntil([&] { return store->notice().isEmpty(); }));
+    EXPECT_GE(shown.elapsed(), 2900);
+    EXPECT_FALSE(notice->property("visible").toBool());
+}
+
+TEST_F(MainWindowMessages, DismissingTheAlertClearsTheError)
+{
+    auto *alert = window->findChild<QObject *>(QStringLiteral("errorAlert"));
+    ASSERT_TRUE(alert);
+    store->setErrorMessage(QStringLiteral("Your changes could not be saved. The disk is full."));
+    ASSERT_TRUE(waitUntil([&] { return alert->property("opened").toBool(); }));
+    if (const QByteArray dir = qgetenv("IMLET_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        store->setNotice(QStringLiteral("Relinked tally"));
+        QTest::qWait(400);
+        window->grabWindow().save(QString::fromLocal8Bit(dir) + QStringLiteral("/main-window-alert.png"));
+    }
+    QMetaObject::invokeMethod(alert, "accept");
+    EXPECT_TRUE(waitUntil([&] { return store->errorMessage().isEmpty(); }));
+}
+
+}
+
+namespace {
+
+// Finds an item by name among the visual children, where delegates live.
+QQuickItem *findItem(QQuickItem *root, const QString &name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+// The window's rows follow the runs: a started imlet shows its state and a
+// Stop button, and the button stops it.
+TEST_F(MainWindowMessages, RowsShowTheRunStateAndStartAndStop)
+{
+    QDir().mkpath(path("clock"));
+    const QString script = writeFile("clock/Start clock.command", "#!/bin/sh\necho ready\nexec sleep 60\n", 0700);
+    const ProjectRecord record(QUuid::createUuid(), "clock", "", "Codex", path("clock"),
+                               LaunchAction{LaunchKind::command, script}, std::nullopt, std::nullopt, false,
+                               "2025-03-14T09:26:53.589Z", "2025-03-14T09:26:53.589Z");
+    ASSERT_TRUE(store->save(record));
+
+    const QString name = QStringLiteral("act-") + uuidText(record.id);
+    QQuickItem *button = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        button = findItem(window->contentItem(), name);
+        return button != nullptr;
+    }));
+    EXPECT_EQ(button->property("text").toString(), QStringLiteral("Start"));
+    QMetaObject::invokeMethod(button, "clicked");
+    ASSERT_TRUE(waitUntil([&] { return store->isRunning(record.id); }));
+    ASSERT_TRUE(waitUntil([&] {
+        button = findItem(window->contentItem(), name);
+        return button && button->property("text").toString() == QStringLiteral("Stop");
+    }));
+    if (const QByteArray dir = qgetenv("IMLET_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        ASSERT_TRUE(waitUntil([&] { return window->isExposed(); }));
+        QTest::qWait(300);
+        window->grabWindow().save(QString::fromLocal8Bit(dir) + QStringLiteral("/main-window-running.png"));
+    }
+    QMetaObject::invokeMethod(button, "clicked");
+    EXPECT_TRUE(waitUntil([&] { return !store->isRunning(record.id); }));
+}
+
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+class QObject;
+class QQmlComponent;
+class RegistryStore;
+
+// Creates the component's object, handing `store` to it when it declares a
+// store property: the views take the store as a required property.
+QObject *createWithStore(QQmlComponent &component, RegistryStore *store);
