@@ -3,6 +3,7 @@
 #include "Timestamp.h"
 #include "UuidText.h"
 #include "CLIBridge.h"
+#include "CLICommand.h"
 #include "ManagedRun.h"
 #include "ProcessSignals.h"
 #include "StopTarget.h"
