@@ -47,6 +47,7 @@ bool AppDelegate::didFinishLaunching(const QStringList &arguments)
     m_termination = std::make_unique<TerminationSignals>();
     m_store = std::make_unique<RegistryStore>(RegistryStore::defaultRegistryPath());
     RegistryStore *store = m_store.get();
+    store->start();
 
     m_router = std::make_unique<LinkRouter>();
     connect(m_instance.get(), &SingleInstance::activated, m_router.get(), &LinkRouter::receiveHandOff);

@@ -41,6 +41,18 @@ RegistryStore::RegistryStore(const QString &registryPath, QObject *parent)
     , m_shortcutsDirectory(XdgPaths::dataHome() + QStringLiteral("/applications"))
     , m_legacyShortcutDirectories{XdgPaths::home() + QStringLiteral("/Applications/Imlet Shortcuts")}
 {
+}
+
+RegistryStore::~RegistryStore() = default;
+
+void RegistryStore::start()
+{
+    // A second start would watch twice and find the leftovers the first one
+    // already took as none.
+    if (m_started)
+        return;
+    m_started = true;
+
     LinkPreviewStore::shared().setFolder(linkPreviewFolder());
     load();
     loadFeedback();
@@ -58,8 +70,6 @@ RegistryStore::RegistryStore(const QString &registryPath, QObject *parent)
 
     startLoginEnvironmentCapture();
 }
-
-RegistryStore::~RegistryStore() = default;
 
 QString RegistryStore::defaultRegistryPath()
 {

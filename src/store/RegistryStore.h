@@ -62,8 +62,16 @@ public:
         std::optional<ProjectRecord> outsideImlet;
     };
 
+    // A store just made has read nothing and watches nothing, so whoever
+    // makes it can connect to its signals before anything happens.
     explicit RegistryStore(const QString &registryPath, QObject *parent = nullptr);
     ~RegistryStore() override;
+
+    // Points the link previews at their folder, loads the registry and the
+    // feedback notes, watches the registry's folder, takes the leftovers of
+    // the last launch, ends every run when the application quits and begins
+    // capturing the login shell's environment. Later calls do nothing.
+    void start();
 
     // The registry file the application uses (which also moves the folder of
     // the former name on first use).
@@ -319,6 +327,7 @@ private:
     // Once a registry was read or made in this launch, a missing file is a
     // fault to report, never a list that was emptied.
     bool m_hasLoaded = false;
+    bool m_started = false;
     std::optional<QMap<QString, QString>> m_launchEnvironment;
     RegistryWatcher *m_watcher = nullptr;
     QString m_shortcutsDirectory;

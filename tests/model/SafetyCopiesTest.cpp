@@ -308,6 +308,7 @@ protected:
 TEST_F(SafetyCopiesStoreTest, TheFirstLaunchCopiesNothingAndSavesCopyAtMostEveryTenMinutes)
 {
     RegistryStore store(registryPath());
+    store.start();
     ASSERT_TRUE(QFileInfo::exists(registryPath()));
     EXPECT_TRUE(store.safetyCopyURLs().isEmpty()) << "the empty registry of a first launch needs no copy";
     const QByteArray beforeSave = readFile(registryPath());
@@ -330,6 +331,7 @@ TEST_F(SafetyCopiesStoreTest, RestoringTheOldestOfTenReplacesTheListAndPushesItO
     writeRegistry(registryOf({QStringLiteral("current")}));
     const QByteArray current = readFile(registryPath());
     RegistryStore store(registryPath());
+    store.start();
     const auto oldest = listedCopy(store, made.first());
     ASSERT_TRUE(oldest);
     const QByteArray oldestBytes = readFile(made.first());
@@ -351,6 +353,7 @@ TEST_F(SafetyCopiesStoreTest, ARestoreCanBeUndone)
     const QStringList made = makeTenCopies();
     writeRegistry(registryOf({QStringLiteral("tally"), QStringLiteral("notes")}));
     RegistryStore store(registryPath());
+    store.start();
     const QStringList before = store.projectNames();
 
     store.restore(*listedCopy(store, made.at(4)));
@@ -378,6 +381,7 @@ TEST_F(SafetyCopiesStoreTest, ACopyThatDoesNotReadChangesNothing)
     };
     writeRegistry(registryOf({QStringLiteral("current")}));
     RegistryStore store(registryPath());
+    store.start();
     const QByteArray current = readFile(registryPath());
 
     for (const Row &row : rows) {
@@ -410,6 +414,7 @@ TEST_F(SafetyCopiesStoreTest, RestoringWhileTheRegistryIsUnreadableShowsTheResto
     const QStringList made = makeTenCopies();
     writeRegistry("{ this is not the registry");
     RegistryStore store(registryPath());
+    store.start();
     ASSERT_TRUE(store.isRegistryUnreadable());
 
     store.restore(*listedCopy(store, made.last()));
@@ -431,6 +436,7 @@ TEST_F(SafetyCopiesStoreTest, RestoringWithoutARegistryMakesNoCopy)
     const QString copyPath = writeCopy(QStringLiteral("projects-20250314-090000-000.json"),
                                        registryOf({QStringLiteral("saved")}), kStart);
     RegistryStore store(registryPath());
+    store.start();
     ASSERT_TRUE(QFile::remove(registryPath()));
 
     store.restore(*listedCopy(store, copyPath));
@@ -447,6 +453,7 @@ TEST_F(SafetyCopiesStoreTest, ARestoreWaitsForAShortLockAndGivesUpOnALongOne)
     writeRegistry(registryOf({QStringLiteral("current")}));
     const QByteArray current = readFile(registryPath());
     RegistryStore store(registryPath());
+    store.start();
     const QString lockPath = QFileInfo(registryPath()).absolutePath() + QStringLiteral("/projects.lock");
     const QStringList copiesBefore = store.safetyCopyURLs();
 

@@ -4,6 +4,7 @@
 #include "UuidText.h"
 #include "RegistryStore.h"
 #include "support/Sandbox.h"
+#include "support/StartedStore.h"
 #include "support/WaitFor.h"
 
 #include <QCoreApplication>
@@ -77,6 +78,7 @@ TEST_P(QmlFiles, LoadsWithoutWarnings)
     });
 
     RegistryStore store(registryPath());
+    store.start();
     const QString file = QString::fromUtf8(GetParam());
     QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Imlet/") + file));
     ASSERT_FALSE(component.isError()) << component.errorString().toStdString();
@@ -117,6 +119,7 @@ TEST_F(MainWindowTest, ListsTheImletsOfTheRegistry)
 
     MessageCatcher catcher;
     RegistryStore store(registryPath());
+    store.start();
     QQmlEngine engine;
     setUpQmlEngine(engine);
     QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Imlet/app/MainWindow.qml")));
@@ -172,7 +175,7 @@ protected:
     void SetUp() override
     {
         Sandbox::SetUp();
-        store = std::make_unique<RegistryStore>(registryPath());
+        store = startedStore(registryPath());
         setUpQmlEngine(engine);
         component = std::make_unique<QQmlComponent>(&engine, QUrl(QStringLiteral("qrc:/Imlet/app/MainWindow.qml")));
         window.reset(qobject_cast<QQuickWindow *>(createWithStore(*component, store.get())));

@@ -9,6 +9,7 @@
 #include "PortScanner.h"
 #include "support/RecordingOpener.h"
 #include "support/Sandbox.h"
+#include "support/StartedStore.h"
 #include "support/WaitFor.h"
 
 #include <QDir>
@@ -136,7 +137,7 @@ protected:
     RegistryStore &storeWith(const QList<ProjectRecord> &records)
     {
         writeRegistry(records);
-        store = std::make_unique<RegistryStore>(registryPath());
+        store = startedStore(registryPath());
         return *store;
     }
 

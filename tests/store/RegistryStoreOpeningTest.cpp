@@ -6,6 +6,7 @@
 #include "ManagedRun.h"
 #include "support/RecordingOpener.h"
 #include "support/Sandbox.h"
+#include "support/StartedStore.h"
 #include "support/WaitFor.h"
 
 #include <QDir>
@@ -43,7 +44,7 @@ protected:
     std::unique_ptr<RegistryStore> storeWith(const QList<ProjectRecord> &records)
     {
         writeRegistry(records);
-        return std::make_unique<RegistryStore>(registryPath());
+        return startedStore(registryPath());
     }
 
     static bool groupGone(pid_t group) { return ::kill(-group, 0) != 0 && errno == ESRCH; }

@@ -9,6 +9,7 @@
 #include "SharedJsonWriter.h"
 #include "support/RecordingOpener.h"
 #include "support/Sandbox.h"
+#include "support/StartedStore.h"
 #include "support/WaitFor.h"
 
 #include <QDir>
@@ -156,7 +157,7 @@ protected:
         EXPECT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(RegistryCodec::encode(contents));
         out.close();
-        m_store = std::make_unique<RegistryStore>(file);
+        m_store = startedStore(file);
         return *m_store;
     }
 
