@@ -41,6 +41,10 @@ RegistryStore::RegistryStore(const QString &registryPath, QObject *parent)
     , m_shortcutsDirectory(XdgPaths::dataHome() + QStringLiteral("/applications"))
     , m_legacyShortcutDirectories{XdgPaths::home() + QStringLiteral("/Applications/Imlet Shortcuts")}
 {
+    m_noticeTimer = [this](std::chrono::milliseconds delay, std::function<void()> expire) {
+        // A coarse timer may end a notice a tenth of a second early.
+        QTimer::singleShot(delay, Qt::PreciseTimer, this, std::move(expire));
+    };
 }
 
 RegistryStore::~RegistryStore() = default;
@@ -129,10 +133,33 @@ void RegistryStore::setErrorMessage(const QString &message)
     emit errorMessageChanged();
 }
 
+void RegistryStore::dismissError()
+{
+    setErrorMessage(QString());
+}
+
 void RegistryStore::setNotice(const QString &notice)
 {
     m_notice = notice;
+    const quint64 set = ++m_noticesSet;
     emit noticeChanged();
+    if (notice.isEmpty())
+        return;
+    QPointer<RegistryStore> self(this);
+    m_noticeTimer(noticeLifetime, [self, set] {
+        if (self && self->m_noticesSet == set)
+            self->setNotice(QString());
+    });
+}
+
+void RegistryStore::dismissNotice()
+{
+    setNotice(QString());
+}
+
+void RegistryStore::setNoticeTimer(NoticeTimer timer)
+{
+    m_noticeTimer = std::move(timer);
 }
 
 void RegistryStore::setTerminalQuestion(const std::optional<TerminalQuestion> &question)

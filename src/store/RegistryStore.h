@@ -23,6 +23,7 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -40,8 +41,8 @@ class RegistryStore : public QObject
     Q_OBJECT
 
     Q_PROPERTY(QString selectedID READ selectedIDText WRITE setSelectedIDText NOTIFY selectedIDChanged)
-    Q_PROPERTY(QString errorMessage READ errorMessage WRITE setErrorMessage NOTIFY errorMessageChanged)
-    Q_PROPERTY(QString notice READ notice WRITE setNotice NOTIFY noticeChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
+    Q_PROPERTY(QString notice READ notice NOTIFY noticeChanged)
 
 public:
     struct DockGuide {
@@ -89,8 +90,17 @@ public:
 
     QString errorMessage() const { return m_errorMessage; }
     void setErrorMessage(const QString &message);
+    Q_INVOKABLE void dismissError();
+
+    // A notice shows for this long after it was set, or after a newer one.
+    static constexpr std::chrono::milliseconds noticeLifetime{3000};
     QString notice() const { return m_notice; }
     void setNotice(const QString &notice);
+    Q_INVOKABLE void dismissNotice();
+    // Calls `expire` once, `delay` from now, on the store's thread. Tests put
+    // in their own, so that they decide when a notice's time is up.
+    using NoticeTimer = std::function<void(std::chrono::milliseconds delay, std::function<void()> expire)>;
+    void setNoticeTimer(NoticeTimer timer);
 
     const std::optional<TerminalQuestion> &terminalQuestion() const { return m_terminalQuestion; }
     void setTerminalQuestion(const std::optional<TerminalQuestion> &question);
@@ -301,6 +311,10 @@ private:
     QString m_errorMessage;
     std::optional<TerminalQuestion> m_terminalQuestion;
     QString m_notice;
+    // Counts the notices set, so that only the expiry of the one showing
+    // clears it.
+    quint64 m_noticesSet = 0;
+    NoticeTimer m_noticeTimer;
     std::optional<DockGuide> m_dockGuide;
     std::optional<PortConflict> m_portConflict;
     QMap<QUuid, OutsideRun> m_outsideRuns;

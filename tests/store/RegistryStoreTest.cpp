@@ -493,6 +493,66 @@ TEST_F(RegistryStoreTest, UnreadableFeedbackLeavesNoNotesAndNoError)
     EXPECT_TRUE(store.errorMessage().isEmpty());
 }
 
+// The window only shows the notice; how long it stays is the store's rule.
+// The timer is the test's, so no test waits the three seconds.
+TEST_F(RegistryStoreTest, ANoticeClearsItselfThreeSecondsAfterTheLatestOne)
+{
+    struct Pending {
+        std::chrono::milliseconds delay;
+        std::function<void()> expire;
+    };
+    QList<Pending> pending;
+    RegistryStore store(registryPath());
+    store.setNoticeTimer([&](std::chrono::milliseconds delay, std::function<void()> expire) {
+        pending.append({delay, std::move(expire)});
+    });
+
+    store.setNotice("Removed one");
+    ASSERT_EQ(pending.size(), 1);
+    EXPECT_EQ(pending[0].delay, std::chrono::seconds(3));
+    store.setNotice("Removed two");
+    pending[0].expire();
+    EXPECT_EQ(store.notice(), "Removed two") << "the older notice's time ran out, not this one's";
+    pending[1].expire();
+    EXPECT_EQ(store.notice(), QString());
+
+    // The same text again starts the time again too.
+    store.setNotice("Stopped web");
+    store.setNotice("Stopped web");
+    pending[2].expire();
+    EXPECT_EQ(store.notice(), "Stopped web");
+    pending[3].expire();
+    EXPECT_EQ(store.notice(), QString());
+
+    // A dismissed notice's time runs out without touching the next one.
+    store.setNotice("Relinked site");
+    store.dismissNotice();
+    EXPECT_EQ(store.notice(), QString());
+    store.setNotice("Restored the list");
+    pending[4].expire();
+    EXPECT_EQ(store.notice(), "Restored the list");
+    EXPECT_EQ(pending.size(), 6) << "clearing a notice sets no time of its own";
+}
+
+TEST_F(RegistryStoreTest, DismissingTheErrorOrTheNoticeLeavesTheOther)
+{
+    RegistryStore store(registryPath());
+    store.setNoticeTimer([](std::chrono::milliseconds, std::function<void()>) {});
+    QSignalSpy errors(&store, &RegistryStore::errorMessageChanged);
+
+    store.setErrorMessage("Your changes could not be saved.");
+    store.setNotice("Relinked site");
+    store.dismissError();
+    EXPECT_EQ(store.errorMessage(), QString());
+    EXPECT_EQ(store.notice(), "Relinked site");
+    EXPECT_EQ(errors.count(), 2);
+
+    store.setErrorMessage("Your changes could not be saved.");
+    store.dismissNotice();
+    EXPECT_EQ(store.notice(), QString());
+    EXPECT_EQ(store.errorMessage(), "Your changes could not be saved.");
+}
+
 TEST_F(RegistryStoreTest, LinkPreviewsFetchOnlyWhilePreviewsAreEnabled)
 {
     RegistryStore store(registryPath());
