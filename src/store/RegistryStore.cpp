@@ -7,14 +7,11 @@
 #include "Timestamp.h"
 #include "UuidText.h"
 #include "LinkPreviewStore.h"
-#include "PreviewStore.h"
-#include "ConnectionStore.h"
 #include "PhoneShare.h"
 #include "Defaults.h"
 #include "FileLock.h"
 #include "XdgPaths.h"
 #include "ManagedRun.h"
-#include "SharingCenter.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -356,9 +353,11 @@ void RegistryStore::reconcile(const QList<ProjectRecord> &previous)
     for (const ProjectRecord &r : m_projects)
         ids.insert(r.id);
 
+    QList<QUuid> removed;
     for (const ProjectRecord &gone : previous) {
         if (ids.contains(gone.id))
             continue;
+        removed.append(gone.id);
         const ManagedRun *goneRun = run(gone.id);
         const bool wasRunning = goneRun && goneRun->isRunning();
         stop(gone.id);
@@ -366,15 +365,13 @@ void RegistryStore::reconcile(const QList<ProjectRecord> &previous)
         if (goneRun && !goneRun->isRunning())
             setRun(nullptr, gone.id);
         removeDockShortcuts(gone.id);
-        PreviewStore::shared().deletePreview(gone.id, previewsFolder());
-        LinkPreviewStore::shared().removeAll(gone.id);
-        if (m_sharing)
-            m_sharing->connections()->forget(gone.id);
         if (wasRunning)
             setNotice(gone.name + QStringLiteral(" was removed, so it was stopped"));
         if (m_selectedID == gone.id)
             storeSelection(m_projects.isEmpty() ? std::nullopt : std::optional<QUuid>(m_projects.first().id));
     }
+    if (!removed.isEmpty())
+        emit imletsRemoved(removed);
 }
 
 // ---- saving ----

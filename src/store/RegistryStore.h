@@ -284,6 +284,10 @@ signals:
     void leftoversChanged();
     void activeLaunchIDsChanged();
     void runsChanged();
+    // Imlets left the registry, through remove() or through another program;
+    // the stores that keep something about them follow this. Once per
+    // removal, with every id it took.
+    void imletsRemoved(const QList<QUuid> &ids);
     // A run of the record ended in failure.
     void runFailed(const ProjectRecord &record, ManagedRun *run);
     // The window asks for the folder and answers with relink(id, folder).

@@ -5,9 +5,7 @@
 #include "QuietStart.h"
 #include "Timestamp.h"
 #include "UuidText.h"
-#include "LinkPreviewStore.h"
 #include "PreviewStore.h"
-#include "ConnectionStore.h"
 #include "PhoneShare.h"
 #include "DesktopOpener.h"
 #include "SocketTable.h"
@@ -294,10 +292,7 @@ void RegistryStore::remove(const ProjectRecord &record)
 
     removeDockShortcuts(id);
     startScriptInApp(record);
-    PreviewStore::shared().deletePreview(id, previewsFolder());
-    LinkPreviewStore::shared().removeAll(id);
-    if (m_sharing)
-        m_sharing->connections()->forget(id);
+    emit imletsRemoved({id});
     setNotice(QStringLiteral("Removed %1").arg(record.name));
     if (m_selectedID == id)
         storeSelection(m_projects.isEmpty() ? std::nullopt : std::optional<QUuid>(m_projects.first().id));

@@ -1,3 +1,4 @@
+#include "ImletRemovals.h"
 #include "RegistryCodec.h"
 #include "RegistryFile.h"
 #include "RegistryStore.h"
@@ -322,6 +323,7 @@ TEST_F(RegistryStoreTest, RecordRemovedElsewhereTakesItsPreviewsAndSelectionWith
     const ProjectRecord gone = makeRecord("gone", "2025-01-01T00:00:00.000Z");
     writeRegistry({kept, gone});
     RegistryStore store(registryPath());
+    followImletRemovals(store);
     store.start();
     store.setSelectedID(gone.id);
     const QString preview = writeFile(".local/share/Imlet/Previews/" + uuidText(gone.id) + ".png", "png");
@@ -338,11 +340,51 @@ TEST_F(RegistryStoreTest, RecordRemovedElsewhereTakesItsPreviewsAndSelectionWith
     EXPECT_EQ(notices.count(), 0) << "a removed imlet that was not running gives no notice";
 }
 
+// The stores below the registry store hear of removals only through this
+// signal, so each removal must be told once and name every imlet it took.
+TEST_F(RegistryStoreTest, RemovalsAreAnnouncedOnceWithEveryId)
+{
+    const ProjectRecord kept = makeRecord("kept", "2025-03-01T00:00:00.000Z");
+    const ProjectRecord a = makeRecord("a", "2025-02-01T00:00:00.000Z");
+    const ProjectRecord b = makeRecord("b", "2025-01-01T00:00:00.000Z");
+    struct Row {
+        const char *what;
+        std::function<void(RegistryStore &)> change;
+        QSet<QUuid> removed; // empty: no announcement at all
+    };
+    const Row rows[] = {
+        {"removed through the store", [&](RegistryStore &store) { store.remove(a); }, {a.id}},
+        {"two removed by another program",
+         [&](RegistryStore &) { writeRegistry({kept}); }, {a.id, b.id}},
+        {"one added by another program",
+         [&](RegistryStore &) { writeRegistry({kept, a, b, makeRecord("new")}); }, {}},
+        {"the registry vanishing for a moment", [&](RegistryStore &) { QFile::remove(registryPath()); }, {}},
+    };
+    for (const Row &row : rows) {
+        writeRegistry({kept, a, b});
+        RegistryStore store(registryPath());
+        store.start();
+        QSignalSpy announced(&store, &RegistryStore::imletsRemoved);
+        row.change(store);
+        // What the watcher does next; after the store's own save it finds
+        // nothing new to announce.
+        store.reloadIfChanged();
+
+        ASSERT_EQ(announced.count(), row.removed.isEmpty() ? 0 : 1) << row.what;
+        if (row.removed.isEmpty())
+            continue;
+        const QList<QUuid> ids = announced.first().first().value<QList<QUuid>>();
+        EXPECT_EQ(ids.size(), row.removed.size()) << row.what;
+        EXPECT_EQ(QSet<QUuid>(ids.begin(), ids.end()), row.removed) << row.what;
+    }
+}
+
 TEST_F(RegistryStoreTest, RegistryVanishingForAMomentIsNotARemoval)
 {
     const ProjectRecord record = makeRecord("survivor");
     writeRegistry({record});
     RegistryStore store(registryPath());
+    followImletRemovals(store);
     store.start();
     const QString preview = writeFile(".local/share/Imlet/Previews/" + uuidText(record.id) + ".png", "png");
     const QByteArray content = readFile(registryPath());
