@@ -201,6 +201,11 @@ void RegistryStore::setPreviewsEnabled(bool enabled)
     LinkPreviewStore::shared().setCanFetch(enabled);
 }
 
+void RegistryStore::rememberSharedIcon(const QString &key, const std::optional<QByteArray> &icon)
+{
+    m_sharedIcons.insert(key, icon);
+}
+
 void RegistryStore::rememberSelection()
 {
     if (m_selectedID)

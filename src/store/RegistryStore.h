@@ -120,11 +120,16 @@ public:
     const QMap<QUuid, ManagedRun *> &runs() const { return m_runs; }
 
     // Unpublished state other subsystems use.
-    QMap<QUuid, int> &portOverrides() { return m_portOverrides; }
-    QSet<QUuid> &quietStarts() { return m_quietStarts; }
+    // The imlet's next start, and only that one, gets `port` in PORT.
+    void setOneTimePort(const QUuid &id, int port);
+    bool hasOneTimePort(const QUuid &id) const;
+    // The imlet's next start opens no web page on this computer.
+    void markNextStartQuiet(const QUuid &id);
     SharingCenter *sharing() const { return m_sharing; }
     void setSharing(SharingCenter *center) { m_sharing = center; }
-    QMap<QString, std::optional<QByteArray>> &sharedIcons() { return m_sharedIcons; }
+    // Icon bytes sharing has looked up, by key; nothing where there is none.
+    const QMap<QString, std::optional<QByteArray>> &sharedIcons() const { return m_sharedIcons; }
+    void rememberSharedIcon(const QString &key, const std::optional<QByteArray> &icon);
     bool previewsEnabled() const { return m_previewsEnabled; }
     void setPreviewsEnabled(bool enabled);
     const std::optional<QMap<QString, QString>> &launchEnvironment() const { return m_launchEnvironment; }

@@ -402,6 +402,21 @@ QMap<QString, QString> RegistryStore::quietStart(const ProjectRecord &record)
     return QuietStart::environment(environment, quietStartFolder(), QDateTime::currentDateTimeUtc());
 }
 
+void RegistryStore::setOneTimePort(const QUuid &id, int port)
+{
+    m_portOverrides.insert(id, port);
+}
+
+bool RegistryStore::hasOneTimePort(const QUuid &id) const
+{
+    return m_portOverrides.contains(id);
+}
+
+void RegistryStore::markNextStartQuiet(const QUuid &id)
+{
+    m_quietStarts.insert(id);
+}
+
 QString RegistryStore::quietStartFolder() const
 {
     return registryFolder() + QStringLiteral("/Quiet Start");

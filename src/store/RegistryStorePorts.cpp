@@ -131,7 +131,7 @@ void RegistryStore::start(const ProjectRecord &record, int onPort, bool remember
         open(copy, false);
         return;
     }
-    m_portOverrides[record.id] = onPort;
+    setOneTimePort(record.id, onPort);
     open(record, false);
     // A start that ended before it built its environment (a missing script,
     // say) must not hand the port to some later start.

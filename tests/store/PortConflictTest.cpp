@@ -573,7 +573,7 @@ TEST_F(PortConflictTest, OneTimePortOfAStartThatFailedIsNotKept)
     s.start(record, freeLoopbackPort(), false);
     EXPECT_EQ(s.errorMessage(),
               "Imlet could not find ~/gone/Start missing.command. Check the launch target in Edit Imlet.");
-    EXPECT_FALSE(s.portOverrides().contains(record.id));
+    EXPECT_FALSE(s.hasOneTimePort(record.id));
 }
 
 }

@@ -226,7 +226,7 @@ TEST_F(RegistryStoreOpeningTest, PortOverrideIsUsedOnceThenThePreferredPort)
     ProjectRecord record = otherImlet("x", LaunchKind::command, "");
     record.preferredPort = 4100;
     auto store = storeWith({record});
-    store->portOverrides()[record.id] = 4200;
+    store->setOneTimePort(record.id, 4200);
     EXPECT_EQ(store->quietStart(record).value("PORT"), "4200");
     EXPECT_EQ(store->quietStart(record).value("PORT"), "4100");
 }
