@@ -3,6 +3,7 @@
 #include "ProjectRecord.h"
 #include "ProjectRegistry.h"
 #include "RegistryFile.h"
+#include "RunRecords.h"
 #include "RunState.h"
 #include "SafetyCopies.h"
 #include "AtomicFile.h"
@@ -49,11 +50,8 @@ public:
         ProjectRecord project;
         QString launcher;
     };
-    struct Leftover {
-        QString name;
-        pid_t processGroup = -1;
-        QList<int> ports;
-    };
+    using Leftover = RunRecords::Leftover;
+    using RecordedRun = RunRecords::RecordedRun;
     struct PortConflict {
         ProjectRecord project;
         int port = 0;
@@ -228,23 +226,12 @@ public:
     void stopOutsideRun(const ProjectRecord &record, bool thenStart = false);
 
     // Run logs, the record of live runs, leftovers.
-    struct RecordedRun {
-        QUuid projectID;
-        QString name;
-        pid_t processGroup = -1;
-        std::optional<qint64> started;
-        // Ties the record to this boot and to the very process that led the
-        // group, so a reused number is never taken for the run.
-        QString bootID;
-        std::optional<quint64> startTicks;
-
-        bool operator==(const RecordedRun &) const = default;
-    };
     QString logsDirectory() const;
     // Creates the new, empty log file of a start; empty with `error` set when
     // the imlet's log folder cannot be made.
     QString makeLogFile(const ProjectRecord &record, QString *error);
     QString runningRecordPath() const;
+    // Rewrites the status file and the record of live runs.
     void recordRuns();
     RecordedRun recordedRun(const ManagedRun &run) const;
     QList<Leftover> leftoversFromLastSession();
@@ -355,4 +342,8 @@ private:
     RegistryWatcher *m_watcher = nullptr;
     QString m_shortcutsDirectory;
     QStringList m_legacyShortcutDirectories;
+
+    // The parts the store hands its concerns to. They hold on to the store,
+    // so they are made after, and go before, everything above.
+    RunRecords m_runRecords;
 };

@@ -12,6 +12,7 @@
 #include "XdgPaths.h"
 #include "ManagedRun.h"
 #include "PortScanner.h"
+#include "ProcessSignals.h"
 #include "StopEscalation.h"
 
 #include <QDateTime>
@@ -22,6 +23,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +32,9 @@ namespace {
 
 // How long the application's end waits for its runs before SIGKILL.
 constexpr std::chrono::milliseconds kTerminateGrace{300};
+// The quit waits 4 seconds at most for every run to end.
+const StopEscalation::Timing kStopAll{std::chrono::milliseconds(100), std::chrono::seconds(3),
+                                      std::chrono::seconds(4)};
 
 QString couldNotOpen(const QString &target)
 {
@@ -307,6 +313,43 @@ void RegistryStore::terminateAllRuns()
             all.append(*stoppable);
     }
     StopEscalation::stopNow(all, kTerminateGrace);
+}
+
+QList<ManagedRun *> RegistryStore::runningRuns() const
+{
+    QList<ManagedRun *> running;
+    for (ManagedRun *run : m_runs) {
+        if (run->isRunning())
+            running << run;
+    }
+    return running;
+}
+
+void RegistryStore::stopAll(const std::function<void()> &then)
+{
+    // The groups are what the quit waits for; the runs themselves may be
+    // released while it waits (an imlet removed meanwhile).
+    QList<pid_t> groups;
+    for (ManagedRun *run : runningRuns()) {
+        groups << run->processGroup();
+        run->stop();
+    }
+
+    // Each run's own stop has sent its SIGTERM; this one waits for all of
+    // them at once. Not a child of the store: the answer to the quit must
+    // come even when the store goes first.
+    const auto send = [groups](int signal) {
+        if (signal == SIGKILL) {
+            for (const pid_t group : groups)
+                ProcessSignals::signalGroup(group, SIGKILL);
+        }
+    };
+    const auto done = [groups] { return std::none_of(groups.cbegin(), groups.cend(), ProcessSignals::groupExists); };
+    StopEscalation *stopping = StopEscalation::start(send, done, kStopAll);
+    QObject::connect(stopping, &StopEscalation::finished, stopping, [then](bool) {
+        if (then)
+            then();
+    });
 }
 
 void RegistryStore::revealInFinder(const ProjectRecord &record)
