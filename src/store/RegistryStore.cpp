@@ -35,9 +35,8 @@ const QString kUnreadablePrefix =
 RegistryStore::RegistryStore(const QString &registryPath, QObject *parent)
     : QObject(parent)
     , m_registryPath(QFileInfo(registryPath).absoluteFilePath())
-    , m_shortcutsDirectory(XdgPaths::dataHome() + QStringLiteral("/applications"))
-    , m_legacyShortcutDirectories{XdgPaths::home() + QStringLiteral("/Applications/Imlet Shortcuts")}
     , m_runRecords(*this)
+    , m_launchers(registryFolder())
 {
     m_noticeTimer = [this](std::chrono::milliseconds delay, std::function<void()> expire) {
         // A coarse timer may end a notice a tenth of a second early.

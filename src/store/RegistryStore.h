@@ -11,6 +11,7 @@
 #include "PortScanner.h"
 #include "TerminalQuestion.h"
 #include "FeedbackNote.h"
+#include "LauncherFiles.h"
 #include "Visit.h"
 #include "SharingCenter.h"
 
@@ -142,8 +143,8 @@ public:
     QString previewsFolder() const;
     QString feedbackFolder() const;
     QString safetyCopiesFolder() const;
-    QString shortcutsDirectory() const { return m_shortcutsDirectory; }
-    QStringList legacyShortcutDirectories() const { return m_legacyShortcutDirectories; }
+    QString shortcutsDirectory() const { return m_launchers.shortcutsDirectory(); }
+    QStringList legacyShortcutDirectories() const { return m_launchers.legacyShortcutDirectories(); }
 
     // Loading and saving.
     void rememberSelection();
@@ -340,10 +341,9 @@ private:
     bool m_started = false;
     std::optional<QMap<QString, QString>> m_launchEnvironment;
     RegistryWatcher *m_watcher = nullptr;
-    QString m_shortcutsDirectory;
-    QStringList m_legacyShortcutDirectories;
 
     // The parts the store hands its concerns to. They hold on to the store,
     // so they are made after, and go before, everything above.
     RunRecords m_runRecords;
+    LauncherFiles m_launchers;
 };

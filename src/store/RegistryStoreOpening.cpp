@@ -1,4 +1,4 @@
-// Opening, starting and stopping imlets, and the start environment.
+// Opening, starting and stopping imlets, imlet links, and the start environment.
 #include "RegistryStore.h"
 
 #include "LaunchEnvironment.h"
@@ -379,7 +379,7 @@ void RegistryStore::openChatLink(const ProjectRecord &record)
         // passes the editor's checks is handed on.
         const QString path = XdgPaths::expandTilde(session.target);
         const QString folder = QFileInfo(QFileInfo(path).canonicalFilePath()).absolutePath();
-        const QString launchers = QFileInfo(registryFolder() + QStringLiteral("/Session Launchers")).canonicalFilePath();
+        const QString launchers = QFileInfo(m_launchers.sessionLaunchersFolder()).canonicalFilePath();
         const bool inLaunchers = !launchers.isEmpty() && folder == launchers;
         // A session launcher is a script to run, which a file opener would
         // only show in an editor.
@@ -426,6 +426,49 @@ void RegistryStore::restart(const ProjectRecord &record)
         }
     });
     poll->start();
+}
+
+// ---- imlet links ----
+
+void RegistryStore::handleImletURL(const QUrl &url)
+{
+    if (url.scheme() != QLatin1String("imlet"))
+        return;
+    const QString host = url.host();
+    if (host != QLatin1String("start") && host != QLatin1String("open"))
+        return;
+
+    const QStringList components = url.path().split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    const auto id = components.isEmpty() ? std::nullopt : parseUuid(components.last());
+    const auto found = id ? record(*id) : std::nullopt;
+    if (!found) {
+        setErrorMessage(QStringLiteral(
+            "This app-menu shortcut's imlet is no longer in Imlet. Remove the shortcut from your app menu."));
+        return;
+    }
+
+    if (host == QLatin1String("open") || found->launch.kind == LaunchKind::none) {
+        show(*found);
+        return;
+    }
+    if (m_activeLaunchIDs.contains(found->id)) {
+        // A second click on a running imlet brings up its page in the
+        // browser, or the imlet itself while it has no address yet.
+        const ManagedRun *current = run(found->id);
+        if (current && current->detectedURL())
+            DesktopOpener::shared().openUrl(*current->detectedURL());
+        else
+            show(*found);
+        return;
+    }
+    open(*found, true);
+}
+
+void RegistryStore::show(const ProjectRecord &record)
+{
+    setSelectedID(record.id);
+    emit showProjectRequested(record.id);
+    emit activationRequested();
 }
 
 // ---- the start environment and ports ----

@@ -39,3 +39,38 @@ void RegistryStore::stopLeftovers(const QList<Leftover> &leftovers)
 {
     m_runRecords.stopLeftovers(leftovers);
 }
+
+// ---- app-menu launchers, session launchers, icons ----
+
+std::optional<QString> RegistryStore::addToDock(const ProjectRecord &record, bool showGuide)
+{
+    QString error;
+    const std::optional<QString> launcher = m_launchers.addToDock(record, &error);
+    if (!launcher) {
+        setErrorMessage(error);
+        return std::nullopt;
+    }
+    if (showGuide)
+        setDockGuide(DockGuide{record, *launcher});
+    return launcher;
+}
+
+void RegistryStore::removeDockShortcuts(const QUuid &id)
+{
+    m_launchers.removeDockShortcuts(id);
+}
+
+QUrl RegistryStore::startURL(const ProjectRecord &record)
+{
+    return LauncherFiles::startURL(record);
+}
+
+std::optional<SessionReference> RegistryStore::writeSessionLauncher(const ProjectRecord &record, QString *error)
+{
+    return m_launchers.writeSessionLauncher(record, error);
+}
+
+std::optional<QString> RegistryStore::importIcon(const ProjectRecord &record, QString *error)
+{
+    return m_launchers.importIcon(record, error);
+}
