@@ -14,6 +14,7 @@
 #include "LauncherFiles.h"
 #include "Visit.h"
 #include "SharingCenter.h"
+#include "StatusPublisher.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -346,4 +347,5 @@ private:
     // so they are made after, and go before, everything above.
     RunRecords m_runRecords;
     LauncherFiles m_launchers;
+    StatusPublisher m_status;
 };

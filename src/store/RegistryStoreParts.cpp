@@ -74,3 +74,30 @@ std::optional<QString> RegistryStore::importIcon(const ProjectRecord &record, QS
 {
     return m_launchers.importIcon(record, error);
 }
+
+// ---- the status file and the helper's commands ----
+
+QString RegistryStore::statusFilePath() const
+{
+    return m_status.statusFilePath();
+}
+
+void RegistryStore::writeStatusFile()
+{
+    m_status.writeStatusFile();
+}
+
+void RegistryStore::removeStatusFile()
+{
+    m_status.removeStatusFile();
+}
+
+void RegistryStore::receiveCLICommand(const QString &text)
+{
+    m_status.receiveCLICommand(text);
+}
+
+void RegistryStore::handleCLICommand(const QString &word, const QUuid &id)
+{
+    m_status.handleCLICommand(word, id);
+}
