@@ -8,6 +8,7 @@
 #include "SafetyCopies.h"
 #include "AtomicFile.h"
 #include "OutsideRun.h"
+#include "OutsideRunWatch.h"
 #include "PortScanner.h"
 #include "TerminalQuestion.h"
 #include "FeedbackNote.h"
@@ -316,11 +317,6 @@ private:
     std::optional<DockGuide> m_dockGuide;
     std::optional<PortConflict> m_portConflict;
     QMap<QUuid, OutsideRun> m_outsideRuns;
-    QTimer *m_outsideWatch = nullptr;
-    // Scans run off the main thread; a result older than the last one
-    // applied is dropped.
-    quint64 m_outsideScansStarted = 0;
-    quint64 m_outsideScanApplied = 0;
     QMap<QUuid, PhoneShare *> m_phoneShares;
     QMap<QUuid, QMap<QString, Visit>> m_presence;
     QMap<QUuid, QList<FeedbackNote>> m_feedbackNotes;
@@ -348,4 +344,5 @@ private:
     RunRecords m_runRecords;
     LauncherFiles m_launchers;
     StatusPublisher m_status;
+    OutsideRunWatch m_outsideWatch;
 };

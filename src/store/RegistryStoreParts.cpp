@@ -101,3 +101,20 @@ void RegistryStore::handleCLICommand(const QString &word, const QUuid &id)
 {
     m_status.handleCLICommand(word, id);
 }
+
+// ---- copies of imlets running outside Imlet ----
+
+void RegistryStore::startOutsideWatch(int seconds)
+{
+    m_outsideWatch.startOutsideWatch(seconds);
+}
+
+void RegistryStore::scanOutsideRuns()
+{
+    m_outsideWatch.scanOutsideRuns();
+}
+
+void RegistryStore::stopOutsideRun(const ProjectRecord &record, bool thenStart)
+{
+    m_outsideWatch.stopOutsideRun(record, thenStart);
+}
