@@ -39,6 +39,7 @@ RegistryStore::RegistryStore(const QString &registryPath, QObject *parent)
     , m_launchers(registryFolder())
     , m_status(*this)
     , m_outsideWatch(*this)
+    , m_ports(*this)
 {
     m_noticeTimer = [this](std::chrono::milliseconds delay, std::function<void()> expire) {
         // A coarse timer may end a notice a tenth of a second early.

@@ -9,6 +9,7 @@
 #include "AtomicFile.h"
 #include "OutsideRun.h"
 #include "OutsideRunWatch.h"
+#include "PortKeeper.h"
 #include "PortScanner.h"
 #include "TerminalQuestion.h"
 #include "FeedbackNote.h"
@@ -34,12 +35,14 @@
 class ManagedRun;
 class PhoneShare;
 class RegistryWatcher;
-class QTimer;
 
 // The one observable store of the application: the imlets as read from the
 // registry file, the selection, the one error text and the one notice the
 // main window shows, the runs, and what other subsystems attach to imlets.
-// It lives on the main thread and is changed only there.
+// It lives on the main thread and is changed only there. Each concern past
+// the registry itself belongs to a part the store owns (RunRecords,
+// LauncherFiles, StatusPublisher, OutsideRunWatch, PortKeeper); the
+// operations stay here, so callers see one face.
 class RegistryStore : public QObject
 {
     Q_OBJECT
@@ -55,14 +58,7 @@ public:
     };
     using Leftover = RunRecords::Leftover;
     using RecordedRun = RunRecords::RecordedRun;
-    struct PortConflict {
-        ProjectRecord project;
-        int port = 0;
-        PortScanner::Holder holder;
-        PortScanner::HolderDetails details;
-        std::optional<ProjectRecord> holderImlet;
-        std::optional<ProjectRecord> outsideImlet;
-    };
+    using PortConflict = PortKeeper::Conflict;
 
     // A store just made has read nothing and watches nothing, so whoever
     // makes it can connect to its signals before anything happens.
@@ -121,9 +117,6 @@ public:
     const QMap<QUuid, ManagedRun *> &runs() const { return m_runs; }
 
     // Unpublished state other subsystems use.
-    // The imlet's next start, and only that one, gets `port` in PORT.
-    void setOneTimePort(const QUuid &id, int port);
-    bool hasOneTimePort(const QUuid &id) const;
     // The imlet's next start opens no web page on this computer.
     void markNextStartQuiet(const QUuid &id);
     SharingCenter *sharing() const { return m_sharing; }
@@ -199,10 +192,6 @@ public:
     void restart(const ProjectRecord &record);
     // The environment for one start of the record's start script.
     QMap<QString, QString> quietStart(const ProjectRecord &record);
-    std::optional<QString> portHolderDescription(int port, const QUuid &id) const;
-    // The first port above the start that nothing listens on, among the 199
-    // after it; nothing when all of those are taken.
-    std::optional<int> freePort(const ProjectRecord &record, int port, bool fromCurrent) const;
     // Deletes the record's start script when Imlet keeps it itself.
     void startScriptInApp(const ProjectRecord &record);
     QString startScriptsFolder() const;
@@ -251,6 +240,13 @@ public:
     void start(const ProjectRecord &record, int onPort, bool remember);
     void rememberPort(const ManagedRun &run);
     std::optional<int> rememberedPort(const ProjectRecord &record) const;
+    std::optional<QString> portHolderDescription(int port, const QUuid &id) const;
+    // The first port above the start that nothing listens on, among the 199
+    // after it; nothing when all of those are taken.
+    std::optional<int> freePort(const ProjectRecord &record, int port, bool fromCurrent) const;
+    // The imlet's next start, and only that one, gets `port` in PORT.
+    void setOneTimePort(const QUuid &id, int port);
+    bool hasOneTimePort(const QUuid &id) const;
 
     // App-menu launchers, session launchers and imlet links.
     std::optional<QString> addToDock(const ProjectRecord &record, bool showGuide = true);
@@ -320,7 +316,6 @@ private:
     QMap<QUuid, PhoneShare *> m_phoneShares;
     QMap<QUuid, QMap<QString, Visit>> m_presence;
     QMap<QUuid, QList<FeedbackNote>> m_feedbackNotes;
-    QMap<QUuid, int> m_portOverrides;
     QSet<QUuid> m_quietStarts;
     QList<Leftover> m_leftovers;
     QPointer<SharingCenter> m_sharing;
@@ -345,4 +340,5 @@ private:
     LauncherFiles m_launchers;
     StatusPublisher m_status;
     OutsideRunWatch m_outsideWatch;
+    PortKeeper m_ports;
 };

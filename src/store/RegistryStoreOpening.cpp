@@ -8,7 +8,6 @@
 #include "PreviewStore.h"
 #include "PhoneShare.h"
 #include "DesktopOpener.h"
-#include "SocketTable.h"
 #include "XdgPaths.h"
 #include "ManagedRun.h"
 #include "PortScanner.h"
@@ -19,7 +18,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcessEnvironment>
-#include <QSet>
 #include <QTimer>
 #include <QUrl>
 
@@ -475,27 +473,13 @@ void RegistryStore::show(const ProjectRecord &record)
 
 QMap<QString, QString> RegistryStore::quietStart(const ProjectRecord &record)
 {
-    std::optional<int> port;
-    if (auto it = m_portOverrides.find(record.id); it != m_portOverrides.end()) {
-        port = it.value();
-        m_portOverrides.erase(it);
-    } else if (record.preferredPort) {
+    std::optional<int> port = m_ports.takeOneTimePort(record.id);
+    if (!port && record.preferredPort)
         port = int(*record.preferredPort);
-    }
     const EnvironmentMap environment = startEnvironment(m_launchEnvironment, port);
     if (!m_quietStarts.remove(record.id))
         return environment;
     return QuietStart::environment(environment, quietStartFolder(), QDateTime::currentDateTimeUtc());
-}
-
-void RegistryStore::setOneTimePort(const QUuid &id, int port)
-{
-    m_portOverrides.insert(id, port);
-}
-
-bool RegistryStore::hasOneTimePort(const QUuid &id) const
-{
-    return m_portOverrides.contains(id);
 }
 
 void RegistryStore::markNextStartQuiet(const QUuid &id)
@@ -506,62 +490,6 @@ void RegistryStore::markNextStartQuiet(const QUuid &id)
 QString RegistryStore::quietStartFolder() const
 {
     return registryFolder() + QStringLiteral("/Quiet Start");
-}
-
-std::optional<QString> RegistryStore::portHolderDescription(int port, const QUuid &id) const
-{
-    for (const ProjectRecord &r : m_projects) {
-        if (r.id == id)
-            continue;
-        const ManagedRun *other = run(r.id);
-        if (other && other->isRunning() && other->listeningPorts().contains(port))
-            return r.name;
-    }
-    const auto holder = PortScanner::holder(port);
-    if (!holder)
-        return std::nullopt;
-    const ManagedRun *own = run(id);
-    if (own && own->isRunning() && own->processGroup() == holder->processGroup)
-        return std::nullopt;
-    if (holder->otherUser)
-        return QStringLiteral("another user's program");
-    return QStringLiteral("%1 (PID %2)").arg(holder->name).arg(holder->pid);
-}
-
-std::optional<int> RegistryStore::freePort(const ProjectRecord &record, int port, bool fromCurrent) const
-{
-    // Ports come from the registry, which other programs write: one outside
-    // 1…65535 counts as not given.
-    auto valid = [](std::optional<qint64> p) -> std::optional<int> {
-        if (p && *p >= 1 && *p <= 65535)
-            return int(*p);
-        return std::nullopt;
-    };
-    std::optional<int> startPort = fromCurrent ? std::nullopt : valid(port);
-    if (!startPort) {
-        const ManagedRun *current = run(record.id);
-        if (current && current->isRunning() && !current->listeningPorts().isEmpty())
-            startPort = valid(current->listeningPorts().first());
-        if (!startPort)
-            startPort = valid(record.preferredPort);
-        if (!startPort)
-            startPort = valid(rememberedPort(record));
-        if (!startPort)
-            startPort = 3000;
-    }
-
-    // One look at the socket table answers every candidate; a listener of any
-    // user, seen or not, makes a port taken.
-    QSet<int> taken;
-    for (const auto &socket : SocketTable::tcpSockets(SocketTable::stateBit(SocketTable::TcpState::Listen)))
-        taken.insert(socket.localPort);
-
-    const int last = std::min(*startPort + 199, 65535);
-    for (int candidate = *startPort + 1; candidate <= last; ++candidate) {
-        if (!taken.contains(candidate))
-            return candidate;
-    }
-    return std::nullopt;
 }
 
 QString RegistryStore::startScriptsFolder() const

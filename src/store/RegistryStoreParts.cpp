@@ -118,3 +118,55 @@ void RegistryStore::stopOutsideRun(const ProjectRecord &record, bool thenStart)
 {
     m_outsideWatch.stopOutsideRun(record, thenStart);
 }
+
+// ---- port conflicts and remembered ports ----
+
+std::optional<RegistryStore::PortConflict> RegistryStore::portConflict(const ProjectRecord &record) const
+{
+    return m_ports.portConflict(record);
+}
+
+std::optional<ProjectRecord> RegistryStore::imlet(const QString &atFolder) const
+{
+    return m_ports.imlet(atFolder);
+}
+
+void RegistryStore::stopHolderAndStart(const PortConflict &conflict)
+{
+    m_ports.stopHolderAndStart(conflict);
+}
+
+void RegistryStore::start(const ProjectRecord &record, int onPort, bool remember)
+{
+    m_ports.startOnPort(record, onPort, remember);
+}
+
+void RegistryStore::rememberPort(const ManagedRun &run)
+{
+    m_ports.rememberPort(run);
+}
+
+std::optional<int> RegistryStore::rememberedPort(const ProjectRecord &record) const
+{
+    return m_ports.rememberedPort(record);
+}
+
+std::optional<QString> RegistryStore::portHolderDescription(int port, const QUuid &id) const
+{
+    return m_ports.portHolderDescription(port, id);
+}
+
+std::optional<int> RegistryStore::freePort(const ProjectRecord &record, int port, bool fromCurrent) const
+{
+    return m_ports.freePort(record, port, fromCurrent);
+}
+
+void RegistryStore::setOneTimePort(const QUuid &id, int port)
+{
+    m_ports.setOneTimePort(id, port);
+}
+
+bool RegistryStore::hasOneTimePort(const QUuid &id) const
+{
+    return m_ports.hasOneTimePort(id);
+}
