@@ -10,7 +10,6 @@
 #include "DesktopOpener.h"
 #include "XdgPaths.h"
 #include "ManagedRun.h"
-#include "PortScanner.h"
 #include "ProcessSignals.h"
 #include "StopEscalation.h"
 
