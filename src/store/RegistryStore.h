@@ -129,7 +129,6 @@ public:
     const std::optional<QMap<QString, QString>> &launchEnvironment() const { return m_launchEnvironment; }
     bool isRegistryUnreadable() const { return m_registryUnreadable; }
     std::optional<FileStamp> lastModified() const { return m_lastModified; }
-    RegistryWatcher *watcher() const { return m_watcher; }
 
     // Places beside the registry file.
     QString registryPath() const { return m_registryPath; }
