@@ -119,10 +119,10 @@ void PortKeeper::stopHolderAndStart(const Conflict &conflict)
         // fails to listen; saying who keeps it lets the user act.
         if (!freed) {
             if (const auto holder = portHolderDescription(conflict.port, conflict.project.id)) {
-                m_store.setErrorMessage(QStringLiteral("Port %1 is still in use by %2, so %3 wasn't started. Quit that "
-                                               "program or start %3 on another port.")
-                                    .arg(conflict.port)
-                                    .arg(*holder, conflict.project.name));
+                m_store.setErrorMessage(QStringLiteral("Port %1 is still in use by %2, so %3 wasn't started. Quit "
+                                                       "that program or start %3 on another port.")
+                                            .arg(conflict.port)
+                                            .arg(*holder, conflict.project.name));
                 return;
             }
         }
