@@ -64,6 +64,7 @@ void BM_LoadThousandRecords(benchmark::State &state)
     const QByteArray bytes = registryOf(kRecords);
     writeRegistry(bytes);
     RegistryStore store(registryPath());
+    store.start();
     if (store.projects().size() != kRecords)
         state.SkipWithError("the registry did not load");
     for (auto _ : state) {
@@ -79,6 +80,7 @@ void BM_LockedSaveOfOneRecordAmongThousand(benchmark::State &state)
     writeRegistry(registryOf(kRecords));
     QDir(QFileInfo(registryPath()).absolutePath() + QStringLiteral("/Safety Copies")).removeRecursively();
     RegistryStore store(registryPath());
+    store.start();
     ProjectRecord record = store.projects().at(kRecords / 2);
     int round = 0;
     for (auto _ : state) {

@@ -2,6 +2,7 @@
 
 #include "CLIBridge.h"
 #include "CommandBus.h"
+#include "ImletRemovals.h"
 #include "LinkRouter.h"
 #include "QmlEngineSetup.h"
 #include "SingleInstance.h"
@@ -47,6 +48,8 @@ bool AppDelegate::didFinishLaunching(const QStringList &arguments)
     m_termination = std::make_unique<TerminationSignals>();
     m_store = std::make_unique<RegistryStore>(RegistryStore::defaultRegistryPath());
     RegistryStore *store = m_store.get();
+    followImletRemovals(*store);
+    store->start();
 
     m_router = std::make_unique<LinkRouter>();
     connect(m_instance.get(), &SingleInstance::activated, m_router.get(), &LinkRouter::receiveHandOff);

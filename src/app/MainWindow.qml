@@ -93,7 +93,7 @@ ApplicationWindow {
         }
     }
 
-    // The short confirmation near the bottom edge, gone after 3 seconds.
+    // The short confirmation near the bottom edge; the store clears it.
     Pane {
         id: noticeLabel
         objectName: "notice"
@@ -120,18 +120,6 @@ ApplicationWindow {
                 textFormat: Text.PlainText
             }
         }
-        Timer {
-            id: noticeTimer
-            interval: 3000
-            onTriggered: window.store.notice = ""
-        }
-        Connections {
-            target: window.store
-            function onNoticeChanged() {
-                if (window.store.notice.length > 0)
-                    noticeTimer.restart()
-            }
-        }
     }
 
     Dialog {
@@ -143,7 +131,7 @@ ApplicationWindow {
         visible: window.store.errorMessage.length > 0
         title: "Imlet"
         standardButtons: Dialog.Ok
-        onClosed: window.store.errorMessage = ""
+        onClosed: window.store.dismissError()
         contentItem: Label {
             text: window.store.errorMessage
             textFormat: Text.PlainText

@@ -7,14 +7,11 @@
 #include "Timestamp.h"
 #include "UuidText.h"
 #include "LinkPreviewStore.h"
-#include "PreviewStore.h"
-#include "ConnectionStore.h"
 #include "PhoneShare.h"
 #include "Defaults.h"
 #include "FileLock.h"
 #include "XdgPaths.h"
 #include "ManagedRun.h"
-#include "SharingCenter.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -38,9 +35,28 @@ const QString kUnreadablePrefix =
 RegistryStore::RegistryStore(const QString &registryPath, QObject *parent)
     : QObject(parent)
     , m_registryPath(QFileInfo(registryPath).absoluteFilePath())
-    , m_shortcutsDirectory(XdgPaths::dataHome() + QStringLiteral("/applications"))
-    , m_legacyShortcutDirectories{XdgPaths::home() + QStringLiteral("/Applications/Imlet Shortcuts")}
+    , m_runRecords(*this)
+    , m_launchers(registryFolder())
+    , m_status(*this)
+    , m_outsideWatch(*this)
+    , m_ports(*this)
 {
+    m_noticeTimer = [this](std::chrono::milliseconds delay, std::function<void()> expire) {
+        // A coarse timer may end a notice a tenth of a second early.
+        QTimer::singleShot(delay, Qt::PreciseTimer, this, std::move(expire));
+    };
+}
+
+RegistryStore::~RegistryStore() = default;
+
+void RegistryStore::start()
+{
+    // A second start would watch twice and find the leftovers the first one
+    // already took as none.
+    if (m_started)
+        return;
+    m_started = true;
+
     LinkPreviewStore::shared().setFolder(linkPreviewFolder());
     load();
     loadFeedback();
@@ -58,8 +74,6 @@ RegistryStore::RegistryStore(const QString &registryPath, QObject *parent)
 
     startLoginEnvironmentCapture();
 }
-
-RegistryStore::~RegistryStore() = default;
 
 QString RegistryStore::defaultRegistryPath()
 {
@@ -119,10 +133,33 @@ void RegistryStore::setErrorMessage(const QString &message)
     emit errorMessageChanged();
 }
 
+void RegistryStore::dismissError()
+{
+    setErrorMessage(QString());
+}
+
 void RegistryStore::setNotice(const QString &notice)
 {
     m_notice = notice;
+    const quint64 set = ++m_noticesSet;
     emit noticeChanged();
+    if (notice.isEmpty())
+        return;
+    QPointer<RegistryStore> self(this);
+    m_noticeTimer(noticeLifetime, [self, set] {
+        if (self && self->m_noticesSet == set)
+            self->setNotice(QString());
+    });
+}
+
+void RegistryStore::dismissNotice()
+{
+    setNotice(QString());
+}
+
+void RegistryStore::setNoticeTimer(NoticeTimer timer)
+{
+    m_noticeTimer = std::move(timer);
 }
 
 void RegistryStore::setTerminalQuestion(const std::optional<TerminalQuestion> &question)
@@ -165,6 +202,11 @@ void RegistryStore::setPreviewsEnabled(bool enabled)
 {
     m_previewsEnabled = enabled;
     LinkPreviewStore::shared().setCanFetch(enabled);
+}
+
+void RegistryStore::rememberSharedIcon(const QString &key, const std::optional<QByteArray> &icon)
+{
+    m_sharedIcons.insert(key, icon);
 }
 
 void RegistryStore::rememberSelection()
@@ -319,9 +361,11 @@ void RegistryStore::reconcile(const QList<ProjectRecord> &previous)
     for (const ProjectRecord &r : m_projects)
         ids.insert(r.id);
 
+    QList<QUuid> removed;
     for (const ProjectRecord &gone : previous) {
         if (ids.contains(gone.id))
             continue;
+        removed.append(gone.id);
         const ManagedRun *goneRun = run(gone.id);
         const bool wasRunning = goneRun && goneRun->isRunning();
         stop(gone.id);
@@ -329,15 +373,13 @@ void RegistryStore::reconcile(const QList<ProjectRecord> &previous)
         if (goneRun && !goneRun->isRunning())
             setRun(nullptr, gone.id);
         removeDockShortcuts(gone.id);
-        PreviewStore::shared().deletePreview(gone.id, previewsFolder());
-        LinkPreviewStore::shared().removeAll(gone.id);
-        if (m_sharing)
-            m_sharing->connections()->forget(gone.id);
         if (wasRunning)
             setNotice(gone.name + QStringLiteral(" was removed, so it was stopped"));
         if (m_selectedID == gone.id)
             storeSelection(m_projects.isEmpty() ? std::nullopt : std::optional<QUuid>(m_projects.first().id));
     }
+    if (!removed.isEmpty())
+        emit imletsRemoved(removed);
 }
 
 // ---- saving ----

@@ -3,15 +3,20 @@
 #include "ProjectRecord.h"
 #include "ProjectRegistry.h"
 #include "RegistryFile.h"
+#include "RunRecords.h"
 #include "RunState.h"
 #include "SafetyCopies.h"
 #include "AtomicFile.h"
 #include "OutsideRun.h"
+#include "OutsideRunWatch.h"
+#include "PortKeeper.h"
 #include "PortScanner.h"
 #include "TerminalQuestion.h"
 #include "FeedbackNote.h"
+#include "LauncherFiles.h"
 #include "Visit.h"
 #include "SharingCenter.h"
+#include "StatusPublisher.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -23,47 +28,48 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
 class ManagedRun;
 class PhoneShare;
 class RegistryWatcher;
-class QTimer;
 
 // The one observable store of the application: the imlets as read from the
 // registry file, the selection, the one error text and the one notice the
 // main window shows, the runs, and what other subsystems attach to imlets.
-// It lives on the main thread and is changed only there.
+// It lives on the main thread and is changed only there. Each concern past
+// the registry itself belongs to a part the store owns (RunRecords,
+// LauncherFiles, StatusPublisher, OutsideRunWatch, PortKeeper); the
+// operations stay here, so callers see one face.
 class RegistryStore : public QObject
 {
     Q_OBJECT
 
     Q_PROPERTY(QString selectedID READ selectedIDText WRITE setSelectedIDText NOTIFY selectedIDChanged)
-    Q_PROPERTY(QString errorMessage READ errorMessage WRITE setErrorMessage NOTIFY errorMessageChanged)
-    Q_PROPERTY(QString notice READ notice WRITE setNotice NOTIFY noticeChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
+    Q_PROPERTY(QString notice READ notice NOTIFY noticeChanged)
 
 public:
     struct DockGuide {
         ProjectRecord project;
         QString launcher;
     };
-    struct Leftover {
-        QString name;
-        pid_t processGroup = -1;
-        QList<int> ports;
-    };
-    struct PortConflict {
-        ProjectRecord project;
-        int port = 0;
-        PortScanner::Holder holder;
-        PortScanner::HolderDetails details;
-        std::optional<ProjectRecord> holderImlet;
-        std::optional<ProjectRecord> outsideImlet;
-    };
+    using Leftover = RunRecords::Leftover;
+    using RecordedRun = RunRecords::RecordedRun;
+    using PortConflict = PortKeeper::Conflict;
 
+    // A store just made has read nothing and watches nothing, so whoever
+    // makes it can connect to its signals before anything happens.
     explicit RegistryStore(const QString &registryPath, QObject *parent = nullptr);
     ~RegistryStore() override;
+
+    // Points the link previews at their folder, loads the registry and the
+    // feedback notes, watches the registry's folder, takes the leftovers of
+    // the last launch, ends every run when the application quits and begins
+    // capturing the login shell's environment. Later calls do nothing.
+    void start();
 
     // The registry file the application uses (which also moves the folder of
     // the former name on first use).
@@ -81,8 +87,17 @@ public:
 
     QString errorMessage() const { return m_errorMessage; }
     void setErrorMessage(const QString &message);
+    Q_INVOKABLE void dismissError();
+
+    // A notice shows for this long after it was set, or after a newer one.
+    static constexpr std::chrono::milliseconds noticeLifetime{3000};
     QString notice() const { return m_notice; }
     void setNotice(const QString &notice);
+    Q_INVOKABLE void dismissNotice();
+    // Calls `expire` once, `delay` from now, on the store's thread. Tests put
+    // in their own, so that they decide when a notice's time is up.
+    using NoticeTimer = std::function<void(std::chrono::milliseconds delay, std::function<void()> expire)>;
+    void setNoticeTimer(NoticeTimer timer);
 
     const std::optional<TerminalQuestion> &terminalQuestion() const { return m_terminalQuestion; }
     void setTerminalQuestion(const std::optional<TerminalQuestion> &question);
@@ -102,17 +117,18 @@ public:
     const QMap<QUuid, ManagedRun *> &runs() const { return m_runs; }
 
     // Unpublished state other subsystems use.
-    QMap<QUuid, int> &portOverrides() { return m_portOverrides; }
-    QSet<QUuid> &quietStarts() { return m_quietStarts; }
+    // The imlet's next start opens no web page on this computer.
+    void markNextStartQuiet(const QUuid &id);
     SharingCenter *sharing() const { return m_sharing; }
     void setSharing(SharingCenter *center) { m_sharing = center; }
-    QMap<QString, std::optional<QByteArray>> &sharedIcons() { return m_sharedIcons; }
+    // Icon bytes sharing has looked up, by key; nothing where there is none.
+    const QMap<QString, std::optional<QByteArray>> &sharedIcons() const { return m_sharedIcons; }
+    void rememberSharedIcon(const QString &key, const std::optional<QByteArray> &icon);
     bool previewsEnabled() const { return m_previewsEnabled; }
     void setPreviewsEnabled(bool enabled);
     const std::optional<QMap<QString, QString>> &launchEnvironment() const { return m_launchEnvironment; }
     bool isRegistryUnreadable() const { return m_registryUnreadable; }
     std::optional<FileStamp> lastModified() const { return m_lastModified; }
-    RegistryWatcher *watcher() const { return m_watcher; }
 
     // Places beside the registry file.
     QString registryPath() const { return m_registryPath; }
@@ -121,8 +137,8 @@ public:
     QString previewsFolder() const;
     QString feedbackFolder() const;
     QString safetyCopiesFolder() const;
-    QString shortcutsDirectory() const { return m_shortcutsDirectory; }
-    QStringList legacyShortcutDirectories() const { return m_legacyShortcutDirectories; }
+    QString shortcutsDirectory() const { return m_launchers.shortcutsDirectory(); }
+    QStringList legacyShortcutDirectories() const { return m_launchers.legacyShortcutDirectories(); }
 
     // Loading and saving.
     void rememberSelection();
@@ -175,10 +191,6 @@ public:
     void restart(const ProjectRecord &record);
     // The environment for one start of the record's start script.
     QMap<QString, QString> quietStart(const ProjectRecord &record);
-    std::optional<QString> portHolderDescription(int port, const QUuid &id) const;
-    // The first port above the start that nothing listens on, among the 199
-    // after it; nothing when all of those are taken.
-    std::optional<int> freePort(const ProjectRecord &record, int port, bool fromCurrent) const;
     // Deletes the record's start script when Imlet keeps it itself.
     void startScriptInApp(const ProjectRecord &record);
     QString startScriptsFolder() const;
@@ -205,23 +217,12 @@ public:
     void stopOutsideRun(const ProjectRecord &record, bool thenStart = false);
 
     // Run logs, the record of live runs, leftovers.
-    struct RecordedRun {
-        QUuid projectID;
-        QString name;
-        pid_t processGroup = -1;
-        std::optional<qint64> started;
-        // Ties the record to this boot and to the very process that led the
-        // group, so a reused number is never taken for the run.
-        QString bootID;
-        std::optional<quint64> startTicks;
-
-        bool operator==(const RecordedRun &) const = default;
-    };
     QString logsDirectory() const;
     // Creates the new, empty log file of a start; empty with `error` set when
     // the imlet's log folder cannot be made.
     QString makeLogFile(const ProjectRecord &record, QString *error);
     QString runningRecordPath() const;
+    // Rewrites the status file and the record of live runs.
     void recordRuns();
     RecordedRun recordedRun(const ManagedRun &run) const;
     QList<Leftover> leftoversFromLastSession();
@@ -238,6 +239,13 @@ public:
     void start(const ProjectRecord &record, int onPort, bool remember);
     void rememberPort(const ManagedRun &run);
     std::optional<int> rememberedPort(const ProjectRecord &record) const;
+    std::optional<QString> portHolderDescription(int port, const QUuid &id) const;
+    // The first port above the start that nothing listens on, among the 199
+    // after it; nothing when all of those are taken.
+    std::optional<int> freePort(const ProjectRecord &record, int port, bool fromCurrent) const;
+    // The imlet's next start, and only that one, gets `port` in PORT.
+    void setOneTimePort(const QUuid &id, int port);
+    bool hasOneTimePort(const QUuid &id) const;
 
     // App-menu launchers, session launchers and imlet links.
     std::optional<QString> addToDock(const ProjectRecord &record, bool showGuide = true);
@@ -266,6 +274,10 @@ signals:
     void leftoversChanged();
     void activeLaunchIDsChanged();
     void runsChanged();
+    // Imlets left the registry, through remove() or through another program;
+    // the stores that keep something about them follow this. Once per
+    // removal, with every id it took.
+    void imletsRemoved(const QList<QUuid> &ids);
     // A run of the record ended in failure.
     void runFailed(const ProjectRecord &record, ManagedRun *run);
     // The window asks for the folder and answers with relink(id, folder).
@@ -293,18 +305,16 @@ private:
     QString m_errorMessage;
     std::optional<TerminalQuestion> m_terminalQuestion;
     QString m_notice;
+    // Counts the notices set, so that only the expiry of the one showing
+    // clears it.
+    quint64 m_noticesSet = 0;
+    NoticeTimer m_noticeTimer;
     std::optional<DockGuide> m_dockGuide;
     std::optional<PortConflict> m_portConflict;
     QMap<QUuid, OutsideRun> m_outsideRuns;
-    QTimer *m_outsideWatch = nullptr;
-    // Scans run off the main thread; a result older than the last one
-    // applied is dropped.
-    quint64 m_outsideScansStarted = 0;
-    quint64 m_outsideScanApplied = 0;
     QMap<QUuid, PhoneShare *> m_phoneShares;
     QMap<QUuid, QMap<QString, Visit>> m_presence;
     QMap<QUuid, QList<FeedbackNote>> m_feedbackNotes;
-    QMap<QUuid, int> m_portOverrides;
     QSet<QUuid> m_quietStarts;
     QList<Leftover> m_leftovers;
     QPointer<SharingCenter> m_sharing;
@@ -319,8 +329,15 @@ private:
     // Once a registry was read or made in this launch, a missing file is a
     // fault to report, never a list that was emptied.
     bool m_hasLoaded = false;
+    bool m_started = false;
     std::optional<QMap<QString, QString>> m_launchEnvironment;
     RegistryWatcher *m_watcher = nullptr;
-    QString m_shortcutsDirectory;
-    QStringList m_legacyShortcutDirectories;
+
+    // The parts the store hands its concerns to. They hold on to the store,
+    // so they are made after, and go before, everything above.
+    RunRecords m_runRecords;
+    LauncherFiles m_launchers;
+    StatusPublisher m_status;
+    OutsideRunWatch m_outsideWatch;
+    PortKeeper m_ports;
 };

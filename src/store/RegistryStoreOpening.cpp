@@ -1,31 +1,29 @@
-// Opening, starting and stopping imlets, and the start environment.
+// Opening, starting and stopping imlets, imlet links, and the start environment.
 #include "RegistryStore.h"
 
 #include "LaunchEnvironment.h"
 #include "QuietStart.h"
 #include "Timestamp.h"
 #include "UuidText.h"
-#include "LinkPreviewStore.h"
 #include "PreviewStore.h"
-#include "ConnectionStore.h"
 #include "PhoneShare.h"
 #include "DesktopOpener.h"
 #include "PrivateFolder.h"
-#include "SocketTable.h"
 #include "WebAddress.h"
 #include "XdgPaths.h"
 #include "ManagedRun.h"
-#include "PortScanner.h"
+#include "ProcessSignals.h"
 #include "StopEscalation.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcessEnvironment>
-#include <QSet>
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,6 +31,9 @@ namespace {
 
 // How long the application's end waits for its runs before SIGKILL.
 constexpr std::chrono::milliseconds kTerminateGrace{300};
+// The quit waits 4 seconds at most for every run to end.
+const StopEscalation::Timing kStopAll{std::chrono::milliseconds(100), std::chrono::seconds(3),
+                                      std::chrono::seconds(4)};
 
 QString couldNotOpen(const QString &target)
 {
@@ -279,10 +280,7 @@ void RegistryStore::remove(const ProjectRecord &record)
 
     removeDockShortcuts(id);
     startScriptInApp(record);
-    PreviewStore::shared().deletePreview(id, previewsFolder());
-    LinkPreviewStore::shared().removeAll(id);
-    if (m_sharing)
-        m_sharing->connections()->forget(id);
+    emit imletsRemoved({id});
     setNotice(QStringLiteral("Removed %1").arg(record.name));
     if (m_selectedID == id)
         storeSelection(m_projects.isEmpty() ? std::nullopt : std::optional<QUuid>(m_projects.first().id));
@@ -297,6 +295,43 @@ void RegistryStore::terminateAllRuns()
             all.append(*stoppable);
     }
     StopEscalation::stopNow(all, kTerminateGrace);
+}
+
+QList<ManagedRun *> RegistryStore::runningRuns() const
+{
+    QList<ManagedRun *> running;
+    for (ManagedRun *run : m_runs) {
+        if (run->isRunning())
+            running << run;
+    }
+    return running;
+}
+
+void RegistryStore::stopAll(const std::function<void()> &then)
+{
+    // The groups are what the quit waits for; the runs themselves may be
+    // released while it waits (an imlet removed meanwhile).
+    QList<pid_t> groups;
+    for (ManagedRun *run : runningRuns()) {
+        groups << run->processGroup();
+        run->stop();
+    }
+
+    // Each run's own stop has sent its SIGTERM; this one waits for all of
+    // them at once. Not a child of the store: the answer to the quit must
+    // come even when the store goes first.
+    const auto send = [groups](int signal) {
+        if (signal == SIGKILL) {
+            for (const pid_t group : groups)
+                ProcessSignals::signalGroup(group, SIGKILL);
+        }
+    };
+    const auto done = [groups] { return std::none_of(groups.cbegin(), groups.cend(), ProcessSignals::groupExists); };
+    StopEscalation *stopping = StopEscalation::start(send, done, kStopAll);
+    QObject::connect(stopping, &StopEscalation::finished, stopping, [then](bool) {
+        if (then)
+            then();
+    });
 }
 
 void RegistryStore::revealInFinder(const ProjectRecord &record)
@@ -326,7 +361,7 @@ void RegistryStore::openChatLink(const ProjectRecord &record)
         // passes the editor's checks is handed on.
         const QString path = XdgPaths::expandTilde(session.target);
         const QString folder = QFileInfo(QFileInfo(path).canonicalFilePath()).absolutePath();
-        const QString launchers = QFileInfo(registryFolder() + QStringLiteral("/Session Launchers")).canonicalFilePath();
+        const QString launchers = QFileInfo(m_launchers.sessionLaunchersFolder()).canonicalFilePath();
         const bool inLaunchers = !launchers.isEmpty() && folder == launchers;
         // A session launcher is a script to run, which a file opener would
         // only show in an editor.
@@ -375,82 +410,70 @@ void RegistryStore::restart(const ProjectRecord &record)
     poll->start();
 }
 
+// ---- imlet links ----
+
+void RegistryStore::handleImletURL(const QUrl &url)
+{
+    if (url.scheme() != QLatin1String("imlet"))
+        return;
+    const QString host = url.host();
+    if (host != QLatin1String("start") && host != QLatin1String("open"))
+        return;
+
+    const QStringList components = url.path().split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    const auto id = components.isEmpty() ? std::nullopt : parseUuid(components.last());
+    const auto found = id ? record(*id) : std::nullopt;
+    if (!found) {
+        setErrorMessage(QStringLiteral(
+            "This app-menu shortcut's imlet is no longer in Imlet. Remove the shortcut from your app menu."));
+        return;
+    }
+
+    if (host == QLatin1String("open") || found->launch.kind == LaunchKind::none) {
+        show(*found);
+        return;
+    }
+    if (m_activeLaunchIDs.contains(found->id)) {
+        // A second click on a running imlet brings up its page in the
+        // browser, or the imlet itself while it has no address yet.
+        const ManagedRun *current = run(found->id);
+        if (current && current->detectedURL())
+            DesktopOpener::shared().openUrl(*current->detectedURL());
+        else
+            show(*found);
+        return;
+    }
+    open(*found, true);
+}
+
+void RegistryStore::show(const ProjectRecord &record)
+{
+    setSelectedID(record.id);
+    emit showProjectRequested(record.id);
+    emit activationRequested();
+}
+
 // ---- the start environment and ports ----
 
 QMap<QString, QString> RegistryStore::quietStart(const ProjectRecord &record)
 {
-    std::optional<int> port;
-    if (auto it = m_portOverrides.find(record.id); it != m_portOverrides.end()) {
-        port = it.value();
-        m_portOverrides.erase(it);
-    } else if (record.preferredPort) {
+    std::optional<int> port = m_ports.takeOneTimePort(record.id);
+    if (!port && record.preferredPort)
         port = int(*record.preferredPort);
-    }
     const EnvironmentMap environment = startEnvironment(m_launchEnvironment, port);
     if (!m_quietStarts.remove(record.id))
         return environment;
     return QuietStart::environment(environment, quietStartFolder(), QDateTime::currentDateTimeUtc());
 }
 
+void RegistryStore::markNextStartQuiet(const QUuid &id)
+{
+    m_quietStarts.insert(id);
+}
+
 QString RegistryStore::quietStartFolder() const
 {
     return registryFolder() + QStringLiteral("/Quiet Start");
-}
-
-std::optional<QString> RegistryStore::portHolderDescription(int port, const QUuid &id) const
-{
-    for (const ProjectRecord &r : m_projects) {
-        if (r.id == id)
-            continue;
-        const ManagedRun *other = run(r.id);
-        if (other && other->isRunning() && other->listeningPorts().contains(port))
-            return r.name;
-    }
-    const auto holder = PortScanner::holder(port);
-    if (!holder)
-        return std::nullopt;
-    const ManagedRun *own = run(id);
-    if (own && own->isRunning() && own->processGroup() == holder->processGroup)
-        return std::nullopt;
-    if (holder->otherUser)
-        return QStringLiteral("another user's program");
-    return QStringLiteral("%1 (PID %2)").arg(holder->name).arg(holder->pid);
-}
-
-std::optional<int> RegistryStore::freePort(const ProjectRecord &record, int port, bool fromCurrent) const
-{
-    // Ports come from the registry, which other programs write: one outside
-    // 1…65535 counts as not given.
-    auto valid = [](std::optional<qint64> p) -> std::optional<int> {
-        if (p && *p >= 1 && *p <= 65535)
-            return int(*p);
-        return std::nullopt;
-    };
-    std::optional<int> startPort = fromCurrent ? std::nullopt : valid(port);
-    if (!startPort) {
-        const ManagedRun *current = run(record.id);
-        if (current && current->isRunning() && !current->listeningPorts().isEmpty())
-            startPort = valid(current->listeningPorts().first());
-        if (!startPort)
-            startPort = valid(record.preferredPort);
-        if (!startPort)
-            startPort = valid(rememberedPort(record));
-        if (!startPort)
-            startPort = 3000;
-    }
-
-    // One look at the socket table answers every candidate; a listener of any
-    // user, seen or not, makes a port taken.
-    QSet<int> taken;
-    for (const auto &socket : SocketTable::tcpSockets(SocketTable::stateBit(SocketTable::TcpState::Listen)))
-        taken.insert(socket.localPort);
-
-    const int last = std::min(*startPort + 199, 65535);
-    for (int candidate = *startPort + 1; candidate <= last; ++candidate) {
-        if (!taken.contains(candidate))
-            return candidate;
-    }
-    return std::nullopt;
 }
 
 QString RegistryStore::startScriptsFolder() const

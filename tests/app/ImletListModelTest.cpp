@@ -4,6 +4,7 @@
 #include "support/MessageCatcher.h"
 #include "support/RecordingOpener.h"
 #include "support/Sandbox.h"
+#include "support/StartedStore.h"
 #include "support/WaitFor.h"
 
 #include <QAbstractItemModelTester>
@@ -205,7 +206,7 @@ protected:
         model.reset();
         store.reset();
         writeRegistry(records);
-        store = std::make_unique<RegistryStore>(registryPath());
+        store = startedStore(registryPath());
         model = std::make_unique<ImletListModel>();
         tester = std::make_unique<QAbstractItemModelTester>(
             model.get(), QAbstractItemModelTester::FailureReportingMode::Warning);

@@ -9,6 +9,7 @@
 #include "ManagedRun.h"
 #include "RunNotifier.h"
 #include "support/Sandbox.h"
+#include "support/StartedStore.h"
 #include "support/WaitFor.h"
 
 #include <QDBusArgument>
@@ -179,7 +180,7 @@ protected:
     std::unique_ptr<RegistryStore> storeWith(const QList<ProjectRecord> &records)
     {
         writeRegistry(records);
-        return std::make_unique<RegistryStore>(registryPath());
+        return startedStore(registryPath());
     }
 
     // Runs the imlet through the store until its run has failed.

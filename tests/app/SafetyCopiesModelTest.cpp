@@ -4,6 +4,7 @@
 
 #include "support/RecordingOpener.h"
 #include "support/Sandbox.h"
+#include "support/StartedStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,7 +54,7 @@ protected:
         addCopy("projects-20250313-090000-000.json", registryOf({}), QDateTime(QDate(2025, 3, 13), QTime(9, 0)));
         addCopy("projects-20250306-090000-000.json", "{ broken", QDateTime(QDate(2025, 3, 6), QTime(9, 0)));
 
-        store = std::make_unique<RegistryStore>(registryPath());
+        store = startedStore(registryPath());
         model.now = [] { return QDateTime(QDate(2025, 3, 14), QTime(9, 26)); };
         model.setStore(store.get());
     }

@@ -42,6 +42,7 @@ TEST_F(MainWindowTest, ListsTheImletsOfTheRegistry)
 
     MessageCatcher catcher;
     RegistryStore store(registryPath());
+    store.start();
     QQmlEngine engine;
     setUpQmlEngine(engine);
     QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Imlet/app/MainWindow.qml")));

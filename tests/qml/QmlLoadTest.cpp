@@ -32,6 +32,7 @@ TEST_P(QmlFiles, LoadsWithoutWarnings)
     });
 
     RegistryStore store(registryPath());
+    store.start();
     const QString file = QString::fromUtf8(GetParam());
     QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Imlet/") + file));
     ASSERT_FALSE(component.isError()) << component.errorString().toStdString();

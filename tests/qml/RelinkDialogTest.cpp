@@ -32,6 +32,7 @@ TEST_F(RelinkDialogTest, TheFolderChooserAnswersTheStore)
 {
     writeFile(QStringLiteral("work/site/start.command"), "#!/bin/bash\n", 0700);
     RegistryStore store(registryPath());
+    store.start();
     const ProjectRecord record = siteRecord(QStringLiteral("~/code/site"), LaunchKind::command,
                                             QStringLiteral("~/code/site/start.command"));
     ASSERT_TRUE(store.save(record));

@@ -5,6 +5,7 @@
 
 #include "support/RecordingOpener.h"
 #include "support/Sandbox.h"
+#include "support/StartedStore.h"
 #include "support/WaitFor.h"
 
 #include <QDir>
@@ -118,7 +119,7 @@ protected:
 
     QQuickWindow *show()
     {
-        store = std::make_unique<RegistryStore>(registryPath());
+        store = startedStore(registryPath());
         QQmlComponent component(&engine);
         component.setData(R"(
 import QtQuick
@@ -220,7 +221,7 @@ TEST_F(SafetyCopiesViewTest, WithoutCopiesItSaysSo)
 // must list the copies made since.
 TEST_F(SafetyCopiesViewTest, OpeningTheDialogListsCopiesMadeSinceLaunch)
 {
-    store = std::make_unique<RegistryStore>(registryPath());
+    store = startedStore(registryPath());
     QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Imlet/app/MainWindow.qml")));
     std::unique_ptr<QObject> object(
         component.createWithInitialProperties({{QStringLiteral("store"), QVariant::fromValue(store.get())}}));

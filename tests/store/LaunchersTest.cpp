@@ -9,6 +9,7 @@
 #include "ManagedRun.h"
 #include "support/RecordingOpener.h"
 #include "support/Sandbox.h"
+#include "support/StartedStore.h"
 #include "support/WaitFor.h"
 
 #include <QBuffer>
@@ -85,7 +86,7 @@ protected:
     std::unique_ptr<RegistryStore> storeWith(const QList<ProjectRecord> &records)
     {
         writeRegistry(records);
-        return std::make_unique<RegistryStore>(registryPath());
+        return startedStore(registryPath());
     }
 
     QString applications() const { return path(".local/share/applications"); }

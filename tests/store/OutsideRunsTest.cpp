@@ -9,6 +9,7 @@
 #include "support/OrphanReaper.h"
 #include "support/RecordingOpener.h"
 #include "support/Sandbox.h"
+#include "support/StartedStore.h"
 #include "support/WaitFor.h"
 
 #include <QDir>
@@ -64,7 +65,7 @@ protected:
     RegistryStore &storeWith(const QList<ProjectRecord> &records)
     {
         writeRegistry(records);
-        m_store = std::make_unique<RegistryStore>(registryPath());
+        m_store = startedStore(registryPath());
         return *m_store;
     }
 

@@ -10,6 +10,7 @@
 #include "support/OrphanReaper.h"
 #include "support/RecordingOpener.h"
 #include "support/Sandbox.h"
+#include "support/StartedStore.h"
 #include "support/WaitFor.h"
 
 #include <QDir>
@@ -102,7 +103,7 @@ protected:
     RegistryStore &storeWith(const QList<ProjectRecord> &records)
     {
         writeRegistry(records);
-        store = std::make_unique<RegistryStore>(registryPath());
+        store = startedStore(registryPath());
         return *store;
     }
 
@@ -537,7 +538,42 @@ TEST_F(PortConflictTest, OneTimePortOfAStartThatFailedIsNotKept)
     s.start(record, freeLoopbackPort(), false);
     EXPECT_EQ(s.errorMessage(),
               "Imlet could not find ~/gone/Start missing.command. Check the launch target in Edit Imlet.");
-    EXPECT_FALSE(s.portOverrides().contains(record.id));
+    EXPECT_FALSE(s.hasOneTimePort(record.id));
+}
+
+TEST_F(PortConflictTest, FreePortSkipsEveryListener)
+{
+    QTcpServer a, b;
+    ASSERT_TRUE(a.listen(QHostAddress::LocalHost, 0));
+    const int start = a.serverPort() - 1;
+    b.listen(QHostAddress::LocalHost, quint16(start + 2));
+    storeWith({});
+    ProjectRecord record = commandImlet("x", "");
+    const auto found = store->freePort(record, start, false);
+    ASSERT_TRUE(found);
+    EXPECT_GT(*found, start);
+    EXPECT_NE(*found, int(a.serverPort()));
+    EXPECT_NE(*found, int(b.serverPort()));
+    // Nothing lies above the last port; no untried port is offered instead.
+    EXPECT_EQ(store->freePort(record, 65535, false), std::nullopt);
+
+    // Without a run, preferred or remembered port the search starts at 3000;
+    // a port no socket can have counts as none.
+    EXPECT_GT(store->freePort(record, 0, true).value_or(0), 3000);
+    record.preferredPort = 70000;
+    EXPECT_GT(store->freePort(record, 0, true).value_or(0), 3000);
+    record.preferredPort = 41000;
+    EXPECT_GT(store->freePort(record, 0, true).value_or(0), 41000);
+}
+
+TEST_F(PortConflictTest, PortOverrideIsUsedOnceThenThePreferredPort)
+{
+    ProjectRecord record = commandImlet("x", "");
+    record.preferredPort = 4100;
+    storeWith({record});
+    store->setOneTimePort(record.id, 4200);
+    EXPECT_EQ(store->quietStart(record).value("PORT"), "4200");
+    EXPECT_EQ(store->quietStart(record).value("PORT"), "4100");
 }
 
 }

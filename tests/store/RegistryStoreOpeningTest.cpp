@@ -6,6 +6,7 @@
 #include "ManagedRun.h"
 #include "support/RecordingOpener.h"
 #include "support/Sandbox.h"
+#include "support/StartedStore.h"
 #include "support/WaitFor.h"
 
 #include <QDir>
@@ -43,7 +44,7 @@ protected:
     std::unique_ptr<RegistryStore> storeWith(const QList<ProjectRecord> &records)
     {
         writeRegistry(records);
-        return std::make_unique<RegistryStore>(registryPath());
+        return startedStore(registryPath());
     }
 
     static bool groupGone(pid_t group) { return ::kill(-group, 0) != 0 && errno == ESRCH; }
@@ -193,41 +194,6 @@ TEST_F(RegistryStoreOpeningTest, OnlyAScriptInsideTheStartScriptsFolderIsDeleted
     }
     store->startScriptInApp(otherImlet("kept", LaunchKind::command, kept));
     EXPECT_FALSE(QFileInfo::exists(kept));
-}
-
-TEST_F(RegistryStoreOpeningTest, FreePortSkipsEveryListener)
-{
-    QTcpServer a, b;
-    ASSERT_TRUE(a.listen(QHostAddress::LocalHost, 0));
-    const int start = a.serverPort() - 1;
-    b.listen(QHostAddress::LocalHost, quint16(start + 2));
-    auto store = storeWith({});
-    ProjectRecord record = otherImlet("x", LaunchKind::command, "");
-    const auto found = store->freePort(record, start, false);
-    ASSERT_TRUE(found);
-    EXPECT_GT(*found, start);
-    EXPECT_NE(*found, int(a.serverPort()));
-    EXPECT_NE(*found, int(b.serverPort()));
-    // Nothing lies above the last port; no untried port is offered instead.
-    EXPECT_EQ(store->freePort(record, 65535, false), std::nullopt);
-
-    // Without a run, preferred or remembered port the search starts at 3000;
-    // a port no socket can have counts as none.
-    EXPECT_GT(store->freePort(record, 0, true).value_or(0), 3000);
-    record.preferredPort = 70000;
-    EXPECT_GT(store->freePort(record, 0, true).value_or(0), 3000);
-    record.preferredPort = 41000;
-    EXPECT_GT(store->freePort(record, 0, true).value_or(0), 41000);
-}
-
-TEST_F(RegistryStoreOpeningTest, PortOverrideIsUsedOnceThenThePreferredPort)
-{
-    ProjectRecord record = otherImlet("x", LaunchKind::command, "");
-    record.preferredPort = 4100;
-    auto store = storeWith({record});
-    store->portOverrides()[record.id] = 4200;
-    EXPECT_EQ(store->quietStart(record).value("PORT"), "4200");
-    EXPECT_EQ(store->quietStart(record).value("PORT"), "4100");
 }
 
 TEST_F(RegistryStoreOpeningTest, TogglingAStoppingImletDoesNothing)

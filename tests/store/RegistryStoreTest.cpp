@@ -1,3 +1,4 @@
+#include "ImletRemovals.h"
 #include "RegistryCodec.h"
 #include "RegistryFile.h"
 #include "RegistryStore.h"
@@ -115,6 +116,7 @@ protected:
 TEST_F(RegistryStoreTest, FirstLaunchWritesAnEmptyPrivateRegistry)
 {
     RegistryStore store(registryPath());
+    store.start();
 
     EXPECT_TRUE(store.projects().isEmpty());
     EXPECT_FALSE(store.selectedID());
@@ -126,6 +128,43 @@ TEST_F(RegistryStoreTest, FirstLaunchWritesAnEmptyPrivateRegistry)
     EXPECT_EQ(modeOf(QFileInfo(registryPath()).absolutePath()), mode_t(0700));
 }
 
+// The application makes its store before the views and the followers that
+// hear it; until start() the store must not have read, taken or watched
+// anything they would miss.
+TEST_F(RegistryStoreTest, AStoreThatIsNotStartedHasLoadedAndWatchesNothing)
+{
+    const ProjectRecord listed = makeRecord("listed");
+    writeRegistry({listed});
+    const QString running = writeFile(".local/share/Imlet/Running.json",
+                                      "[{\"projectID\": \"" + uuidText(QUuid::createUuid()).toLatin1()
+                                          + "\", \"name\": \"old\", \"processGroup\": 4242}]");
+    writeFile(".local/share/Imlet/Feedback/notes.json",
+              R"([{"id": "11111111-0000-4000-8000-000000000001", "imletID": ")" + uuidText(listed.id).toLatin1()
+                  + R"(", "from": "Ann", "note": "hi", "receivedAt": "2025-03-14T09:26:53Z"}])");
+    const QString elsewhere = path("elsewhere/projects.json");
+
+    RegistryStore idle(registryPath());
+    RegistryStore idleWithoutFile(elsewhere);
+    EXPECT_TRUE(idle.projects().isEmpty());
+    EXPECT_FALSE(idle.selectedID());
+    EXPECT_TRUE(idle.feedbackNotes().isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(running)) << "the last launch's record is left for start()";
+    EXPECT_NE(LinkPreviewStore::shared().folder(), idle.linkPreviewFolder());
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(elsewhere).absolutePath())) << "no first registry is made";
+
+    // Another program's change reaches a started store, never the idle one.
+    RegistryStore started(registryPath());
+    started.start();
+    EXPECT_FALSE(QFileInfo::exists(running));
+    writeRegistry({listed, makeRecord("added")});
+    ASSERT_TRUE(waitUntil([&] { return started.projects().size() == 2; }, std::chrono::seconds(10)));
+    EXPECT_TRUE(idle.projects().isEmpty());
+
+    idle.start();
+    EXPECT_EQ(idle.projects().size(), 2);
+    EXPECT_EQ(idle.feedbackNotes().value(listed.id).size(), 1);
+}
+
 TEST_F(RegistryStoreTest, ListsNewestFirstAndKeepsFileOrderForTies)
 {
     writeRegistry({
@@ -135,6 +174,7 @@ TEST_F(RegistryStoreTest, ListsNewestFirstAndKeepsFileOrderForTies)
         makeRecord("january too", "2025-01-01T00:00:00.000Z"),
     });
     RegistryStore store(registryPath());
+    store.start();
     EXPECT_EQ(names(store.projects()), (QStringList{"march", "january", "january too", "undated"}));
     // The file keeps the order its writers gave it.
     EXPECT_EQ(names(readRegistry().projects), (QStringList{"january", "undated", "march", "january too"}));
@@ -147,6 +187,7 @@ TEST_F(RegistryStoreTest, SelectionComesBackFromTheLastLaunch)
     writeRegistry({older, newer});
     {
         RegistryStore store(registryPath());
+        store.start();
         EXPECT_EQ(store.selectedID(), newer.id) << "without a remembered id the first record is selected";
         store.setSelectedID(older.id);
         // Clearing the selection keeps the remembered id.
@@ -154,6 +195,7 @@ TEST_F(RegistryStoreTest, SelectionComesBackFromTheLastLaunch)
     }
     EXPECT_EQ(Defaults::shared().stringValue("lastSelectedID"), uuidText(older.id));
     RegistryStore again(registryPath());
+    again.start();
     EXPECT_EQ(again.selectedID(), older.id);
 }
 
@@ -162,6 +204,7 @@ TEST_F(RegistryStoreTest, SettingTheSameSelectionStillAnnouncesIt)
     const ProjectRecord record = makeRecord("one");
     writeRegistry({record});
     RegistryStore store(registryPath());
+    store.start();
     QSignalSpy spy(&store, &RegistryStore::selectedIDChanged);
     store.setSelectedID(record.id);
     store.setSelectedID(record.id);
@@ -173,6 +216,7 @@ TEST_F(RegistryStoreTest, BrokenRegistryIsLeftAloneUntilFixed)
     writeFile(".local/share/Imlet/projects.json", "{\"version\": 1, \"projects\": [");
     const QByteArray broken = readFile(registryPath());
     RegistryStore store(registryPath());
+    store.start();
 
     EXPECT_TRUE(store.isRegistryUnreadable());
     EXPECT_TRUE(store.errorMessage().startsWith(
@@ -198,6 +242,7 @@ TEST_F(RegistryStoreTest, SaveWritesOnTopOfAnotherProgramsChange)
 {
     writeRegistry({makeRecord("mine")}, 7);
     RegistryStore store(registryPath());
+    store.start();
     auto skill = startPython(kSkillWriter, {registryPath(), "1", "skill"}, false);
     ASSERT_TRUE(skill->waitForFinished(30000));
 
@@ -212,6 +257,7 @@ TEST_F(RegistryStoreTest, SaveWaitsForTheLockAndThenKeepsTheOtherChange)
 {
     writeRegistry({makeRecord("mine")});
     RegistryStore store(registryPath());
+    store.start();
     auto skill = startPython(kSkillWriter, {registryPath(), "1", "skill", "1.0"}, true);
 
     ASSERT_TRUE(store.save(makeRecord("added")));
@@ -224,6 +270,7 @@ TEST_F(RegistryStoreTest, LockHeldTooLongFailsTheSaveInsteadOfFreezing)
     writeRegistry({makeRecord("mine")});
     const QByteArray before = readFile(registryPath());
     RegistryStore store(registryPath());
+    store.start();
     auto holder = startPython(kLockHolder, {RegistryFile::lockFilePath(registryPath()), "30"}, true);
 
     EXPECT_FALSE(store.save(makeRecord("added")));
@@ -237,6 +284,7 @@ TEST_F(RegistryStoreTest, LockHeldTooLongFailsTheSaveInsteadOfFreezing)
 TEST_F(RegistryStoreTest, ASuccessfulSaveClearsAnErrorStillShowing)
 {
     RegistryStore store(registryPath());
+    store.start();
     store.setErrorMessage("Something went wrong.");
     ASSERT_TRUE(store.save(makeRecord("added")));
     EXPECT_TRUE(store.errorMessage().isEmpty());
@@ -246,6 +294,7 @@ TEST_F(RegistryStoreTest, RecordSaveSelectsEvenWhenRefused)
 {
     writeFile(".local/share/Imlet/projects.json", "not json");
     RegistryStore store(registryPath());
+    store.start();
     const ProjectRecord record = makeRecord("refused");
     EXPECT_FALSE(store.save(record));
     EXPECT_EQ(store.selectedID(), record.id);
@@ -257,6 +306,7 @@ TEST_F(RegistryStoreTest, FavouriteChangesNeitherDateNorOrderNorSelection)
     const ProjectRecord b = makeRecord("b", "2025-01-01T00:00:00.000Z");
     writeRegistry({a, b});
     RegistryStore store(registryPath());
+    store.start();
     store.setSelectedID(a.id);
 
     store.toggleFavorite(*store.record(b.id));
@@ -273,6 +323,8 @@ TEST_F(RegistryStoreTest, RecordRemovedElsewhereTakesItsPreviewsAndSelectionWith
     const ProjectRecord gone = makeRecord("gone", "2025-01-01T00:00:00.000Z");
     writeRegistry({kept, gone});
     RegistryStore store(registryPath());
+    followImletRemovals(store);
+    store.start();
     store.setSelectedID(gone.id);
     const QString preview = writeFile(".local/share/Imlet/Previews/" + uuidText(gone.id) + ".png", "png");
     const QString linkInfo = writeFile(".local/share/Imlet/LinkPreviews/" + uuidText(gone.id) + ".json", "{}");
@@ -288,11 +340,52 @@ TEST_F(RegistryStoreTest, RecordRemovedElsewhereTakesItsPreviewsAndSelectionWith
     EXPECT_EQ(notices.count(), 0) << "a removed imlet that was not running gives no notice";
 }
 
+// The stores below the registry store hear of removals only through this
+// signal, so each removal must be told once and name every imlet it took.
+TEST_F(RegistryStoreTest, RemovalsAreAnnouncedOnceWithEveryId)
+{
+    const ProjectRecord kept = makeRecord("kept", "2025-03-01T00:00:00.000Z");
+    const ProjectRecord a = makeRecord("a", "2025-02-01T00:00:00.000Z");
+    const ProjectRecord b = makeRecord("b", "2025-01-01T00:00:00.000Z");
+    struct Row {
+        const char *what;
+        std::function<void(RegistryStore &)> change;
+        QSet<QUuid> removed; // empty: no announcement at all
+    };
+    const Row rows[] = {
+        {"removed through the store", [&](RegistryStore &store) { store.remove(a); }, {a.id}},
+        {"two removed by another program",
+         [&](RegistryStore &) { writeRegistry({kept}); }, {a.id, b.id}},
+        {"one added by another program",
+         [&](RegistryStore &) { writeRegistry({kept, a, b, makeRecord("new")}); }, {}},
+        {"the registry vanishing for a moment", [&](RegistryStore &) { QFile::remove(registryPath()); }, {}},
+    };
+    for (const Row &row : rows) {
+        writeRegistry({kept, a, b});
+        RegistryStore store(registryPath());
+        store.start();
+        QSignalSpy announced(&store, &RegistryStore::imletsRemoved);
+        row.change(store);
+        // What the watcher does next; after the store's own save it finds
+        // nothing new to announce.
+        store.reloadIfChanged();
+
+        ASSERT_EQ(announced.count(), row.removed.isEmpty() ? 0 : 1) << row.what;
+        if (row.removed.isEmpty())
+            continue;
+        const QList<QUuid> ids = announced.first().first().value<QList<QUuid>>();
+        EXPECT_EQ(ids.size(), row.removed.size()) << row.what;
+        EXPECT_EQ(QSet<QUuid>(ids.begin(), ids.end()), row.removed) << row.what;
+    }
+}
+
 TEST_F(RegistryStoreTest, RegistryVanishingForAMomentIsNotARemoval)
 {
     const ProjectRecord record = makeRecord("survivor");
     writeRegistry({record});
     RegistryStore store(registryPath());
+    followImletRemovals(store);
+    store.start();
     const QString preview = writeFile(".local/share/Imlet/Previews/" + uuidText(record.id) + ".png", "png");
     const QByteArray content = readFile(registryPath());
 
@@ -318,6 +411,7 @@ TEST_F(RegistryStoreTest, ReplacementWithTheSameTimeAndSizeIsStillNoticed)
 {
     writeRegistry({makeRecord("aaaa")});
     RegistryStore store(registryPath());
+    store.start();
     struct stat before {};
     ASSERT_EQ(::stat(QFile::encodeName(registryPath()).constData(), &before), 0);
 
@@ -340,6 +434,7 @@ TEST_F(RegistryStoreTest, FirstRegistryMadeElsewhereIsNotOverwritten)
     QDir().mkpath(QFileInfo(registryPath()).absolutePath());
     auto skill = startPython(kSkillWriter, {registryPath(), "1", "skill", "1.0"}, true);
     RegistryStore store(registryPath());
+    store.start();
     ASSERT_TRUE(skill->waitForFinished(30000));
     EXPECT_EQ(names(readRegistry().projects), QStringList{"skill 0"});
     EXPECT_EQ(names(store.projects()), QStringList{"skill 0"});
@@ -349,6 +444,7 @@ TEST_F(RegistryStoreTest, ChangeByAnotherProgramReachesTheStoreWithoutARestart)
 {
     writeRegistry({makeRecord("mine")});
     RegistryStore store(registryPath());
+    store.start();
     auto skill = startPython(kSkillWriter, {registryPath(), "1", "skill"}, false);
     ASSERT_TRUE(skill->waitForFinished(30000));
     EXPECT_TRUE(waitUntil([&] { return store.projects().size() == 2; }, std::chrono::seconds(10)));
@@ -358,6 +454,7 @@ TEST_F(RegistryStoreTest, ConcurrentWritersLoseNothing)
 {
     writeRegistry({});
     RegistryStore store(registryPath());
+    store.start();
     std::vector<std::unique_ptr<QProcess>> writers;
     for (int i = 0; i < 8; ++i)
         writers.push_back(startPython(kSkillWriter, {registryPath(), "25", QStringLiteral("writer%1").arg(i)}, false));
@@ -418,6 +515,8 @@ TEST_F(RegistryStoreTest, FeedbackNotesAreGroupedByImlet)
     writeFile(".local/share/Imlet/Feedback/notes.json", QJsonDocument(notes).toJson());
 
     RegistryStore store(registryPath());
+
+    store.start();
     ASSERT_EQ(store.feedbackNotes().size(), 2);
     const auto forA = store.feedbackNotes().value(*parseUuid(a));
     ASSERT_EQ(forA.size(), 2);
@@ -431,13 +530,75 @@ TEST_F(RegistryStoreTest, UnreadableFeedbackLeavesNoNotesAndNoError)
               R"([{"id": "11111111-0000-4000-8000-000000000001", "imletID": "x", "from": "Ann", "note": "",
                    "receivedAt": "2025-03-14T09:26:53.589Z"}])");
     RegistryStore store(registryPath());
+    store.start();
     EXPECT_TRUE(store.feedbackNotes().isEmpty());
     EXPECT_TRUE(store.errorMessage().isEmpty());
+}
+
+// The window only shows the notice; how long it stays is the store's rule.
+// The timer is the test's, so no test waits the three seconds.
+TEST_F(RegistryStoreTest, ANoticeClearsItselfThreeSecondsAfterTheLatestOne)
+{
+    struct Pending {
+        std::chrono::milliseconds delay;
+        std::function<void()> expire;
+    };
+    QList<Pending> pending;
+    RegistryStore store(registryPath());
+    store.setNoticeTimer([&](std::chrono::milliseconds delay, std::function<void()> expire) {
+        pending.append({delay, std::move(expire)});
+    });
+
+    store.setNotice("Removed one");
+    ASSERT_EQ(pending.size(), 1);
+    EXPECT_EQ(pending[0].delay, std::chrono::seconds(3));
+    store.setNotice("Removed two");
+    pending[0].expire();
+    EXPECT_EQ(store.notice(), "Removed two") << "the older notice's time ran out, not this one's";
+    pending[1].expire();
+    EXPECT_EQ(store.notice(), QString());
+
+    // The same text again starts the time again too.
+    store.setNotice("Stopped web");
+    store.setNotice("Stopped web");
+    pending[2].expire();
+    EXPECT_EQ(store.notice(), "Stopped web");
+    pending[3].expire();
+    EXPECT_EQ(store.notice(), QString());
+
+    // A dismissed notice's time runs out without touching the next one.
+    store.setNotice("Relinked site");
+    store.dismissNotice();
+    EXPECT_EQ(store.notice(), QString());
+    store.setNotice("Restored the list");
+    pending[4].expire();
+    EXPECT_EQ(store.notice(), "Restored the list");
+    EXPECT_EQ(pending.size(), 6) << "clearing a notice sets no time of its own";
+}
+
+TEST_F(RegistryStoreTest, DismissingTheErrorOrTheNoticeLeavesTheOther)
+{
+    RegistryStore store(registryPath());
+    store.setNoticeTimer([](std::chrono::milliseconds, std::function<void()>) {});
+    QSignalSpy errors(&store, &RegistryStore::errorMessageChanged);
+
+    store.setErrorMessage("Your changes could not be saved.");
+    store.setNotice("Relinked site");
+    store.dismissError();
+    EXPECT_EQ(store.errorMessage(), QString());
+    EXPECT_EQ(store.notice(), "Relinked site");
+    EXPECT_EQ(errors.count(), 2);
+
+    store.setErrorMessage("Your changes could not be saved.");
+    store.dismissNotice();
+    EXPECT_EQ(store.notice(), QString());
+    EXPECT_EQ(store.errorMessage(), "Your changes could not be saved.");
 }
 
 TEST_F(RegistryStoreTest, LinkPreviewsFetchOnlyWhilePreviewsAreEnabled)
 {
     RegistryStore store(registryPath());
+    store.start();
     EXPECT_FALSE(LinkPreviewStore::shared().canFetch());
     EXPECT_EQ(LinkPreviewStore::shared().folder(), store.linkPreviewFolder());
     store.setPreviewsEnabled(true);
@@ -460,6 +621,7 @@ TEST_F(RegistryStoreTest, UnreadValuesSurviveASaveThroughTheStore)
         "color": {"r": 1, "g": 0.5}, "preferredPort": "3000"}]})";
     writeFile(".local/share/Imlet/projects.json", stored);
     RegistryStore store(registryPath());
+    store.start();
     ASSERT_EQ(store.projects().size(), 1);
     EXPECT_FALSE(store.projects().first().preferredPort);
 

@@ -61,6 +61,7 @@ TEST_P(RelinkKinds, CarriesTheTargetOverOnlyWhenItLayInsideAndExists)
     for (const char *file : row.files)
         writeFile(QString::fromUtf8(file), "#!/bin/bash\n", 0700);
     RegistryStore store(registryPath());
+    store.start();
     const ProjectRecord record = siteRecord(expanded(row.projectPath), row.kind, expanded(row.target));
     ASSERT_TRUE(store.save(record));
     store.setSelectedID(std::nullopt);
@@ -128,6 +129,7 @@ TEST_F(RelinkTest, AFolderIsMissingOnlyWhenNothingStandsAtItsPath)
     writeFile(QStringLiteral("notes.txt"), "a file, not a folder");
     QDir().mkpath(path(QStringLiteral("code/site")));
     RegistryStore store(registryPath());
+    store.start();
     const struct {
         const char *name;
         QString projectPath;
@@ -153,6 +155,7 @@ TEST_F(RelinkTest, ARefusedSaveKeepsItsErrorAndChangesNothing)
     writeFile(QStringLiteral(".local/share/Imlet/projects.json"), "{ broken");
     writeFile(QStringLiteral("work/site/start.command"), "#!/bin/bash\n", 0700);
     RegistryStore store(registryPath());
+    store.start();
     ASSERT_TRUE(store.isRegistryUnreadable());
     const QString refusal = QStringLiteral(
         "Imlet can't save changes because the project registry could not be read. Fix or restore projects.json first.");
@@ -178,6 +181,7 @@ TEST_F(RelinkTest, TheWindowIsAskedForTheFolderAndItsAnswerRelinks)
 {
     writeFile(QStringLiteral("work/site/start.command"), "#!/bin/bash\n", 0700);
     RegistryStore store(registryPath());
+    store.start();
     const ProjectRecord record = siteRecord(QStringLiteral("~/code/site"), LaunchKind::command,
                                             QStringLiteral("~/code/site/start.command"));
     ASSERT_TRUE(store.save(record));

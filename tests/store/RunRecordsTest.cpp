@@ -7,6 +7,7 @@
 #include "support/OrphanReaper.h"
 #include "support/RecordingOpener.h"
 #include "support/Sandbox.h"
+#include "support/StartedStore.h"
 #include "support/WaitFor.h"
 
 #include <QDateTime>
@@ -182,7 +183,7 @@ protected:
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(RegistryCodec::encode(content));
         file.close();
-        m_stores.push_back(std::make_unique<RegistryStore>(at));
+        m_stores.push_back(startedStore(at));
         return m_stores.back().get();
     }
 

@@ -130,6 +130,7 @@ protected:
 TEST_F(SafetyCopiesStoreTest, TheFirstLaunchCopiesNothingAndSavesCopyAtMostEveryTenMinutes)
 {
     RegistryStore store(registryPath());
+    store.start();
     ASSERT_TRUE(QFileInfo::exists(registryPath()));
     EXPECT_TRUE(store.safetyCopyURLs().isEmpty()) << "the empty registry of a first launch needs no copy";
     const QByteArray beforeSave = readFile(registryPath());
@@ -152,6 +153,7 @@ TEST_F(SafetyCopiesStoreTest, RestoringTheOldestOfTenReplacesTheListAndPushesItO
     writeRegistry(registryOf({QStringLiteral("current")}));
     const QByteArray current = readFile(registryPath());
     RegistryStore store(registryPath());
+    store.start();
     const auto oldest = listedCopy(store, made.first());
     ASSERT_TRUE(oldest);
     const QByteArray oldestBytes = readFile(made.first());
@@ -173,6 +175,7 @@ TEST_F(SafetyCopiesStoreTest, ARestoreCanBeUndone)
     const QStringList made = makeTenCopies();
     writeRegistry(registryOf({QStringLiteral("tally"), QStringLiteral("notes")}));
     RegistryStore store(registryPath());
+    store.start();
     const QStringList before = store.projectNames();
 
     store.restore(*listedCopy(store, made.at(4)));
@@ -200,6 +203,7 @@ TEST_F(SafetyCopiesStoreTest, ACopyThatDoesNotReadChangesNothing)
     };
     writeRegistry(registryOf({QStringLiteral("current")}));
     RegistryStore store(registryPath());
+    store.start();
     const QByteArray current = readFile(registryPath());
 
     for (const Row &row : rows) {
@@ -232,6 +236,7 @@ TEST_F(SafetyCopiesStoreTest, RestoringWhileTheRegistryIsUnreadableShowsTheResto
     const QStringList made = makeTenCopies();
     writeRegistry("{ this is not the registry");
     RegistryStore store(registryPath());
+    store.start();
     ASSERT_TRUE(store.isRegistryUnreadable());
 
     store.restore(*listedCopy(store, made.last()));
@@ -253,6 +258,7 @@ TEST_F(SafetyCopiesStoreTest, RestoringWithoutARegistryMakesNoCopy)
     const QString copyPath = writeCopy(QStringLiteral("projects-20250314-090000-000.json"),
                                        registryOf({QStringLiteral("saved")}), kStart);
     RegistryStore store(registryPath());
+    store.start();
     ASSERT_TRUE(QFile::remove(registryPath()));
 
     store.restore(*listedCopy(store, copyPath));
@@ -269,6 +275,7 @@ TEST_F(SafetyCopiesStoreTest, ARestoreWaitsForAShortLockAndGivesUpOnALongOne)
     writeRegistry(registryOf({QStringLiteral("current")}));
     const QByteArray current = readFile(registryPath());
     RegistryStore store(registryPath());
+    store.start();
     const QString lockPath = QFileInfo(registryPath()).absolutePath() + QStringLiteral("/projects.lock");
     const QStringList copiesBefore = store.safetyCopyURLs();
 

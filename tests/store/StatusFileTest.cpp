@@ -7,6 +7,7 @@
 #include "ManagedRun.h"
 #include "support/RecordingOpener.h"
 #include "support/Sandbox.h"
+#include "support/StartedStore.h"
 #include "support/WaitFor.h"
 
 #include <QDir>
@@ -63,7 +64,7 @@ protected:
         EXPECT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(RegistryCodec::encode(contents));
         out.close();
-        m_store = std::make_unique<RegistryStore>(file);
+        m_store = startedStore(file);
         return *m_store;
     }
 

@@ -21,6 +21,8 @@ int main(int argc, char **argv)
     const QString prefix = QString::fromLocal8Bit(argv[3]);
 
     RegistryStore store(registry);
+
+    store.start();
     for (int i = 0; i < count; ++i) {
         ProjectRecord record(QUuid::createUuid(), QStringLiteral("%1 %2").arg(prefix).arg(i), QStringLiteral("Saved."),
                              QStringLiteral("Other"), QStringLiteral("/tmp"), LaunchAction::none(), std::nullopt,

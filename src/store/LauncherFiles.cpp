@@ -1,15 +1,12 @@
-// App-menu launchers, session launchers and imlet links of the registry store.
-#include "RegistryStore.h"
+#include "LauncherFiles.h"
 
 #include "LauncherIcon.h"
 #include "UuidText.h"
 #include "AppLocations.h"
 #include "AtomicFile.h"
 #include "DesktopEntry.h"
-#include "DesktopOpener.h"
 #include "PrivateFolder.h"
 #include "XdgPaths.h"
-#include "ManagedRun.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -66,17 +63,29 @@ bool isOurLauncher(const QString &path, const QString &name, const QStringList &
 
 }
 
+LauncherFiles::LauncherFiles(const QString &registryFolder)
+    : m_registryFolder(registryFolder)
+    , m_shortcutsDirectory(XdgPaths::dataHome() + QStringLiteral("/applications"))
+    , m_legacyShortcutDirectories{XdgPaths::home() + QStringLiteral("/Applications/Imlet Shortcuts")}
+{
+}
+
+QString LauncherFiles::sessionLaunchersFolder() const
+{
+    return m_registryFolder + QStringLiteral("/Session Launchers");
+}
+
 // ---- app-menu launchers ----
 
-std::optional<QString> RegistryStore::addToDock(const ProjectRecord &record, bool showGuide)
+std::optional<QString> LauncherFiles::addToDock(const ProjectRecord &record, QString *error) const
 {
     if (record.launch.kind == LaunchKind::none) {
-        setErrorMessage(QStringLiteral("Add a start action before adding this imlet to the app menu."));
+        *error = QStringLiteral("Add a start action before adding this imlet to the app menu.");
         return std::nullopt;
     }
     const QString failed = QStringLiteral("The app-menu shortcut couldn't be created. ");
     if (const auto made = AtomicFile::makePrivateFolder(m_shortcutsDirectory); !made) {
-        setErrorMessage(failed + made.error);
+        *error = failed + made.error;
         return std::nullopt;
     }
     removeDockShortcuts(record.id);
@@ -86,9 +95,8 @@ std::optional<QString> RegistryStore::addToDock(const ProjectRecord &record, boo
     const QString application = AppLocations::applicationPath();
     const auto exec = DesktopEntry::execValue({application, startURL(record).toString()});
     if (!exec) {
-        setErrorMessage(failed
-                        + QStringLiteral("The path of Imlet, %1, holds characters an app-menu entry can't carry.")
-                              .arg(application));
+        *error = failed
+            + QStringLiteral("The path of Imlet, %1, holds characters an app-menu entry can't carry.").arg(application);
         return std::nullopt;
     }
 
@@ -109,16 +117,13 @@ std::optional<QString> RegistryStore::addToDock(const ProjectRecord &record, boo
     entry.setValue(QStringLiteral("StartupNotify"), QStringLiteral("false"));
     entry.setValue(kIdKey, uuidText(record.id));
     if (const auto written = AtomicFile::write(launcher, entry.toBytes(), 0755); !written) {
-        setErrorMessage(failed + written.error);
+        *error = failed + written.error;
         return std::nullopt;
     }
-
-    if (showGuide)
-        setDockGuide(DockGuide{record, launcher});
     return launcher;
 }
 
-void RegistryStore::removeDockShortcuts(const QUuid &id)
+void LauncherFiles::removeDockShortcuts(const QUuid &id) const
 {
     const QStringList identifiers = launcherIdentifiers(id);
     const QStringList folders = QStringList{m_shortcutsDirectory} + m_legacyShortcutDirectories;
@@ -150,57 +155,14 @@ void RegistryStore::removeDockShortcuts(const QUuid &id)
     }
 }
 
-QUrl RegistryStore::startURL(const ProjectRecord &record)
+QUrl LauncherFiles::startURL(const ProjectRecord &record)
 {
     return QUrl(QStringLiteral("imlet://start/") + uuidText(record.id));
 }
 
-// ---- links ----
-
-void RegistryStore::handleImletURL(const QUrl &url)
-{
-    if (url.scheme() != QLatin1String("imlet"))
-        return;
-    const QString host = url.host();
-    if (host != QLatin1String("start") && host != QLatin1String("open"))
-        return;
-
-    const QStringList components = url.path().split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    const auto id = components.isEmpty() ? std::nullopt : parseUuid(components.last());
-    const auto found = id ? record(*id) : std::nullopt;
-    if (!found) {
-        setErrorMessage(QStringLiteral(
-            "This app-menu shortcut's imlet is no longer in Imlet. Remove the shortcut from your app menu."));
-        return;
-    }
-
-    if (host == QLatin1String("open") || found->launch.kind == LaunchKind::none) {
-        show(*found);
-        return;
-    }
-    if (m_activeLaunchIDs.contains(found->id)) {
-        // A second click on a running imlet brings up its page in the
-        // browser, or the imlet itself while it has no address yet.
-        const ManagedRun *current = run(found->id);
-        if (current && current->detectedURL())
-            DesktopOpener::shared().openUrl(*current->detectedURL());
-        else
-            show(*found);
-        return;
-    }
-    open(*found, true);
-}
-
-void RegistryStore::show(const ProjectRecord &record)
-{
-    setSelectedID(record.id);
-    emit showProjectRequested(record.id);
-    emit activationRequested();
-}
-
 // ---- what every record save prepares ----
 
-std::optional<SessionReference> RegistryStore::writeSessionLauncher(const ProjectRecord &record, QString *error)
+std::optional<SessionReference> LauncherFiles::writeSessionLauncher(const ProjectRecord &record, QString *error) const
 {
     if (!record.session)
         return std::nullopt;
@@ -216,7 +178,7 @@ std::optional<SessionReference> RegistryStore::writeSessionLauncher(const Projec
         return session;
     }
 
-    const QString folder = registryFolder() + QStringLiteral("/Session Launchers");
+    const QString folder = sessionLaunchersFolder();
     if (const auto made = AtomicFile::makePrivateFolder(folder); !made) {
         *error = made.error;
         return std::nullopt;
@@ -242,12 +204,12 @@ std::optional<SessionReference> RegistryStore::writeSessionLauncher(const Projec
     return session;
 }
 
-std::optional<QString> RegistryStore::importIcon(const ProjectRecord &record, QString *error)
+std::optional<QString> LauncherFiles::importIcon(const ProjectRecord &record, QString *error) const
 {
     if (!record.iconPath || record.iconPath->isEmpty())
         return std::nullopt;
     const QString source = XdgPaths::expandTilde(*record.iconPath);
-    const QString folder = registryFolder() + QStringLiteral("/Project Icons");
+    const QString folder = m_registryFolder + QStringLiteral("/Project Icons");
     const QFileInfo sourceInfo(source);
     if (QDir::cleanPath(sourceInfo.absolutePath()) == QDir::cleanPath(folder))
         return source;

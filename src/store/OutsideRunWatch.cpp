@@ -1,4 +1,5 @@
-// Copies of imlets running outside Imlet.
+#include "OutsideRunWatch.h"
+
 #include "RegistryStore.h"
 
 #include "XdgPaths.h"
@@ -39,50 +40,49 @@ QThreadPool *scanPool()
 
 }
 
-void RegistryStore::startOutsideWatch(int seconds)
+OutsideRunWatch::OutsideRunWatch(RegistryStore &store)
+    : m_store(store)
 {
-    if (m_outsideWatch) {
-        m_outsideWatch->stop();
-        m_outsideWatch->deleteLater();
-    }
-    m_outsideWatch = new QTimer(this);
-    m_outsideWatch->setInterval(seconds * 1000);
-    connect(m_outsideWatch, &QTimer::timeout, this, &RegistryStore::scanOutsideRuns);
-    m_outsideWatch->start();
+    connect(&m_timer, &QTimer::timeout, this, &OutsideRunWatch::scanOutsideRuns);
+}
+
+void OutsideRunWatch::startOutsideWatch(int seconds)
+{
+    m_timer.start(seconds * 1000);
     scanOutsideRuns();
 }
 
-void RegistryStore::scanOutsideRuns()
+void OutsideRunWatch::scanOutsideRuns()
 {
     QList<ProjectRecord> wanted;
-    for (const ProjectRecord &r : m_projects) {
-        const ManagedRun *managed = run(r.id);
+    for (const ProjectRecord &r : m_store.projects()) {
+        const ManagedRun *managed = m_store.run(r.id);
         if (r.isCommand() && !r.projectPath.isEmpty() && !(managed && managed->isRunning()))
             wanted.append(r);
     }
 
-    const quint64 scan = ++m_outsideScansStarted;
+    const quint64 scan = ++m_scansStarted;
     if (wanted.isEmpty()) {
-        m_outsideScanApplied = scan;
-        if (!m_outsideRuns.isEmpty()) {
-            setOutsideRuns({});
-            writeStatusFile();
+        m_scanApplied = scan;
+        if (!m_store.outsideRuns().isEmpty()) {
+            m_store.setOutsideRuns({});
+            m_store.writeStatusFile();
         }
         return;
     }
 
     OutsideRunFinder::Search search;
-    for (const ManagedRun *managed : m_runs) {
+    for (const ManagedRun *managed : m_store.runs()) {
         if (managed->isRunning())
             search.excludingGroups.insert(managed->processGroup());
     }
     for (const ProjectRecord &r : wanted) {
-        search.ports.insert(r.id, r.preferredPort ? std::optional<int>(int(*r.preferredPort)) : rememberedPort(r));
+        search.ports.insert(r.id, r.preferredPort ? std::optional<int>(int(*r.preferredPort)) : m_store.rememberedPort(r));
         search.folders.append({r.id, XdgPaths::expandTilde(r.projectPath)});
     }
 
     const OutsideRunFinder::Finder find = OutsideRunFinder::finder();
-    QPointer<RegistryStore> self(this);
+    QPointer<OutsideRunWatch> self(this);
     QtConcurrent::run(scanPool(), [find, search] { return find(search); })
         .then(this, [self, scan](const QMap<QUuid, OutsideRun> &found) {
             if (!self)
@@ -90,22 +90,22 @@ void RegistryStore::scanOutsideRuns()
             // Scans overlap; one that began before the last applied result,
             // or before a stop finished, knows less and would bring back a
             // copy since stopped.
-            if (scan <= self->m_outsideScanApplied)
+            if (scan <= self->m_scanApplied)
                 return;
-            self->m_outsideScanApplied = scan;
-            if (found == self->m_outsideRuns)
+            self->m_scanApplied = scan;
+            if (found == self->m_store.outsideRuns())
                 return;
-            self->setOutsideRuns(found);
-            self->writeStatusFile();
+            self->m_store.setOutsideRuns(found);
+            self->m_store.writeStatusFile();
         });
 }
 
-void RegistryStore::stopOutsideRun(const ProjectRecord &record, bool thenStart)
+void OutsideRunWatch::stopOutsideRun(const ProjectRecord &record, bool thenStart)
 {
-    const auto listed = m_outsideRuns.constFind(record.id);
-    if (listed == m_outsideRuns.cend()) {
+    const auto listed = m_store.outsideRuns().constFind(record.id);
+    if (listed == m_store.outsideRuns().cend()) {
         if (thenStart)
-            open(record, true);
+            m_store.open(record, true);
         return;
     }
     const OutsideRun entry = listed.value();
@@ -122,21 +122,22 @@ void RegistryStore::stopOutsideRun(const ProjectRecord &record, bool thenStart)
             const bool processGone = !ProcessSignals::processExists(entry.pid);
             const std::optional<PortScanner::Holder> holder = PortScanner::holder(entry.port);
             const pid_t still = !processGone || !holder || holder->pid < 1 ? entry.pid : holder->pid;
-            setErrorMessage(QStringLiteral("%1 is still running outside Imlet (PID %2).").arg(record.name).arg(still));
+            m_store.setErrorMessage(
+                QStringLiteral("%1 is still running outside Imlet (PID %2).").arg(record.name).arg(still));
             return;
         }
 
-        if (m_outsideRuns.contains(record.id)) {
-            QMap<QUuid, OutsideRun> remaining = m_outsideRuns;
+        if (m_store.outsideRuns().contains(record.id)) {
+            QMap<QUuid, OutsideRun> remaining = m_store.outsideRuns();
             remaining.remove(record.id);
-            setOutsideRuns(remaining);
+            m_store.setOutsideRuns(remaining);
         }
         // A scan still under way may have seen the copy before it ended.
-        m_outsideScanApplied = m_outsideScansStarted;
-        writeStatusFile();
+        m_scanApplied = m_scansStarted;
+        m_store.writeStatusFile();
         if (thenStart)
-            open(record, false);
+            m_store.open(record, false);
         else
-            setNotice(QStringLiteral("Stopped %1").arg(record.name));
+            m_store.setNotice(QStringLiteral("Stopped %1").arg(record.name));
     });
 }

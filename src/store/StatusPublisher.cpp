@@ -1,4 +1,5 @@
-// The status file for the command-line helper and the command bridge.
+#include "StatusPublisher.h"
+
 #include "RegistryStore.h"
 
 #include "Timestamp.h"
@@ -39,17 +40,23 @@ std::optional<ImletStatusFile::Run> outsideStatusRun(const RegistryStore &store,
 
 }
 
-QString RegistryStore::statusFilePath() const
+StatusPublisher::StatusPublisher(RegistryStore &store)
+    : m_store(store)
 {
-    return registryFolder() + QLatin1Char('/') + ImletStatusFile::kFileName;
 }
 
-void RegistryStore::writeStatusFile()
+QString StatusPublisher::statusFilePath() const
+{
+    return m_store.registryFolder() + QLatin1Char('/') + ImletStatusFile::kFileName;
+}
+
+void StatusPublisher::writeStatusFile() const
 {
     QList<ImletStatusFile::Run> entries;
-    for (auto it = m_runs.cbegin(); it != m_runs.cend(); ++it) {
+    const QMap<QUuid, ManagedRun *> &runs = m_store.runs();
+    for (auto it = runs.cbegin(); it != runs.cend(); ++it) {
         const ManagedRun *managed = it.value();
-        const std::optional<ProjectRecord> found = record(managed->projectID());
+        const std::optional<ProjectRecord> found = m_store.record(managed->projectID());
         if (!found)
             continue;
         ImletStatusFile::Run entry;
@@ -66,8 +73,9 @@ void RegistryStore::writeStatusFile()
         entry.log = managed->logURL().toLocalFile();
         entries.append(entry);
     }
-    for (auto it = m_outsideRuns.cbegin(); it != m_outsideRuns.cend(); ++it) {
-        if (std::optional<ImletStatusFile::Run> entry = outsideStatusRun(*this, it.key(), it.value()))
+    const QMap<QUuid, OutsideRun> &outside = m_store.outsideRuns();
+    for (auto it = outside.cbegin(); it != outside.cend(); ++it) {
+        if (std::optional<ImletStatusFile::Run> entry = outsideStatusRun(m_store, it.key(), it.value()))
             entries.append(*entry);
     }
     ImletStatusFile::sortByName(entries);
@@ -84,32 +92,32 @@ void RegistryStore::writeStatusFile()
     AtomicFile::write(statusFilePath(), *bytes, 0600);
 }
 
-void RegistryStore::removeStatusFile()
+void StatusPublisher::removeStatusFile() const
 {
     QFile::remove(statusFilePath());
 }
 
-void RegistryStore::receiveCLICommand(const QString &text)
+void StatusPublisher::receiveCLICommand(const QString &text)
 {
     if (const std::optional<CLICommand> command = CLICommand::parse(text))
         handleCLICommand(command->word, command->id);
 }
 
-void RegistryStore::handleCLICommand(const QString &word, const QUuid &id)
+void StatusPublisher::handleCLICommand(const QString &word, const QUuid &id)
 {
-    const std::optional<ProjectRecord> found = record(id);
+    const std::optional<ProjectRecord> found = m_store.record(id);
     if (!found)
         return;
     if (word == QLatin1String("start")) {
-        handleImletURL(startURL(*found));
+        m_store.handleImletURL(RegistryStore::startURL(*found));
     } else if (word == QLatin1String("stop")) {
-        if (const ManagedRun *managed = run(id); managed && managed->isRunning())
-            stop(id);
-        else if (m_outsideRuns.contains(id))
-            stopOutsideRun(*found, false);
+        if (const ManagedRun *managed = m_store.run(id); managed && managed->isRunning())
+            m_store.stop(id);
+        else if (m_store.outsideRuns().contains(id))
+            m_store.stopOutsideRun(*found, false);
         else
-            stop(id);
+            m_store.stop(id);
     } else if (word == QLatin1String("restart")) {
-        restart(*found);
+        m_store.restart(*found);
     }
 }

@@ -1,4 +1,5 @@
-// Run logs, the record of live runs and leftovers of the registry store.
+#include "RunRecords.h"
+
 #include "RegistryStore.h"
 
 #include "UuidText.h"
@@ -14,20 +15,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
-#include <QPointer>
-#include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <limits>
-#include <memory>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,43 +34,10 @@ namespace {
 constexpr int kKeptLogs = 3;
 // A leftover gets SIGKILL after 3 seconds.
 const StopEscalation::Timing kLeftoverStop{std::chrono::milliseconds(100), std::chrono::seconds(3)};
-// The quit waits 4 seconds at most for every run to end.
-const StopEscalation::Timing kStopAll{std::chrono::milliseconds(100), std::chrono::seconds(3),
-                                      std::chrono::seconds(4)};
 // Two starts within one second get "-2", "-3" …; far more than can happen.
 constexpr int kLogNameAttempts = 1000;
 
 const QString kBootIDPath = QStringLiteral("/proc/sys/kernel/random/boot_id");
-const char *const kIdentitiesName = "imlet-leftover-identities";
-
-// What ties a recorded group to the processes that were ours: the boot it
-// ran in and, while its leader lives, the very leader by its start ticks.
-struct GroupIdentity {
-    QString bootID;
-    std::optional<quint64> leaderTicks;
-};
-
-// The identities of the leftovers a store found, kept with the store so that
-// each later signal can check them again.
-class LeftoverIdentities : public QObject
-{
-public:
-    explicit LeftoverIdentities(QObject *parent)
-        : QObject(parent)
-    {
-        setObjectName(QString::fromLatin1(kIdentitiesName));
-    }
-    QHash<pid_t, GroupIdentity> groups;
-};
-
-LeftoverIdentities *identitiesOf(RegistryStore *store, bool create)
-{
-    auto *found = dynamic_cast<LeftoverIdentities *>(
-        store->findChild<QObject *>(QString::fromLatin1(kIdentitiesName), Qt::FindDirectChildrenOnly));
-    if (!found && create)
-        found = new LeftoverIdentities(store);
-    return found;
-}
 
 QString currentBootID()
 {
@@ -81,21 +45,6 @@ QString currentBootID()
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QString::fromLatin1(file.read(256)).trimmed();
-}
-
-// A number from the record names our run only when the boot is the same and
-// a living leader is the one that was recorded. A leader that has gone still
-// leaves the same group: Linux gives no new process a number that names a
-// live group. Our own group is never one of them, whatever the record says.
-bool isSameGroup(pid_t group, const GroupIdentity &identity, const QString &bootID)
-{
-    if (group < 2 || group == ::getpgrp())
-        return false;
-    if (bootID.isEmpty() || identity.bootID != bootID)
-        return false;
-    if (const auto leader = ProcTable::stat(group))
-        return identity.leaderTicks && *identity.leaderTicks == leader->startTicks;
-    return true;
 }
 
 // Folder names come from the registry, which other programs write too.
@@ -166,7 +115,7 @@ void trimLogs(const QString &folder, const QString &keep)
         QFile::remove(others.at(i).path);
 }
 
-QJsonObject encodeRecordedRun(const RegistryStore::RecordedRun &run)
+QJsonObject encodeRecordedRun(const RunRecords::RecordedRun &run)
 {
     QJsonObject object;
     object.insert(QStringLiteral("projectID"), uuidText(run.projectID));
@@ -197,18 +146,18 @@ std::optional<qint64> integerIn(const QJsonValue &value, qint64 lowest, qint64 h
 // Every entry needs its id, name and group; a malformed one makes the whole
 // record unreadable. Keys of the record that are missing or of another type
 // read as absent.
-std::optional<QList<RegistryStore::RecordedRun>> decodeRecordedRuns(const QByteArray &data)
+std::optional<QList<RunRecords::RecordedRun>> decodeRecordedRuns(const QByteArray &data)
 {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(data, &error);
     if (error.error != QJsonParseError::NoError || !document.isArray())
         return std::nullopt;
-    QList<RegistryStore::RecordedRun> runs;
+    QList<RunRecords::RecordedRun> runs;
     for (const QJsonValue &entry : document.array()) {
         if (!entry.isObject())
             return std::nullopt;
         const QJsonObject object = entry.toObject();
-        RegistryStore::RecordedRun run;
+        RunRecords::RecordedRun run;
         const auto id = parseUuid(object.value(QStringLiteral("projectID")).toString());
         const QJsonValue name = object.value(QStringLiteral("name"));
         const auto group = integerIn(object.value(QStringLiteral("processGroup")), INT32_MIN, INT32_MAX);
@@ -254,15 +203,20 @@ std::optional<QByteArray> readPrivateRecord(const QString &path)
 
 }
 
-QString RegistryStore::logsDirectory() const
+RunRecords::RunRecords(RegistryStore &store)
+    : m_store(store)
 {
-    const QString defaultRegistry = QDir::cleanPath(XdgPaths::imletDataFolder() + QStringLiteral("/projects.json"));
-    if (QDir::cleanPath(m_registryPath) == defaultRegistry)
-        return XdgPaths::imletLogsFolder();
-    return registryFolder() + QStringLiteral("/Logs");
 }
 
-QString RegistryStore::makeLogFile(const ProjectRecord &record, QString *error)
+QString RunRecords::logsDirectory() const
+{
+    const QString defaultRegistry = QDir::cleanPath(XdgPaths::imletDataFolder() + QStringLiteral("/projects.json"));
+    if (QDir::cleanPath(m_store.registryPath()) == defaultRegistry)
+        return XdgPaths::imletLogsFolder();
+    return m_store.registryFolder() + QStringLiteral("/Logs");
+}
+
+QString RunRecords::makeLogFile(const ProjectRecord &record, QString *error) const
 {
     const QString folder = logsDirectory() + QLatin1Char('/') + logFolderName(record);
     if (const auto made = AtomicFile::makePrivateFolder(folder); !made) {
@@ -276,17 +230,15 @@ QString RegistryStore::makeLogFile(const ProjectRecord &record, QString *error)
     return path;
 }
 
-QString RegistryStore::runningRecordPath() const
+QString RunRecords::runningRecordPath() const
 {
-    return registryFolder() + QStringLiteral("/Running.json");
+    return m_store.registryFolder() + QStringLiteral("/Running.json");
 }
 
 // Runs may report again after they ended, so this only ever writes what is
 // alive now: calling it twice leaves the same file, or none.
-void RegistryStore::recordRuns()
+void RunRecords::recordRuns(const QList<ManagedRun *> &running) const
 {
-    writeStatusFile();
-    const QList<ManagedRun *> running = runningRuns();
     if (running.isEmpty()) {
         QFile::remove(runningRecordPath());
         return;
@@ -297,11 +249,11 @@ void RegistryStore::recordRuns()
     AtomicFile::write(runningRecordPath(), QJsonDocument(entries).toJson(QJsonDocument::Compact), 0600);
 }
 
-RegistryStore::RecordedRun RegistryStore::recordedRun(const ManagedRun &run) const
+RunRecords::RecordedRun RunRecords::recordedRun(const ManagedRun &run) const
 {
     RecordedRun recorded;
     recorded.projectID = run.projectID();
-    const auto found = record(run.projectID());
+    const auto found = m_store.record(run.projectID());
     recorded.name = found ? found->name : QStringLiteral("An imlet");
     recorded.processGroup = run.processGroup();
     recorded.started = PortScanner::startTime(run.processGroup());
@@ -311,7 +263,7 @@ RegistryStore::RecordedRun RegistryStore::recordedRun(const ManagedRun &run) con
     return recorded;
 }
 
-QList<RegistryStore::Leftover> RegistryStore::leftoversFromLastSession()
+QList<RunRecords::Leftover> RunRecords::leftoversFromLastSession()
 {
     const QString path = runningRecordPath();
     const auto data = readPrivateRecord(path);
@@ -323,36 +275,31 @@ QList<RegistryStore::Leftover> RegistryStore::leftoversFromLastSession()
     QFile::remove(path);
 
     const QString bootID = currentBootID();
-    LeftoverIdentities *identities = nullptr;
     QList<Leftover> leftovers;
     for (const RecordedRun &run : *recorded) {
         const GroupIdentity identity{run.bootID, run.startTicks};
         if (!isSameGroup(run.processGroup, identity, bootID) || PortScanner::pids(run.processGroup).isEmpty())
             continue;
-        if (!identities)
-            identities = identitiesOf(this, true);
         // The leader's ticks are kept only while the leader lives; one that
         // appears later under that number is another process.
         GroupIdentity found{bootID, std::nullopt};
         if (ProcTable::stat(run.processGroup))
             found.leaderTicks = run.startTicks;
-        identities->groups.insert(run.processGroup, found);
+        m_leftoverGroups.insert(run.processGroup, found);
         leftovers.append({run.name, run.processGroup, PortScanner::ports(run.processGroup)});
     }
     return leftovers;
 }
 
-void RegistryStore::stopLeftovers(const QList<Leftover> &leftovers)
+void RunRecords::stopLeftovers(const QList<Leftover> &leftovers)
 {
-    // Only groups this store found and checked are ever signalled, and each
+    // Only groups found and checked here are ever signalled, and each
     // is checked again right before each signal.
     QList<std::pair<pid_t, GroupIdentity>> groups;
-    if (const LeftoverIdentities *identities = identitiesOf(this, false)) {
-        for (const Leftover &leftover : leftovers) {
-            const auto it = identities->groups.constFind(leftover.processGroup);
-            if (it != identities->groups.constEnd())
-                groups.append({leftover.processGroup, it.value()});
-        }
+    for (const Leftover &leftover : leftovers) {
+        const auto it = m_leftoverGroups.constFind(leftover.processGroup);
+        if (it != m_leftoverGroups.constEnd())
+            groups.append({leftover.processGroup, it.value()});
     }
 
     // Holds only the numbers and their identities, so it goes on when the
@@ -373,44 +320,22 @@ void RegistryStore::stopLeftovers(const QList<Leftover> &leftovers)
     StopEscalation::start(send, done, kLeftoverStop);
 
     if (leftovers.size() == 1)
-        setNotice(QStringLiteral("Stopped %1").arg(leftovers.first().name));
+        m_store.setNotice(QStringLiteral("Stopped %1").arg(leftovers.first().name));
     else
-        setNotice(QStringLiteral("Stopped %1 leftover apps").arg(leftovers.size()));
+        m_store.setNotice(QStringLiteral("Stopped %1 leftover apps").arg(leftovers.size()));
 }
 
-QList<ManagedRun *> RegistryStore::runningRuns() const
+// A number from the record names our run only when the boot is the same and
+// a living leader is the one that was recorded. A leader that has gone still
+// leaves the same group: Linux gives no new process a number that names a
+// live group. Our own group is never one of them, whatever the record says.
+bool RunRecords::isSameGroup(pid_t group, const GroupIdentity &identity, const QString &bootID)
 {
-    QList<ManagedRun *> running;
-    for (ManagedRun *run : m_runs) {
-        if (run->isRunning())
-            running << run;
-    }
-    return running;
-}
-
-void RegistryStore::stopAll(const std::function<void()> &then)
-{
-    // The groups are what the quit waits for; the runs themselves may be
-    // released while it waits (an imlet removed meanwhile).
-    QList<pid_t> groups;
-    for (ManagedRun *run : runningRuns()) {
-        groups << run->processGroup();
-        run->stop();
-    }
-
-    // Each run's own stop has sent its SIGTERM; this one waits for all of
-    // them at once. Not a child of the store: the answer to the quit must
-    // come even when the store goes first.
-    const auto send = [groups](int signal) {
-        if (signal == SIGKILL) {
-            for (const pid_t group : groups)
-                ProcessSignals::signalGroup(group, SIGKILL);
-        }
-    };
-    const auto done = [groups] { return std::none_of(groups.cbegin(), groups.cend(), ProcessSignals::groupExists); };
-    StopEscalation *stopping = StopEscalation::start(send, done, kStopAll);
-    QObject::connect(stopping, &StopEscalation::finished, stopping, [then](bool) {
-        if (then)
-            then();
-    });
+    if (group < 2 || group == ::getpgrp())
+        return false;
+    if (bootID.isEmpty() || identity.bootID != bootID)
+        return false;
+    if (const auto leader = ProcTable::stat(group))
+        return identity.leaderTicks && *identity.leaderTicks == leader->startTicks;
+    return true;
 }

@@ -1,4 +1,5 @@
-// Port conflicts and remembered ports of the registry store.
+#include "PortKeeper.h"
+
 #include "RegistryStore.h"
 
 #include "UuidText.h"
@@ -8,10 +9,12 @@
 #include "ManagedRun.h"
 #include "OutsideRunFinder.h"
 #include "PortScanner.h"
+#include "SocketTable.h"
 #include "StopEscalation.h"
 #include "StopTarget.h"
 
 #include <QHash>
+#include <QSet>
 #include <QTimer>
 #include <QVariantMap>
 
@@ -37,7 +40,12 @@ QMap<QString, qint64> lastPorts()
 
 }
 
-std::optional<RegistryStore::PortConflict> RegistryStore::portConflict(const ProjectRecord &record) const
+PortKeeper::PortKeeper(RegistryStore &store)
+    : m_store(store)
+{
+}
+
+std::optional<PortKeeper::Conflict> PortKeeper::portConflict(const ProjectRecord &record) const
 {
     std::optional<int> port;
     if (record.preferredPort)
@@ -53,7 +61,7 @@ std::optional<RegistryStore::PortConflict> RegistryStore::portConflict(const Pro
 
     const ManagedRun *holdingRun = nullptr;
     if (holder->processGroup >= 0) {
-        for (const ManagedRun *each : m_runs) {
+        for (const ManagedRun *each : m_store.runs()) {
             if (each->isRunning() && each->processGroup() == holder->processGroup) {
                 holdingRun = each;
                 break;
@@ -63,7 +71,7 @@ std::optional<RegistryStore::PortConflict> RegistryStore::portConflict(const Pro
     if (holdingRun && holdingRun->projectID() == record.id)
         return std::nullopt;
 
-    PortConflict conflict;
+    Conflict conflict;
     conflict.project = record;
     conflict.port = *port;
     conflict.holder = *holder;
@@ -73,16 +81,16 @@ std::optional<RegistryStore::PortConflict> RegistryStore::portConflict(const Pro
     if (holder->pid == ::getpid())
         conflict.details.canStop = false;
     if (holdingRun)
-        conflict.holderImlet = this->record(holdingRun->projectID());
+        conflict.holderImlet = m_store.record(holdingRun->projectID());
     if (!conflict.holderImlet && conflict.details.folder)
         conflict.outsideImlet = imlet(*conflict.details.folder);
     return conflict;
 }
 
-std::optional<ProjectRecord> RegistryStore::imlet(const QString &atFolder) const
+std::optional<ProjectRecord> PortKeeper::imlet(const QString &atFolder) const
 {
     const QString folder = XdgPaths::expandTilde(atFolder);
-    for (const ProjectRecord &r : m_projects) {
+    for (const ProjectRecord &r : m_store.projects()) {
         const QString path = XdgPaths::expandTilde(r.projectPath);
         if (path.isEmpty())
             continue;
@@ -92,12 +100,12 @@ std::optional<ProjectRecord> RegistryStore::imlet(const QString &atFolder) const
     return std::nullopt;
 }
 
-void RegistryStore::stopHolderAndStart(const PortConflict &conflict)
+void PortKeeper::stopHolderAndStart(const Conflict &conflict)
 {
     std::function<void(int)> send = [](int) {};
     if (conflict.holderImlet) {
         // The run's own stop signals its group; this one only waits.
-        stop(conflict.holderImlet->id);
+        m_store.stop(conflict.holderImlet->id);
     } else {
         const auto target = std::make_shared<StopTarget>(
             StopTarget::process(conflict.holder.pid, conflict.holder.processGroup));
@@ -111,34 +119,54 @@ void RegistryStore::stopHolderAndStart(const PortConflict &conflict)
         // fails to listen; saying who keeps it lets the user act.
         if (!freed) {
             if (const auto holder = portHolderDescription(conflict.port, conflict.project.id)) {
-                setErrorMessage(QStringLiteral("Port %1 is still in use by %2, so %3 wasn't started. Quit that "
-                                               "program or start %3 on another port.")
-                                    .arg(conflict.port)
-                                    .arg(*holder, conflict.project.name));
+                m_store.setErrorMessage(QStringLiteral("Port %1 is still in use by %2, so %3 wasn't started. Quit "
+                                                       "that program or start %3 on another port.")
+                                            .arg(conflict.port)
+                                            .arg(*holder, conflict.project.name));
                 return;
             }
         }
-        open(conflict.project, false);
+        m_store.open(conflict.project, false);
     });
 }
 
-void RegistryStore::start(const ProjectRecord &record, int onPort, bool remember)
+void PortKeeper::startOnPort(const ProjectRecord &record, int onPort, bool remember)
 {
     if (remember) {
         ProjectRecord copy = record;
         copy.preferredPort = onPort;
-        save(copy, false, true);
-        open(copy, false);
+        m_store.save(copy, false, true);
+        m_store.open(copy, false);
         return;
     }
-    m_portOverrides[record.id] = onPort;
-    open(record, false);
+    m_oneTimePorts.insert(record.id, onPort);
+    m_store.open(record, false);
     // A start that ended before it built its environment (a missing script,
     // say) must not hand the port to some later start.
-    m_portOverrides.remove(record.id);
+    m_oneTimePorts.remove(record.id);
 }
 
-void RegistryStore::rememberPort(const ManagedRun &run)
+void PortKeeper::setOneTimePort(const QUuid &id, int port)
+{
+    m_oneTimePorts.insert(id, port);
+}
+
+bool PortKeeper::hasOneTimePort(const QUuid &id) const
+{
+    return m_oneTimePorts.contains(id);
+}
+
+std::optional<int> PortKeeper::takeOneTimePort(const QUuid &id)
+{
+    const auto it = m_oneTimePorts.find(id);
+    if (it == m_oneTimePorts.end())
+        return std::nullopt;
+    const int port = it.value();
+    m_oneTimePorts.erase(it);
+    return port;
+}
+
+void PortKeeper::rememberPort(const ManagedRun &run) const
 {
     const QList<int> ports = run.listeningPorts();
     if (ports.isEmpty())
@@ -159,11 +187,67 @@ void RegistryStore::rememberPort(const ManagedRun &run)
     Defaults::shared().setValue(kLastPorts, written);
 }
 
-std::optional<int> RegistryStore::rememberedPort(const ProjectRecord &record) const
+std::optional<int> PortKeeper::rememberedPort(const ProjectRecord &record) const
 {
     const QMap<QString, qint64> stored = lastPorts();
     const auto it = stored.constFind(uuidText(record.id));
     if (it == stored.constEnd() || *it < INT_MIN || *it > INT_MAX)
         return std::nullopt;
     return int(*it);
+}
+
+std::optional<QString> PortKeeper::portHolderDescription(int port, const QUuid &id) const
+{
+    for (const ProjectRecord &r : m_store.projects()) {
+        if (r.id == id)
+            continue;
+        const ManagedRun *other = m_store.run(r.id);
+        if (other && other->isRunning() && other->listeningPorts().contains(port))
+            return r.name;
+    }
+    const auto holder = PortScanner::holder(port);
+    if (!holder)
+        return std::nullopt;
+    const ManagedRun *own = m_store.run(id);
+    if (own && own->isRunning() && own->processGroup() == holder->processGroup)
+        return std::nullopt;
+    if (holder->otherUser)
+        return QStringLiteral("another user's program");
+    return QStringLiteral("%1 (PID %2)").arg(holder->name).arg(holder->pid);
+}
+
+std::optional<int> PortKeeper::freePort(const ProjectRecord &record, int port, bool fromCurrent) const
+{
+    // Ports come from the registry, which other programs write: one outside
+    // 1…65535 counts as not given.
+    auto valid = [](std::optional<qint64> p) -> std::optional<int> {
+        if (p && *p >= 1 && *p <= 65535)
+            return int(*p);
+        return std::nullopt;
+    };
+    std::optional<int> startPort = fromCurrent ? std::nullopt : valid(port);
+    if (!startPort) {
+        const ManagedRun *current = m_store.run(record.id);
+        if (current && current->isRunning() && !current->listeningPorts().isEmpty())
+            startPort = valid(current->listeningPorts().first());
+        if (!startPort)
+            startPort = valid(record.preferredPort);
+        if (!startPort)
+            startPort = valid(rememberedPort(record));
+        if (!startPort)
+            startPort = 3000;
+    }
+
+    // One look at the socket table answers every candidate; a listener of any
+    // user, seen or not, makes a port taken.
+    QSet<int> taken;
+    for (const auto &socket : SocketTable::tcpSockets(SocketTable::stateBit(SocketTable::TcpState::Listen)))
+        taken.insert(socket.localPort);
+
+    const int last = std::min(*startPort + 199, 65535);
+    for (int candidate = *startPort + 1; candidate <= last; ++candidate) {
+        if (!taken.contains(candidate))
+            return candidate;
+    }
+    return std::nullopt;
 }

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QUuid>
+
+class RegistryStore;
+
+// What the command-line helper sees of the store and what it asks of it:
+// the status file ("Status.json") with every run and outside copy, and the
+// commands that arrive over the bridge, carried out through the store.
+class StatusPublisher
+{
+public:
+    explicit StatusPublisher(RegistryStore &store);
+
+    QString statusFilePath() const;
+    void writeStatusFile() const;
+    void removeStatusFile() const;
+
+    // A command as the bridge received it; one that does not read is dropped.
+    void receiveCLICommand(const QString &text);
+    void handleCLICommand(const QString &word, const QUuid &id);
+
+private:
+    RegistryStore &m_store;
+};
