@@ -3,6 +3,7 @@
 #include "CLIBridge.h"
 #include "CommandBus.h"
 #include "ImletRemovals.h"
+#include "ImletLink.h"
 #include "LinkRouter.h"
 #include "QmlEngineSetup.h"
 #include "SingleInstance.h"
@@ -54,10 +55,10 @@ bool AppDelegate::didFinishLaunching(const QStringList &arguments)
     m_router = std::make_unique<LinkRouter>();
     connect(m_instance.get(), &SingleInstance::activated, m_router.get(), &LinkRouter::receiveHandOff);
     connect(m_router.get(), &LinkRouter::startRequested, store, [store](const QUuid &id) {
-        store->handleImletURL(QUrl(QStringLiteral("imlet://start/") + uuidText(id)));
+        store->handleImletURL(ImletLink::startLink(id));
     });
     connect(m_router.get(), &LinkRouter::openRequested, store, [store](const QUuid &id) {
-        store->handleImletURL(QUrl(QStringLiteral("imlet://open/") + uuidText(id)));
+        store->handleImletURL(ImletLink::openLink(id));
     });
     connect(m_router.get(), &LinkRouter::unreadableLinkReceived, store,
             [store](const QString &link) { store->handleImletURL(QUrl(link)); });

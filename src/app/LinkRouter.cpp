@@ -1,6 +1,6 @@
 #include "LinkRouter.h"
 
-#include "UuidText.h"
+#include "ImletLink.h"
 
 #include <QUrl>
 
@@ -24,12 +24,6 @@ QString writtenHost(const QString &argument)
     return argument.mid(prefix.size(), end - prefix.size());
 }
 
-QString lastPathComponent(const QUrl &url)
-{
-    const QStringList parts = url.path(QUrl::FullyDecoded).split(u'/', Qt::SkipEmptyParts);
-    return parts.isEmpty() ? QString() : parts.last();
-}
-
 } // namespace
 
 LinkRouter::LinkRouter(QObject *parent)
@@ -46,19 +40,24 @@ LinkRouter::Link LinkRouter::parse(const QString &argument)
         link.kind = Link::Kind::Connect;
         return link;
     }
-    const bool start = host == QLatin1String("start");
-    if (!start && host != QLatin1String("open"))
+    if (host != QLatin1String("start") && host != QLatin1String("open"))
         return link;
 
-    const QUrl url(argument, QUrl::StrictMode);
-    const std::optional<QUuid> id = url.isValid() ? parseUuid(lastPathComponent(url)) : std::nullopt;
-    if (!id) {
+    const ImletLink read = ImletLink::read(QUrl(argument, QUrl::StrictMode));
+    switch (read.kind) {
+    case ImletLink::Kind::start:
+    case ImletLink::Kind::open:
+        link.kind = read.kind == ImletLink::Kind::start ? Link::Kind::Start : Link::Kind::Open;
+        link.id = read.id;
+        return link;
+    case ImletLink::Kind::notOurs:
+    case ImletLink::Kind::malformed:
+        // The written host said start or open; QUrl may still read another
+        // one out of it (a user or a port before it).
         link.kind = Link::Kind::Unreadable;
         return link;
     }
-    link.kind = start ? Link::Kind::Start : Link::Kind::Open;
-    link.id = *id;
-    return link;
+    Q_UNREACHABLE();
 }
 
 bool LinkRouter::isAutostart(const QStringList &arguments)

@@ -3,6 +3,7 @@
 #include "LauncherIcon.h"
 #include "UuidText.h"
 #include "AppLocations.h"
+#include "ImletLink.h"
 #include "AtomicFile.h"
 #include "DesktopEntry.h"
 #include "PrivateFolder.h"
@@ -157,7 +158,7 @@ void LauncherFiles::removeDockShortcuts(const QUuid &id) const
 
 QUrl LauncherFiles::startURL(const ProjectRecord &record)
 {
-    return QUrl(QStringLiteral("imlet://start/") + uuidText(record.id));
+    return ImletLink::startLink(record.id);
 }
 
 // ---- what every record save prepares ----

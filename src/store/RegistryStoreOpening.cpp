@@ -1,6 +1,7 @@
 // Opening, starting and stopping imlets, imlet links, and the start environment.
 #include "RegistryStore.h"
 
+#include "ImletLink.h"
 #include "LaunchEnvironment.h"
 #include "QuietStart.h"
 #include "Timestamp.h"
@@ -414,22 +415,23 @@ void RegistryStore::restart(const ProjectRecord &record)
 
 void RegistryStore::handleImletURL(const QUrl &url)
 {
-    if (url.scheme() != QLatin1String("imlet"))
+    const ImletLink link = ImletLink::read(url);
+    if (link.kind == ImletLink::Kind::notOurs)
         return;
-    const QString host = url.host();
-    if (host != QLatin1String("start") && host != QLatin1String("open"))
+    if (link.kind == ImletLink::Kind::malformed) {
+        setErrorMessage(QStringLiteral("Imlet can't follow the link %1: a link to an imlet is imlet://start/ or "
+                                       "imlet://open/ followed by the imlet's ID.")
+                            .arg(url.toString()));
         return;
-
-    const QStringList components = url.path().split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    const auto id = components.isEmpty() ? std::nullopt : parseUuid(components.last());
-    const auto found = id ? record(*id) : std::nullopt;
+    }
+    const auto found = record(link.id);
     if (!found) {
         setErrorMessage(QStringLiteral(
             "This app-menu shortcut's imlet is no longer in Imlet. Remove the shortcut from your app menu."));
         return;
     }
 
-    if (host == QLatin1String("open") || found->launch.kind == LaunchKind::none) {
+    if (link.kind == ImletLink::Kind::open || found->launch.kind == LaunchKind::none) {
         show(*found);
         return;
     }

@@ -51,9 +51,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ParseRow{"start_upper_case_id", withId("imlet://start/"), Kind::Start},
         ParseRow{"open_lower_case_id", withId("imlet://open/").toLower(), Kind::Open},
-        ParseRow{"trailing_slash", withId("imlet://start/", "/"), Kind::Start},
-        ParseRow{"query_after_id", withId("imlet://open/", "?from=menu"), Kind::Open},
-        ParseRow{"id_as_last_of_several_folders", withId("imlet://start/launcher/"), Kind::Start},
+        ParseRow{"trailing_slash", withId("imlet://start/", "/"), Kind::Unreadable},
+        ParseRow{"query_after_id", withId("imlet://open/", "?from=menu"), Kind::Unreadable},
+        ParseRow{"fragment_after_id", withId("imlet://open/", "#top"), Kind::Unreadable},
+        ParseRow{"junk_folder_before_the_id", withId("imlet://start/launcher/"), Kind::Unreadable},
         ParseRow{"braced_id", withId("imlet://start/{", "}"), Kind::Unreadable},
         ParseRow{"id_one_digit_short", withId("imlet://start/").chopped(1), Kind::Unreadable},
         ParseRow{"id_without_hyphens", withId("imlet://open/").remove(u'-'), Kind::Unreadable},

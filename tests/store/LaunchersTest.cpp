@@ -305,7 +305,7 @@ TEST_F(LaunchersTest, ALegacyFolderWithOtherThingsInItStays)
 
 // ---------------------------------------------------------------- links
 
-enum class Outcome { started, opened, shown, gone, ignored };
+enum class Outcome { started, opened, shown, gone, unreadable, ignored };
 
 struct LinkRow {
     const char *name;
@@ -339,7 +339,12 @@ TEST_P(ImletLinkTest, ActsOnStartAndOpenLinks)
     link.replace("{ID}", uuidText(record.id)).replace("{id}", lowerID(record.id));
     store->handleImletURL(QUrl(link));
 
-    EXPECT_EQ(store->errorMessage(), row.outcome == Outcome::gone ? kGone : QString());
+    if (row.outcome == Outcome::unreadable) {
+        EXPECT_TRUE(store->errorMessage().startsWith("Imlet can't follow the link imlet://"))
+            << store->errorMessage().toStdString();
+    } else {
+        EXPECT_EQ(store->errorMessage(), row.outcome == Outcome::gone ? kGone : QString());
+    }
     EXPECT_EQ(store->run(record.id) != nullptr, row.outcome == Outcome::started);
     const QList<QUrl> opened =
         row.outcome == Outcome::opened ? QList<QUrl>{QUrl("https://example.com/")} : QList<QUrl>{};
@@ -367,9 +372,18 @@ INSTANTIATE_TEST_SUITE_P(
         LinkRow{"lower_case_id_is_read", "imlet://open/{id}", LaunchKind::url, Outcome::shown},
         LinkRow{"unknown_id_says_the_imlet_is_gone", "imlet://start/0F8FAD5B-D9CB-469F-A165-70867728950E",
                 LaunchKind::command, Outcome::gone},
-        LinkRow{"braced_id_is_no_id", "imlet://start/%7B{ID}%7D", LaunchKind::command, Outcome::gone},
-        LinkRow{"word_is_no_id", "imlet://open/linked", LaunchKind::url, Outcome::gone},
-        LinkRow{"link_without_id", "imlet://start", LaunchKind::command, Outcome::gone},
+        LinkRow{"braced_id_is_no_id", "imlet://start/%7B{ID}%7D", LaunchKind::command, Outcome::unreadable},
+        LinkRow{"word_is_no_id", "imlet://open/linked", LaunchKind::url, Outcome::unreadable},
+        LinkRow{"link_without_id", "imlet://start", LaunchKind::command, Outcome::unreadable},
+        LinkRow{"junk_before_the_id_starts_nothing", "imlet://start/junk/{ID}", LaunchKind::command,
+                Outcome::unreadable},
+        LinkRow{"something_after_the_id_starts_nothing", "imlet://start/{ID}/x", LaunchKind::command,
+                Outcome::unreadable},
+        LinkRow{"a_trailing_slash_starts_nothing", "imlet://start/{ID}/", LaunchKind::command, Outcome::unreadable},
+        LinkRow{"a_query_starts_nothing", "imlet://start/{ID}?from=page", LaunchKind::command, Outcome::unreadable},
+        LinkRow{"a_fragment_starts_nothing", "imlet://start/{ID}#x", LaunchKind::command, Outcome::unreadable},
+        LinkRow{"a_user_starts_nothing", "imlet://me@start/{ID}", LaunchKind::command, Outcome::unreadable},
+        LinkRow{"a_port_starts_nothing", "imlet://start:80/{ID}", LaunchKind::command, Outcome::unreadable},
         LinkRow{"other_host_is_ignored", "imlet://stop/{ID}", LaunchKind::command, Outcome::ignored},
         LinkRow{"other_scheme_is_ignored", "https://start/{ID}", LaunchKind::command, Outcome::ignored}),
     [](const ::testing::TestParamInfo<LinkRow> &info) { return std::string(info.param.name); });
