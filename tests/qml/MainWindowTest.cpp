@@ -111,16 +111,19 @@ protected:
     std::unique_ptr<QQuickWindow> window;
 };
 
-TEST_F(MainWindowMessages, NoticeShowsAndGoesAwayAfterThreeSeconds)
+// The store decides when a notice goes (its own test holds the three
+// seconds); the window only follows.
+TEST_F(MainWindowMessages, NoticeShowsUntilTheStoreClearsIt)
 {
     auto *notice = window->findChild<QObject *>(QStringLiteral("notice"));
     ASSERT_TRUE(notice);
-    QElapsedTimer shown;
+    std::function<void()> expire;
+    store->setNoticeTimer([&](std::chrono::milliseconds, std::function<void()> then) { expire = std::move(then); });
     store->setNotice(QStringLiteral("Relinked tally"));
-    shown.start();
     EXPECT_TRUE(notice->property("visible").toBool());
-    ASSERT_TRUE(waitUntil([&] { return store->notice().isEmpty(); }));
-    EXPECT_GE(shown.elapsed(), 2900);
+    ASSERT_TRUE(expire);
+    expire();
+    EXPECT_TRUE(store->notice().isEmpty());
     EXPECT_FALSE(notice->property("visible").toBool());
 }
 
@@ -135,8 +138,17 @@ TEST_F(MainWindowMessages, DismissingTheAlertClearsTheError)
         QTest::qWait(400);
         window->grabWindow().save(QString::fromLocal8Bit(dir) + QStringLiteral("/main-window-alert.png"));
     }
+    MessageCatcher catcher;
     QMetaObject::invokeMethod(alert, "accept");
     EXPECT_TRUE(waitUntil([&] { return store->errorMessage().isEmpty(); }));
+    EXPECT_TRUE(waitUntil([&] { return !alert->property("visible").toBool(); }));
+
+    // The next error shows the alert again, and closing it clears that one.
+    store->setErrorMessage(QStringLiteral("Port 8765 is still in use."));
+    ASSERT_TRUE(waitUntil([&] { return alert->property("opened").toBool(); }));
+    QMetaObject::invokeMethod(alert, "accept");
+    EXPECT_TRUE(waitUntil([&] { return store->errorMessage().isEmpty(); }));
+    EXPECT_TRUE(catcher.messages().isEmpty()) << catcher.messages().join('\n').toStdString();
 }
 
 }
