@@ -14,13 +14,21 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QDirIterator>
 #include <QProcess>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cctype>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -471,5 +479,192 @@ TEST_F(RegistryStoreTest, UnreadValuesSurviveASaveThroughTheStore)
     EXPECT_EQ(written["color"], original["color"]);
     EXPECT_EQ(written["preferredPort"], original["preferredPort"]);
 }
+
+}
+
+namespace {
+
+// What is on disk below `folder`, entry by entry, without following links:
+// enough to see that nothing was written, replaced or cleaned up.
+QStringList diskState(const QString &folder)
+{
+    QStringList state;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString entry = it.next();
+        struct stat st {};
+        if (::lstat(QFile::encodeName(entry).constData(), &st) != 0)
+            continue;
+        state << QStringLiteral("%1 mode %2 size %3 inode %4 mtime %5.%6 -> %7")
+                     .arg(entry)
+                     .arg(st.st_mode, 0, 8)
+                     .arg(st.st_size)
+                     .arg(st.st_ino)
+                     .arg(st.st_mtim.tv_sec)
+                     .arg(st.st_mtim.tv_nsec)
+                     .arg(QFile::symLinkTarget(entry));
+    }
+    state.sort();
+    return state;
+}
+
+// A reader that waits on a FIFO would wait for ever. After `limit`, this opens
+// the FIFO for writing and closes it again, over and over, so such a reader
+// gets an end of file and the test fails on `rescued()` instead of hanging the
+// suite. A reader that never waits is never found, so this cannot fire by
+// itself on a slow machine.
+class FifoWatchdog
+{
+public:
+    FifoWatchdog(const QString &fifo, std::chrono::milliseconds limit)
+        : m_thread([this, path = QFile::encodeName(fifo), limit] {
+            std::unique_lock lock(m_mutex);
+            if (m_stop.wait_for(lock, limit, [this] { return m_done; }))
+                return;
+            while (!m_stop.wait_for(lock, std::chrono::milliseconds(50), [this] { return m_done; })) {
+                // Only succeeds while someone has the FIFO open for reading.
+                const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0) {
+                    m_rescued = true;
+                    ::close(fd);
+                }
+            }
+        })
+    {
+    }
+
+    ~FifoWatchdog()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_stop.notify_all();
+        m_thread.join();
+    }
+
+    bool rescued() const { return m_rescued; }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_stop;
+    bool m_done = false;
+    std::atomic<bool> m_rescued = false;
+    std::thread m_thread;
+};
+
+void makeFifo(const QString &path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0) << path.toStdString();
+}
+
+void makeLink(const QString &target, const QString &link)
+{
+    QDir().mkpath(QFileInfo(link).absolutePath());
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0)
+        << link.toStdString();
+}
+
+void makeSparseFile(const QString &path, qint64 size)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(size));
+}
+
+struct NotAFileCase {
+    const char *name;
+    // Puts something at the registry's place; `elsewhere` is a folder beside
+    // the registry's for what a link points to.
+    std::function<void(const QString &registry, const QString &elsewhere)> make;
+    QString fifo;        // relative to `elsewhere`'s parent; empty: the registry itself, if a FIFO
+    QStringList mentions; // what the error must say, besides the registry's path
+};
+
+void PrintTo(const NotAFileCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+std::vector<NotAFileCase> notAFileCases()
+{
+    return {
+        {"FIFO", [](const QString &registry, const QString &) { makeFifo(registry); }, {}, {"is not a regular file"}},
+        {"folder", [](const QString &registry, const QString &) { QDir().mkpath(registry); }, {},
+         {"is not a regular file"}},
+        {"100 MB file", [](const QString &registry, const QString &) { makeSparseFile(registry, 100'000'000); }, {},
+         {"is larger than 64 MiB"}},
+        {"link to a FIFO",
+         [](const QString &registry, const QString &elsewhere) {
+             makeFifo(elsewhere + "/projects.json");
+             makeLink(elsewhere + "/projects.json", registry);
+         },
+         "elsewhere/projects.json", {"is not a regular file", "elsewhere/projects.json"}},
+        {"link to a folder",
+         [](const QString &registry, const QString &elsewhere) {
+             QDir().mkpath(elsewhere + "/projects.json");
+             makeLink(elsewhere + "/projects.json", registry);
+         },
+         {}, {"is not a regular file", "elsewhere/projects.json"}},
+        {"dangling link",
+         [](const QString &registry, const QString &elsewhere) {
+             QDir().mkpath(elsewhere);
+             makeLink(elsewhere + "/gone.json", registry);
+         },
+         {}, {"does not exist", "elsewhere/gone.json"}},
+        {"links in a loop",
+         [](const QString &registry, const QString &elsewhere) {
+             makeLink(registry, elsewhere + "/projects.json");
+             makeLink(elsewhere + "/projects.json", registry);
+         },
+         {}, {"loop"}},
+    };
+}
+
+class NotAFileAtTheRegistrysPlace : public RegistryStoreTest, public ::testing::WithParamInterface<NotAFileCase>
+{
+};
+
+TEST_P(NotAFileAtTheRegistrysPlace, GivesAClearErrorAtOnceAndIsLeftAlone)
+{
+    const NotAFileCase &row = GetParam();
+    const QString registry = registryPath();
+    const QString elsewhere = path("elsewhere");
+    row.make(registry, elsewhere);
+    const QString fifo = !row.fifo.isEmpty() ? path(row.fifo) : registry;
+    const QStringList before = diskState(home());
+
+    FifoWatchdog watchdog(fifo, std::chrono::seconds(5));
+    const RegistryFile::ReadResult read = RegistryFile::read(registry);
+    EXPECT_TRUE(read.exists);
+    EXPECT_TRUE(read.bytes.isEmpty());
+    EXPECT_TRUE(read.error.contains(registry)) << read.error.toStdString();
+    for (const QString &mention : row.mentions)
+        EXPECT_TRUE(read.error.contains(mention)) << read.error.toStdString();
+
+    {
+        RegistryStore store(registry);
+        EXPECT_TRUE(store.isRegistryUnreadable());
+        EXPECT_EQ(store.errorMessage(), QStringLiteral("The project registry could not be read, so Imlet won't "
+                                                       "change it until it is fixed. ") + read.error);
+        EXPECT_FALSE(store.save(makeRecord("added")));
+        store.reloadIfChanged();
+        EXPECT_TRUE(store.isRegistryUnreadable());
+    }
+    EXPECT_FALSE(watchdog.rescued()) << "the read waited for a writer of the FIFO";
+    EXPECT_EQ(diskState(home()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(RegistryStore, NotAFileAtTheRegistrysPlace, ::testing::ValuesIn(notAFileCases()),
+                         [](const ::testing::TestParamInfo<NotAFileCase> &info) {
+                             std::string name = info.param.name;
+                             for (char &c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
 
 }
