@@ -3,24 +3,28 @@
 #include "AtomicFile.h"
 #include "FolderWatcher.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 RegistryWatcher::RegistryWatcher(const QString &folder, std::function<void()> onChange,
                                  std::chrono::milliseconds debounce, std::chrono::milliseconds fallback,
                                  QObject *parent)
     : QObject(parent)
     , m_onChange(std::move(onChange))
+    , m_folder(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()))
 {
     AtomicFile::makePrivateFolder(folder);
 
     m_pending.setSingleShot(true);
     m_pending.setTimerType(Qt::PreciseTimer);
     m_pending.setInterval(debounce);
-    connect(&m_pending, &QTimer::timeout, this, [this] { m_onChange(); });
+    connect(&m_pending, &QTimer::timeout, this, &RegistryWatcher::call);
 
     m_source = new FolderWatcher(folder, this);
     connect(m_source, &FolderWatcher::changed, this, &RegistryWatcher::schedule);
 
     m_fallback.setInterval(fallback);
-    connect(&m_fallback, &QTimer::timeout, this, [this] { m_onChange(); });
+    connect(&m_fallback, &QTimer::timeout, this, &RegistryWatcher::call);
     m_fallback.start();
 }
 
@@ -38,4 +42,44 @@ bool RegistryWatcher::isWatchingFolder() const
 void RegistryWatcher::schedule()
 {
     m_pending.start();
+}
+
+void RegistryWatcher::followLink(const QString &registryPath)
+{
+    m_registryPath = registryPath;
+    watchLinkTarget();
+}
+
+QString RegistryWatcher::linkTargetFolder() const
+{
+    return m_targetFolder;
+}
+
+void RegistryWatcher::call()
+{
+    watchLinkTarget();
+    m_onChange();
+}
+
+void RegistryWatcher::watchLinkTarget()
+{
+    if (m_registryPath.isEmpty())
+        return;
+    const AtomicFile::LinkTarget target = AtomicFile::followLinks(m_registryPath);
+    QString folder;
+    if (target.isLink && target.error.isEmpty()) {
+        folder = QDir::cleanPath(QFileInfo(target.path).absolutePath());
+        // A link to a file beside it needs no second watch.
+        if (folder == m_folder)
+            folder.clear();
+    }
+    if (folder == m_targetFolder && (folder.isEmpty() || (m_targetSource && m_targetSource->isWatching())))
+        return;
+    delete m_targetSource;
+    m_targetSource = nullptr;
+    m_targetFolder = folder;
+    if (folder.isEmpty())
+        return;
+    m_targetSource = new FolderWatcher(folder, this);
+    connect(m_targetSource, &FolderWatcher::changed, this, &RegistryWatcher::schedule);
 }

@@ -50,6 +50,7 @@ RegistryStore::RegistryStore(const QString &registryPath, QObject *parent)
         if (self)
             self->reloadIfChanged();
     }, std::chrono::milliseconds(150), std::chrono::seconds(30), this);
+    m_watcher->followLink(m_registryPath);
 
     setLeftovers(leftoversFromLastSession());
 

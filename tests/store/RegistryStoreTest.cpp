@@ -667,4 +667,83 @@ INSTANTIATE_TEST_SUITE_P(RegistryStore, NotAFileAtTheRegistrysPlace, ::testing::
                              return name;
                          });
 
+struct LinkCase {
+    const char *name;
+    // The text of the link put at the registry's place, which leads (through
+    // any links this makes on the way) to `target`.
+    std::function<QString(const QString &target)> linkText;
+};
+
+void PrintTo(const LinkCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class LinkedRegistry : public RegistryStoreTest, public ::testing::WithParamInterface<LinkCase>
+{
+public:
+    QString targetPath() const { return path("elsewhere/projects.json"); }
+};
+
+TEST_P(LinkedRegistry, StaysALinkAndItsTargetTakesTheSave)
+{
+    const QString target = targetPath();
+    ProjectRegistry stored;
+    stored.projects = {makeRecord("mine")};
+    writeFile("elsewhere/projects.json", RegistryCodec::encode(stored));
+    const QString linkText = GetParam().linkText(target);
+    makeLink(linkText, registryPath());
+    const QByteArray before = readFile(target);
+
+    RegistryStore store(registryPath());
+    ASSERT_FALSE(store.isRegistryUnreadable()) << store.errorMessage().toStdString();
+    EXPECT_EQ(names(store.projects()), QStringList{"mine"});
+    ASSERT_TRUE(store.save(makeRecord("added"))) << store.errorMessage().toStdString();
+
+    char text[4096];
+    const ssize_t n = ::readlink(QFile::encodeName(registryPath()).constData(), text, sizeof text);
+    EXPECT_EQ(QByteArray(text, int(std::max<ssize_t>(n, 0))), QFile::encodeName(linkText)) << "the link was replaced";
+    const auto written = RegistryCodec::decode(readFile(target));
+    ASSERT_TRUE(written) << written.error.toStdString();
+    EXPECT_EQ(names(written.registry->projects), (QStringList{"mine", "added"}));
+    EXPECT_EQ(modeOf(target), mode_t(0600));
+    EXPECT_EQ(store.lastModified(), RegistryFile::stamp(target));
+
+    // The lock and the safety copies stay beside the path the user named.
+    EXPECT_TRUE(QFileInfo::exists(RegistryFile::lockFilePath(registryPath())));
+    EXPECT_FALSE(QFileInfo::exists(path("elsewhere/projects.lock")));
+    const QStringList copies = SafetyCopies::copyPaths(SafetyCopies::folderFor(registryPath()));
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(readFile(copies.first()), before);
+    EXPECT_EQ(QDir(path("elsewhere")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                  .filter(".tmp"),
+              QStringList())
+        << "a temporary file was left beside the target";
+
+    // A save through the link by another program lands in the target's
+    // folder, which the watcher must see long before its slow timer.
+    const RegistryFile::Update other = RegistryFile::lockedUpdate(
+        registryPath(), [](QList<ProjectRecord> &records) { records.append(makeRecord("other")); });
+    ASSERT_TRUE(other.ok) << other.error.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return store.projects().size() == 3; }, std::chrono::seconds(10)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RegistryStore, LinkedRegistry,
+    ::testing::Values(
+        LinkCase{"absolute link to another folder", [](const QString &target) { return target; }},
+        LinkCase{"relative link", [](const QString &) { return QStringLiteral("../../../elsewhere/projects.json"); }},
+        LinkCase{"link to a link",
+                 [](const QString &target) {
+                     makeLink(target, QFileInfo(target).absolutePath() + "/middle.json");
+                     return QStringLiteral("../../../elsewhere/middle.json");
+                 }}),
+    [](const ::testing::TestParamInfo<LinkCase> &info) {
+        std::string name = info.param.name;
+        for (char &c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        return name;
+    });
+
 }
