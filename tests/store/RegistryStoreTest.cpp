@@ -747,3 +747,133 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 }
+
+namespace {
+
+// Where an unknown member is put in the registry of `unknownTextCases`.
+enum class Level { top, record, launch, session, sessionEntry, sessionHistory };
+
+struct UnknownTextCase {
+    std::string name;
+    Level level;
+    // `"key": value` exactly as another program wrote it. At sessionHistory
+    // it replaces the whole "sessions" member.
+    QByteArray member;
+};
+
+void PrintTo(const UnknownTextCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+// A registry as another program writes it, with `member` at `level`.
+QByteArray registryWith(const UnknownTextCase &row)
+{
+    // The member and the indentation of the line that follows it.
+    const auto at = [&](Level level, int indent) {
+        return row.level == level ? row.member + ",\n" + QByteArray(indent, ' ') : QByteArray();
+    };
+    const QByteArray history = row.level == Level::sessionHistory ? row.member : QByteArray(R"("sessions": [
+                {
+                    )" + at(Level::sessionEntry, 20) + R"("addedAt": "2025-03-14T09:26:53.589Z",
+                    "id": "S1",
+                    "provider": "claude",
+                    "summary": "Made the counter.",
+                    "updatedAt": "2025-03-14T09:26:53.589Z"
+                }
+            ])");
+    return R"({
+    "projects": [
+        {
+            )" + at(Level::record, 12) + R"("createdAt": "2025-03-14T09:26:53.589Z",
+            "id": "3B2F6C1E-8D4A-4C1B-9E7F-2A5D8C3B1F60",
+            "isFavorite": false,
+            "launch": {
+                )" + at(Level::launch, 16) + R"("kind": "none",
+                "target": ""
+            },
+            "name": "tally",
+            "projectPath": "~/tally",
+            "session": {
+                )" + at(Level::session, 16) + R"("kind": "url",
+                "provider": "codex",
+                "sessionID": "5C1D9E2A-7B3F-4E6D-A1C8-2F9B4D7E3A10",
+                "target": "codex://threads/5C1D9E2A-7B3F-4E6D-A1C8-2F9B4D7E3A10"
+            },
+            )" + history + R"(,
+            "source": "Codex",
+            "summary": "Counts things.",
+            "updatedAt": "2025-03-14T09:26:53.589Z"
+        }
+    ],
+    )" + at(Level::top, 4) + R"("version": 1
+}
+)";
+}
+
+std::vector<UnknownTextCase> unknownTextCases()
+{
+    const std::pair<const char *, QByteArray> values[] = {
+        {"20-digit integer", "12345678901234567890"},
+        {"negative zero", "-0.0"},
+        {"number past a double", "1e400"},
+        {"number below a double", "-1e-400"},
+        {"1.0 is not 1", "1.0"},
+        {"exponent as written", "1E+2"},
+        {"unicode escapes", R"("caf\u00e9 \ud83d\ude00")"},
+        {"escaped slash", R"("a\/b")"},
+        {"nested object in its own order and spacing",
+         R"({"b": [1.0, -0.0, 12345678901234567890], "a": {"z":1e400,"y": "\u00e9"}})"},
+        {"nested array across lines", "[\n    1.50,\n        {\"deep\": -0.0}\n]"},
+    };
+    const std::pair<const char *, Level> levels[] = {
+        {"top level", Level::top},
+        {"record", Level::record},
+        {"launch", Level::launch},
+        {"session", Level::session},
+        {"session entry", Level::sessionEntry},
+    };
+    std::vector<UnknownTextCase> rows;
+    for (const auto &[level, where] : levels)
+        for (const auto &[value, text] : values)
+            rows.push_back({std::string(level) + ": " + value, where, "\"extra\": " + text});
+
+    // Lenient values that did not read are kept the same way.
+    rows.push_back({"port past a double", Level::record, R"("preferredPort": 1e400)"});
+    rows.push_back({"port with a fraction", Level::record, R"("preferredPort": 3000.50)"});
+    rows.push_back({"reach with a number", Level::record, R"("reach": ["api-key", 1.0])"});
+    rows.push_back({"history with a bad entry", Level::sessionHistory,
+                    R"("sessions": [{"id": 12345678901234567890, "note": "caf\u00e9"}])"});
+    return rows;
+}
+
+class UnknownText : public RegistryStoreTest, public ::testing::WithParamInterface<UnknownTextCase>
+{
+};
+
+TEST_P(UnknownText, SurvivesASaveThroughTheStoreAsWritten)
+{
+    const UnknownTextCase &row = GetParam();
+    writeFile(".local/share/Imlet/projects.json", registryWith(row));
+    RegistryStore store(registryPath());
+    ASSERT_FALSE(store.isRegistryUnreadable()) << store.errorMessage().toStdString();
+    ASSERT_EQ(store.projects().size(), 1);
+
+    store.toggleFavorite(store.projects().first());
+    EXPECT_TRUE(store.errorMessage().isEmpty()) << store.errorMessage().toStdString();
+    const QByteArray written = readFile(registryPath());
+    EXPECT_TRUE(written.contains("\"isFavorite\": true")) << written.toStdString();
+    EXPECT_TRUE(written.contains(row.member)) << "expected " << row.member.toStdString() << " in\n"
+                                              << written.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(RegistryStore, UnknownText, ::testing::ValuesIn(unknownTextCases()),
+                         [](const ::testing::TestParamInfo<UnknownTextCase> &info) {
+                             std::string name = info.param.name;
+                             for (char &c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
+
+}
