@@ -484,6 +484,18 @@ TEST_F(RegistryStoreTest, UnreadValuesSurviveASaveThroughTheStore)
 
 namespace {
 
+// GoogleTest names may hold only letters, digits and underscores.
+template<typename Row>
+std::string rowName(const ::testing::TestParamInfo<Row> &info)
+{
+    std::string name = info.param.name;
+    for (char &c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    }
+    return name;
+}
+
 // What is on disk below `folder`, entry by entry, without following links:
 // enough to see that nothing was written, replaced or cleaned up.
 QStringList diskState(const QString &folder)
@@ -580,7 +592,7 @@ struct NotAFileCase {
     // Puts something at the registry's place; `elsewhere` is a folder beside
     // the registry's for what a link points to.
     std::function<void(const QString &registry, const QString &elsewhere)> make;
-    QString fifo;        // relative to `elsewhere`'s parent; empty: the registry itself, if a FIFO
+    QString fifo;         // the FIFO to guard, below the home; empty: the registry's own place
     QStringList mentions; // what the error must say, besides the registry's path
 };
 
@@ -659,13 +671,7 @@ TEST_P(NotAFileAtTheRegistrysPlace, GivesAClearErrorAtOnceAndIsLeftAlone)
 }
 
 INSTANTIATE_TEST_SUITE_P(RegistryStore, NotAFileAtTheRegistrysPlace, ::testing::ValuesIn(notAFileCases()),
-                         [](const ::testing::TestParamInfo<NotAFileCase> &info) {
-                             std::string name = info.param.name;
-                             for (char &c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return name;
-                         });
+                         rowName<NotAFileCase>);
 
 struct LinkCase {
     const char *name;
@@ -738,13 +744,7 @@ INSTANTIATE_TEST_SUITE_P(
                      makeLink(target, QFileInfo(target).absolutePath() + "/middle.json");
                      return QStringLiteral("../../../elsewhere/middle.json");
                  }}),
-    [](const ::testing::TestParamInfo<LinkCase> &info) {
-        std::string name = info.param.name;
-        for (char &c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        return name;
-    });
+    rowName<LinkCase>);
 
 }
 
@@ -868,12 +868,6 @@ TEST_P(UnknownText, SurvivesASaveThroughTheStoreAsWritten)
 }
 
 INSTANTIATE_TEST_SUITE_P(RegistryStore, UnknownText, ::testing::ValuesIn(unknownTextCases()),
-                         [](const ::testing::TestParamInfo<UnknownTextCase> &info) {
-                             std::string name = info.param.name;
-                             for (char &c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return name;
-                         });
+                         rowName<UnknownTextCase>);
 
 }
