@@ -1,5 +1,8 @@
 #include "RegistryCodec.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QUuid>
 
 #include <benchmark/benchmark.h>
@@ -55,9 +58,34 @@ ProjectRegistry makeRegistry()
     return registry;
 }
 
-void BM_DecodeRegistry(benchmark::State &state)
+// The same registry as other programs may leave it: the document, every
+// record and every session entry carry keys this version does not read, so
+// their text is kept and written back.
+QByteArray withUnknownKeys(const QByteArray &bytes)
 {
-    const QByteArray bytes = RegistryCodec::encode(makeRegistry());
+    QJsonObject top = QJsonDocument::fromJson(bytes).object();
+    QJsonArray projects = top.value(QStringLiteral("projects")).toArray();
+    for (qsizetype i = 0; i < projects.size(); ++i) {
+        QJsonObject record = projects.at(i).toObject();
+        record.insert(QStringLiteral("color"),
+                      QJsonObject{{"r", 0.2}, {"g", 0.6}, {"tags", QJsonArray{"warm", 3, QJsonValue::Null}}});
+        QJsonArray sessions = record.value(QStringLiteral("sessions")).toArray();
+        for (qsizetype s = 0; s < sessions.size(); ++s) {
+            QJsonObject entry = sessions.at(s).toObject();
+            entry.insert(QStringLiteral("model"), QStringLiteral("opus"));
+            entry.insert(QStringLiteral("tokens"), 120000 + int(s));
+            sessions[s] = entry;
+        }
+        record.insert(QStringLiteral("sessions"), sessions);
+        projects[i] = record;
+    }
+    top.insert(QStringLiteral("projects"), projects);
+    top.insert(QStringLiteral("writtenBy"), QStringLiteral("imlet-cli 0.4"));
+    return QJsonDocument(top).toJson(QJsonDocument::Indented);
+}
+
+void decodeBench(benchmark::State &state, const QByteArray &bytes)
+{
     for (auto _ : state) {
         RegistryCodec::Decoded decoded = RegistryCodec::decode(bytes);
         if (!decoded) {
@@ -70,11 +98,21 @@ void BM_DecodeRegistry(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kRecords);
     state.counters["file_KiB"] = double(bytes.size()) / 1024.0;
 }
+
+void BM_DecodeRegistry(benchmark::State &state)
+{
+    decodeBench(state, RegistryCodec::encode(makeRegistry()));
+}
 BENCHMARK(BM_DecodeRegistry)->Unit(benchmark::kMillisecond);
 
-void BM_EncodeRegistry(benchmark::State &state)
+void BM_DecodeRegistryWithUnknownKeys(benchmark::State &state)
 {
-    const ProjectRegistry registry = makeRegistry();
+    decodeBench(state, withUnknownKeys(RegistryCodec::encode(makeRegistry())));
+}
+BENCHMARK(BM_DecodeRegistryWithUnknownKeys)->Unit(benchmark::kMillisecond);
+
+void encodeBench(benchmark::State &state, const ProjectRegistry &registry)
+{
     qsizetype size = 0;
     for (auto _ : state) {
         QByteArray bytes = RegistryCodec::encode(registry);
@@ -84,7 +122,23 @@ void BM_EncodeRegistry(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * size);
     state.SetItemsProcessed(state.iterations() * kRecords);
 }
+
+void BM_EncodeRegistry(benchmark::State &state)
+{
+    encodeBench(state, makeRegistry());
+}
 BENCHMARK(BM_EncodeRegistry)->Unit(benchmark::kMillisecond);
+
+void BM_EncodeRegistryWithUnknownKeys(benchmark::State &state)
+{
+    const auto decoded = RegistryCodec::decode(withUnknownKeys(RegistryCodec::encode(makeRegistry())));
+    if (!decoded) {
+        state.SkipWithError(decoded.error.toStdString().c_str());
+        return;
+    }
+    encodeBench(state, *decoded.registry);
+}
+BENCHMARK(BM_EncodeRegistryWithUnknownKeys)->Unit(benchmark::kMillisecond);
 
 }
 

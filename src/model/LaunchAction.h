@@ -1,8 +1,8 @@
 #pragma once
 
 #include "LaunchKind.h"
+#include "RawJsonMembers.h"
 
-#include <QJsonObject>
 #include <QString>
 
 // How an imlet opens: a kind and its target (the start script's path, the
@@ -11,7 +11,7 @@ struct LaunchAction {
     LaunchKind kind = LaunchKind::none;
     QString target;
     // Keys of the stored object this version does not know, written back.
-    QJsonObject unknownKeys = {};
+    RawJsonMembers unknownKeys = {};
 
     // A record made before its launch action is known.
     static LaunchAction none() { return {LaunchKind::none, QString(), {}}; }

@@ -2,12 +2,12 @@
 
 #include "ImletCategory.h"
 #include "LaunchAction.h"
+#include "RawJsonMembers.h"
 #include "SessionEntry.h"
 #include "SessionReference.h"
 #include "SharedReach.h"
 
 #include <QDateTime>
-#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -41,7 +41,7 @@ struct ProjectRecord {
     // ("sessions", "preferredPort", "reach", "reachEdited") that could not be
     // read. The next save writes them back unchanged, unless the field has
     // been given a value since.
-    QJsonObject unreadJson;
+    RawJsonMembers unreadJson;
 
     ProjectRecord() = default;
     ProjectRecord(QUuid id, QString name, QString summary, QString source, QString projectPath, LaunchAction launch,

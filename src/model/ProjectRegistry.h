@@ -2,7 +2,8 @@
 
 #include "ProjectRecord.h"
 
-#include <QJsonObject>
+#include "RawJsonMembers.h"
+
 #include <QList>
 
 // The registry document: a format version and the imlets in stored order.
@@ -10,7 +11,7 @@ struct ProjectRegistry {
     qint64 version = 1;
     QList<ProjectRecord> projects;
     // Top-level keys this version does not know, written back unchanged.
-    QJsonObject unknownKeys;
+    RawJsonMembers unknownKeys;
 
     // What a missing registry file stands for.
     static ProjectRegistry empty() { return {}; }

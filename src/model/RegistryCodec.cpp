@@ -1,10 +1,12 @@
 #include "RegistryCodec.h"
 
+#include "JsonSource.h"
 #include "UuidText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QRandomGenerator>
 
 #include <algorithm>
 #include <array>
@@ -67,6 +69,247 @@ std::optional<qint64> integerOf(const QJsonValue &value)
         return std::nullopt;
     return a;
 }
+
+// The text Qt writes for a value, for values that came from no file.
+QByteArray compactText(const QJsonValue &value)
+{
+    const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return wrapped.sliced(1, wrapped.size() - 2);
+}
+
+// Whether `text` can be the source of `value`: a cheap guard against a span
+// that went astray.
+bool startsAs(const QJsonValue &value, char first)
+{
+    switch (value.type()) {
+    case QJsonValue::String:
+        return first == '"';
+    case QJsonValue::Object:
+        return first == '{';
+    case QJsonValue::Array:
+        return first == '[';
+    case QJsonValue::Bool:
+        return first == 't' || first == 'f';
+    case QJsonValue::Null:
+        return first == 'n';
+    case QJsonValue::Double:
+        return first == '-' || (first >= '0' && first <= '9');
+    case QJsonValue::Undefined:
+        break;
+    }
+    return false;
+}
+
+// The text a document was decoded from, indexed when the first value's exact
+// text is wanted, so a file without unknown keys costs no more to read.
+class SourceText
+{
+public:
+    SourceText(const QByteArray &bytes, const QList<qsizetype> &outOfRange)
+        : m_bytes(bytes)
+        , m_outOfRange(outOfRange)
+    {
+    }
+
+    const JsonSource &index()
+    {
+        if (!m_index)
+            m_index.emplace(m_bytes);
+        return *m_index;
+    }
+
+    bool hasOutOfRange() const { return !m_outOfRange.isEmpty(); }
+    // Whether the value was a number no double can hold, which Qt read as
+    // the 0 put in its place.
+    bool isOutOfRange(qsizetype value)
+    {
+        return std::binary_search(m_outOfRange.begin(), m_outOfRange.end(), index().span(value).begin);
+    }
+
+private:
+    const QByteArray &m_bytes;
+    const QList<qsizetype> &m_outOfRange;
+    std::optional<JsonSource> m_index;
+};
+
+// One decoded object or array's place in the source text, found only when
+// the exact text of one of its members is wanted.
+class SourceNode
+{
+public:
+    // A value that came from no text: its members' text is Qt's.
+    SourceNode() = default;
+    // The document.
+    explicit SourceNode(SourceText *text)
+        : m_text(text)
+    {
+    }
+    // The member `key` of the object at `parent`.
+    SourceNode(SourceNode *parent, QStringView key)
+        : m_text(parent->m_text)
+        , m_parent(parent)
+        , m_key(key)
+    {
+    }
+    // The element `index` of the array at `parent`.
+    SourceNode(SourceNode *parent, qsizetype index)
+        : m_text(parent->m_text)
+        , m_parent(parent)
+        , m_index(index)
+    {
+    }
+    SourceNode(const SourceNode &) = delete;
+    SourceNode &operator=(const SourceNode &) = delete;
+
+    // The text the member `key`, read as `value`, had in the file.
+    QByteArray text(const QString &key, const QJsonValue &value)
+    {
+        const qsizetype member = child(key);
+        if (member != JsonSource::none) {
+            const QByteArrayView text = m_text->index().text(member);
+            if (startsAs(value, text.front()))
+                return text.toByteArray();
+        }
+        return compactText(value);
+    }
+
+    bool isOutOfRange(const QString &key)
+    {
+        if (!m_text || !m_text->hasOutOfRange())
+            return false;
+        const qsizetype member = child(key);
+        return member != JsonSource::none && m_text->isOutOfRange(member);
+    }
+
+private:
+    qsizetype value()
+    {
+        if (!m_resolved) {
+            m_resolved = true;
+            if (!m_text)
+                m_value = JsonSource::none;
+            else if (!m_parent)
+                m_value = m_text->index().document();
+            else if (m_index >= 0)
+                m_value = m_parent->child(m_index);
+            else
+                m_value = m_parent->child(m_key);
+        }
+        return m_value;
+    }
+
+    const QList<qsizetype> &children()
+    {
+        if (!m_children) {
+            const qsizetype own = value();
+            m_children = own == JsonSource::none ? QList<qsizetype>{} : m_text->index().children(own);
+        }
+        return *m_children;
+    }
+
+    qsizetype child(QStringView key)
+    {
+        const QList<qsizetype> &members = children();
+        // The parser keeps the last of two equal keys.
+        for (auto it = members.crbegin(); it != members.crend(); ++it) {
+            if (m_text->index().hasKey(*it, key))
+                return *it;
+        }
+        return JsonSource::none;
+    }
+
+    qsizetype child(qsizetype index)
+    {
+        const QList<qsizetype> &elements = children();
+        return index < elements.size() ? elements.at(index) : JsonSource::none;
+    }
+
+    SourceText *m_text = nullptr;
+    SourceNode *m_parent = nullptr;
+    QStringView m_key;
+    qsizetype m_index = -1;
+    bool m_resolved = false;
+    qsizetype m_value = JsonSource::none;
+    std::optional<QList<qsizetype>> m_children;
+};
+
+// Puts kept text into a document that Qt writes. Each text goes in as a
+// string that stands for it; once the document is written, the text takes
+// the place of that string. The strings carry a random mark, so no value of
+// the document can be mistaken for one; `splice` checks that anyway.
+class RawSplicer
+{
+public:
+    enum class Mode {
+        splice, // for the file: the exact text
+        parse,  // for a QJsonObject: the text as Qt reads it
+    };
+
+    explicit RawSplicer(Mode mode)
+        : m_mode(mode)
+    {
+    }
+
+    // Adds the kept members to `object`, except those a field has set.
+    void addTo(QJsonObject &object, const RawJsonMembers &members)
+    {
+        for (auto it = members.members().cbegin(); it != members.members().cend(); ++it) {
+            if (object.contains(it.key()))
+                continue;
+            if (m_mode == Mode::parse) {
+                object.insert(it.key(), members.value(it.key()));
+                continue;
+            }
+            if (m_mark.isEmpty()) {
+                m_mark = "raw-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + '-';
+                m_markText = QString::fromLatin1(m_mark);
+            }
+            object.insert(it.key(), m_markText + QString::number(m_texts.size()));
+            m_texts.append(it.value());
+        }
+    }
+
+    // `written` with every stand-in replaced by its text; nothing when a
+    // stand-in is not found exactly once.
+    std::optional<QByteArray> splice(const QByteArray &written) const
+    {
+        if (m_texts.isEmpty())
+            return written;
+        const QByteArray opening = '"' + m_mark;
+        QByteArray result;
+        result.reserve(written.size());
+        QList<bool> placed(m_texts.size(), false);
+        qsizetype from = 0;
+        for (;;) {
+            const qsizetype at = written.indexOf(opening, from);
+            if (at < 0)
+                break;
+            qsizetype digitsEnd = at + opening.size();
+            while (digitsEnd < written.size() && written[digitsEnd] >= '0' && written[digitsEnd] <= '9')
+                ++digitsEnd;
+            bool ok = false;
+            const qsizetype index =
+                written.sliced(at + opening.size(), digitsEnd - at - opening.size()).toLongLong(&ok);
+            if (!ok || index >= m_texts.size() || placed[index] || digitsEnd >= written.size()
+                || written[digitsEnd] != '"')
+                return std::nullopt;
+            placed[index] = true;
+            result.append(written.constData() + from, at - from);
+            result.append(m_texts[index]);
+            from = digitsEnd + 1;
+        }
+        if (placed.contains(false))
+            return std::nullopt;
+        result.append(written.constData() + from, written.size() - from);
+        return result;
+    }
+
+private:
+    Mode m_mode;
+    QByteArray m_mark;
+    QString m_markText;
+    QList<QByteArray> m_texts;
+};
 
 // Reads the keys of one JSON object, remembering the first problem met.
 class ObjectReader
@@ -159,17 +402,17 @@ private:
     QString m_error;
 };
 
-QJsonObject keysOutside(const QJsonObject &object, const QStringList &known)
+RawJsonMembers keysOutside(const QJsonObject &object, const QStringList &known, SourceNode &source)
 {
-    QJsonObject unknown;
+    RawJsonMembers unknown;
     for (auto it = object.begin(); it != object.end(); ++it) {
         if (!known.contains(it.key()))
-            unknown.insert(it.key(), it.value());
+            unknown.insert(it.key(), source.text(it.key(), it.value()));
     }
     return unknown;
 }
 
-std::optional<LaunchAction> decodeLaunch(const QJsonObject &object, ObjectReader &parent)
+std::optional<LaunchAction> decodeLaunch(const QJsonObject &object, ObjectReader &parent, SourceNode &source)
 {
     ObjectReader reader(object, QStringLiteral("launch"));
     LaunchAction action;
@@ -179,11 +422,12 @@ std::optional<LaunchAction> decodeLaunch(const QJsonObject &object, ObjectReader
         parent.fail(reader.error());
         return std::nullopt;
     }
-    action.unknownKeys = keysOutside(object, {QStringLiteral("kind"), QStringLiteral("target")});
+    action.unknownKeys = keysOutside(object, {QStringLiteral("kind"), QStringLiteral("target")}, source);
     return action;
 }
 
-std::optional<SessionReference> decodeSessionReference(const QJsonObject &object, ObjectReader &parent)
+std::optional<SessionReference> decodeSessionReference(const QJsonObject &object, ObjectReader &parent,
+                                                       SourceNode &source)
 {
     ObjectReader reader(object, QStringLiteral("session"));
     SessionReference ref;
@@ -196,11 +440,12 @@ std::optional<SessionReference> decodeSessionReference(const QJsonObject &object
         return std::nullopt;
     }
     ref.unknownKeys = keysOutside(object, {QStringLiteral("provider"), QStringLiteral("sessionID"),
-                                           QStringLiteral("kind"), QStringLiteral("target")});
+                                           QStringLiteral("kind"), QStringLiteral("target")},
+                                  source);
     return ref;
 }
 
-std::optional<SessionEntry> decodeSession(const QJsonValue &value)
+std::optional<SessionEntry> decodeSession(const QJsonValue &value, SourceNode &source)
 {
     if (!value.isObject())
         return std::nullopt;
@@ -222,20 +467,20 @@ std::optional<SessionEntry> decodeSession(const QJsonValue &value)
     entry.dirty = reader.optionalBool(QStringLiteral("dirty"));
     if (reader.failed())
         return std::nullopt;
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        if (!sessionKeys.contains(it.key()))
-            entry.unknownKeys.insert(it.key(), it.value());
-    }
+    entry.unknownKeys = keysOutside(object, sessionKeys, source);
     return entry;
 }
 
-std::optional<QList<SessionEntry>> decodeSessions(const QJsonValue &value)
+std::optional<QList<SessionEntry>> decodeSessions(const QJsonValue &value, SourceNode &source)
 {
     if (!value.isArray())
         return std::nullopt;
+    const QJsonArray array = value.toArray();
     QList<SessionEntry> list;
-    for (const QJsonValue &item : value.toArray()) {
-        auto entry = decodeSession(item);
+    list.reserve(array.size());
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        SourceNode itemSource(&source, i);
+        auto entry = decodeSession(array.at(i), itemSource);
         if (!entry)
             return std::nullopt;
         list.append(std::move(*entry));
@@ -258,16 +503,17 @@ std::optional<QStringList> decodeReach(const QJsonValue &value)
 
 // A lenient key: a value that reads becomes the field; one that does not is
 // kept as it was stored, so the next save writes it back.
-template<typename T>
-std::optional<T> lenient(const QJsonObject &object, const QString &key,
-                         std::optional<T> (*read)(const QJsonValue &), QJsonObject &unread)
+template<typename Read>
+auto lenient(const QJsonObject &object, const QString &key, Read read, SourceNode &source, RawJsonMembers &unread)
+    -> decltype(read(QJsonValue()))
 {
     const QJsonValue v = object.value(key);
     if (v.isUndefined() || v.isNull())
         return std::nullopt;
-    auto value = read(v);
+    // Qt read such a number as 0, which is not what the file says.
+    auto value = source.isOutOfRange(key) ? decltype(read(v))() : read(v);
     if (!value)
-        unread.insert(key, v);
+        unread.insert(key, source.text(key, v));
     return value;
 }
 
@@ -285,9 +531,7 @@ void putOptional(QJsonObject &object, const QString &key, const std::optional<T>
         object.insert(key, *value);
 }
 
-} // namespace
-
-std::optional<ProjectRecord> decodeRecord(const QJsonObject &object, QString *error)
+std::optional<ProjectRecord> decodeRecord(const QJsonObject &object, QString *error, SourceNode &source)
 {
     ObjectReader reader(object, QString());
     ProjectRecord record;
@@ -305,14 +549,16 @@ std::optional<ProjectRecord> decodeRecord(const QJsonObject &object, QString *er
     record.projectPath = reader.requiredString(QStringLiteral("projectPath"));
     const QJsonObject launch = reader.requiredObject(QStringLiteral("launch"));
     if (!reader.failed()) {
-        if (auto action = decodeLaunch(launch, reader))
+        SourceNode launchSource(&source, u"launch");
+        if (auto action = decodeLaunch(launch, reader, launchSource))
             record.launch = *action;
     }
     const QJsonValue session = object.value(QStringLiteral("session"));
     if (!session.isUndefined() && !session.isNull()) {
+        SourceNode sessionSource(&source, u"session");
         if (!session.isObject())
             reader.fail(QStringLiteral("\"session\" must be an object."));
-        else if (auto ref = decodeSessionReference(session.toObject(), reader))
+        else if (auto ref = decodeSessionReference(session.toObject(), reader, sessionSource))
             record.session = *ref;
     }
     record.iconPath = reader.optionalString(QStringLiteral("iconPath"));
@@ -328,22 +574,25 @@ std::optional<ProjectRecord> decodeRecord(const QJsonObject &object, QString *er
         return std::nullopt;
     }
 
-    record.sessions = lenient<QList<SessionEntry>>(object, QStringLiteral("sessions"), &decodeSessions,
-                                                   record.unreadJson);
-    record.preferredPort = lenient<qint64>(object, QStringLiteral("preferredPort"), &integerOf, record.unreadJson);
-    record.reach = lenient<QStringList>(object, QStringLiteral("reach"), &decodeReach, record.unreadJson);
-    record.reachEdited = lenient<bool>(object, QStringLiteral("reachEdited"), &boolOf, record.unreadJson);
+    const auto sessions = [&source](const QJsonValue &value) {
+        SourceNode sessionsSource(&source, u"sessions");
+        return decodeSessions(value, sessionsSource);
+    };
+    record.sessions = lenient(object, QStringLiteral("sessions"), sessions, source, record.unreadJson);
+    record.preferredPort = lenient(object, QStringLiteral("preferredPort"), &integerOf, source, record.unreadJson);
+    record.reach = lenient(object, QStringLiteral("reach"), &decodeReach, source, record.unreadJson);
+    record.reachEdited = lenient(object, QStringLiteral("reachEdited"), &boolOf, source, record.unreadJson);
 
     for (auto it = object.begin(); it != object.end(); ++it) {
         if (!recordKeys.contains(it.key()))
-            record.unreadJson.insert(it.key(), it.value());
+            record.unreadJson.insert(it.key(), source.text(it.key(), it.value()));
     }
     return record;
 }
 
-QJsonObject encodeSession(const SessionEntry &entry)
+QJsonObject encodeSession(const SessionEntry &entry, RawSplicer &raw)
 {
-    QJsonObject object = entry.unknownKeys;
+    QJsonObject object;
     object.insert(QStringLiteral("id"), entry.id);
     object.insert(QStringLiteral("provider"), entry.provider);
     putOptional(object, QStringLiteral("sessionID"), entry.sessionID);
@@ -357,28 +606,30 @@ QJsonObject encodeSession(const SessionEntry &entry)
     putOptional(object, QStringLiteral("branch"), entry.branch);
     putOptional(object, QStringLiteral("commit"), entry.commit);
     putOptional(object, QStringLiteral("dirty"), entry.dirty);
+    raw.addTo(object, entry.unknownKeys);
     return object;
 }
 
-QJsonObject encodeRecord(const ProjectRecord &record)
+QJsonObject encodeRecord(const ProjectRecord &record, RawSplicer &raw)
 {
-    // Unread values go in first; a field that has a value replaces them.
-    QJsonObject object = record.unreadJson;
+    QJsonObject object;
     object.insert(QStringLiteral("id"), uuidText(record.id));
     object.insert(QStringLiteral("name"), record.name);
     object.insert(QStringLiteral("summary"), record.summary);
     object.insert(QStringLiteral("source"), record.source);
     object.insert(QStringLiteral("projectPath"), record.projectPath);
-    QJsonObject launch = record.launch.unknownKeys;
+    QJsonObject launch;
     launch.insert(QStringLiteral("kind"), rawValue(record.launch.kind));
     launch.insert(QStringLiteral("target"), record.launch.target);
+    raw.addTo(launch, record.launch.unknownKeys);
     object.insert(QStringLiteral("launch"), launch);
     if (record.session) {
-        QJsonObject session = record.session->unknownKeys;
+        QJsonObject session;
         session.insert(QStringLiteral("provider"), rawValue(record.session->provider));
         session.insert(QStringLiteral("sessionID"), record.session->sessionID);
         session.insert(QStringLiteral("kind"), rawValue(record.session->kind));
         session.insert(QStringLiteral("target"), record.session->target);
+        raw.addTo(session, record.session->unknownKeys);
         object.insert(QStringLiteral("session"), session);
     }
     putOptional(object, QStringLiteral("iconPath"), record.iconPath);
@@ -389,7 +640,7 @@ QJsonObject encodeRecord(const ProjectRecord &record)
     if (record.sessions) {
         QJsonArray sessions;
         for (const SessionEntry &entry : *record.sessions)
-            sessions.append(encodeSession(entry));
+            sessions.append(encodeSession(entry, raw));
         object.insert(QStringLiteral("sessions"), sessions);
     }
     putOptional(object, QStringLiteral("autoAddSessions"), record.autoAddSessions);
@@ -397,18 +648,55 @@ QJsonObject encodeRecord(const ProjectRecord &record)
     if (record.reach)
         object.insert(QStringLiteral("reach"), QJsonArray::fromStringList(*record.reach));
     putOptional(object, QStringLiteral("reachEdited"), record.reachEdited);
+    // Unread values go in last, where no field has a value: a field that has
+    // one replaces them.
+    raw.addTo(object, record.unreadJson);
     return object;
+}
+
+QByteArray encodeWith(const ProjectRegistry &registry, RawSplicer &raw)
+{
+    QJsonObject top;
+    QJsonArray projects;
+    for (const ProjectRecord &record : registry.projects)
+        projects.append(encodeRecord(record, raw));
+    top.insert(QStringLiteral("projects"), projects);
+    top.insert(QStringLiteral("version"), registry.version);
+    raw.addTo(top, registry.unknownKeys);
+    return QJsonDocument(top).toJson(QJsonDocument::Indented);
+}
+
+} // namespace
+
+std::optional<ProjectRecord> decodeRecord(const QJsonObject &object, QString *error)
+{
+    SourceNode none;
+    return decodeRecord(object, error, none);
+}
+
+QJsonObject encodeSession(const SessionEntry &entry)
+{
+    RawSplicer raw(RawSplicer::Mode::parse);
+    return encodeSession(entry, raw);
+}
+
+QJsonObject encodeRecord(const ProjectRecord &record)
+{
+    RawSplicer raw(RawSplicer::Mode::parse);
+    return encodeRecord(record, raw);
 }
 
 QByteArray encode(const ProjectRegistry &registry)
 {
-    QJsonObject top = registry.unknownKeys;
-    QJsonArray projects;
-    for (const ProjectRecord &record : registry.projects)
-        projects.append(encodeRecord(record));
-    top.insert(QStringLiteral("projects"), projects);
-    top.insert(QStringLiteral("version"), registry.version);
-    return QJsonDocument(top).toJson(QJsonDocument::Indented);
+    // A stand-in is found where it is not one only if a value of the
+    // document holds its random mark; another mark then does.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        RawSplicer raw(RawSplicer::Mode::splice);
+        if (auto spliced = raw.splice(encodeWith(registry, raw)))
+            return *spliced;
+    }
+    RawSplicer parsed(RawSplicer::Mode::parse);
+    return encodeWith(registry, parsed);
 }
 
 Decoded decode(const QByteArray &bytes)
@@ -416,19 +704,31 @@ Decoded decode(const QByteArray &bytes)
     if (bytes.trimmed().isEmpty())
         return {std::nullopt, QStringLiteral("It is empty.")};
     QJsonParseError parseError{};
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+    QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+    // Qt refuses a whole document for one number a double cannot hold, which
+    // other programs' JSON readers take; with such numbers blanked it reads
+    // the rest, and their text is still taken from `bytes`.
+    QList<qsizetype> outOfRange;
+    if (parseError.error == QJsonParseError::IllegalNumber) {
+        QByteArray blanked = bytes;
+        outOfRange = JsonSource::blankOutOfRangeNumbers(blanked);
+        if (!outOfRange.isEmpty())
+            document = QJsonDocument::fromJson(blanked, &parseError);
+    }
     if (parseError.error != QJsonParseError::NoError)
         return {std::nullopt, QStringLiteral("It is not valid JSON (%1 at %2).")
                                   .arg(parseError.errorString(), placeOf(bytes, parseError.offset))};
     if (!document.isObject())
         return {std::nullopt, QStringLiteral("Its top level is not a JSON object.")};
     const QJsonObject top = document.object();
+    SourceText sourceText(bytes, outOfRange);
+    SourceNode source(&sourceText);
 
     ProjectRegistry registry;
     const QJsonValue version = top.value(QStringLiteral("version"));
     if (version.isUndefined())
         return {std::nullopt, QStringLiteral("\"version\" is missing.")};
-    const auto versionNumber = integerOf(version);
+    const auto versionNumber = source.isOutOfRange(QStringLiteral("version")) ? std::nullopt : integerOf(version);
     if (!versionNumber)
         return {std::nullopt, QStringLiteral("\"version\" must be a whole number.")};
     registry.version = *versionNumber;
@@ -439,7 +739,9 @@ Decoded decode(const QByteArray &bytes)
     if (!projects.isArray())
         return {std::nullopt, QStringLiteral("\"projects\" must be a list.")};
 
+    SourceNode projectsSource(&source, u"projects");
     const QJsonArray list = projects.toArray();
+    registry.projects.reserve(list.size());
     for (qsizetype i = 0; i < list.size(); ++i) {
         const QJsonValue item = list.at(i);
         const QString where = QStringLiteral("The imlet at position %1").arg(i + 1);
@@ -447,7 +749,8 @@ Decoded decode(const QByteArray &bytes)
             return {std::nullopt, QStringLiteral("%1 is not a JSON object.").arg(where)};
         const QJsonObject object = item.toObject();
         QString error;
-        auto record = decodeRecord(object, &error);
+        SourceNode recordSource(&projectsSource, i);
+        auto record = decodeRecord(object, &error, recordSource);
         if (!record) {
             const QJsonValue name = object.value(QStringLiteral("name"));
             const QString named = name.isString() ? QStringLiteral(" (%1)").arg(quoted(name.toString())) : QString();
@@ -458,7 +761,7 @@ Decoded decode(const QByteArray &bytes)
 
     for (auto it = top.begin(); it != top.end(); ++it) {
         if (it.key() != QLatin1String("version") && it.key() != QLatin1String("projects"))
-            registry.unknownKeys.insert(it.key(), it.value());
+            registry.unknownKeys.insert(it.key(), source.text(it.key(), it.value()));
     }
     return {std::move(registry), QString()};
 }

@@ -28,6 +28,13 @@ namespace RegistryFile {
 // How long a save waits for another program to let go of the lock.
 inline constexpr std::chrono::seconds lockWait{5};
 
+// The largest registry that is read. Five hundred imlets with a long session
+// history each come to a few MiB, so this leaves room for years of growth;
+// decoding takes several times the file's size in memory, so a file past it
+// is a wrong file (a log, a disk image named by IMLET_REGISTRY) or a runaway
+// writer, and is refused instead of being read into memory.
+inline constexpr qint64 maximumSize = qint64(64) * 1024 * 1024;
+
 // "projects.json" → "projects.lock"; a name without an extension gets ".lock".
 QString lockFilePath(const QString &registryPath);
 
@@ -39,6 +46,11 @@ struct ReadResult {
     std::optional<FileStamp> stamp; // of the very file the bytes came from
     QString error;                  // set when the file exists but could not be read
 };
+// Reads the registry without ever waiting: only a regular file of at most
+// `maximumSize` bytes is read, so a FIFO, a device or a folder at its place
+// gives an error instead of a frozen window. A symbolic link is followed, and
+// the checks apply to the file it leads to; a link that leads nowhere is an
+// error, not a missing registry.
 ReadResult read(const QString &path);
 
 struct UpdateOptions {

@@ -37,10 +37,25 @@ public:
     // Replaces any waiting call by one that runs a debounce delay from now.
     void schedule();
 
+    // When `registryPath` is a symbolic link, also watches the folder of the
+    // file it leads to, where saves through the link happen; otherwise only
+    // the slow timer would see them. The link is followed again before each
+    // call, so a link pointed elsewhere takes the watch along.
+    void followLink(const QString &registryPath);
+    // The folder watched for the link's target; empty when there is none.
+    QString linkTargetFolder() const;
+
 private:
+    void call();
+    void watchLinkTarget();
+
     std::function<void()> m_onChange;
     std::chrono::milliseconds m_debounce;
     FolderWatcher *m_source = nullptr;
+    QString m_folder;
+    QString m_registryPath;
+    QString m_targetFolder;
+    FolderWatcher *m_targetSource = nullptr;
     std::unique_ptr<WatchTimer> m_pending;
     std::unique_ptr<WatchTimer> m_fallback;
 };

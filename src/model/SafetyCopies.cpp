@@ -1,6 +1,7 @@
 #include "SafetyCopies.h"
 
 #include "RegistryCodec.h"
+#include "RegistryFile.h"
 #include "Timestamp.h"
 #include "AtomicFile.h"
 
@@ -70,8 +71,10 @@ QStringList copyPaths(const QString &folder)
 
 QString makeCopy(const QString &registryPath, bool force, const QDateTime &now)
 {
-    QFile registry(registryPath);
-    if (!registry.exists())
+    // Read the way the registry is read, so a FIFO at its place cannot freeze
+    // a restore, which copies the registry first.
+    const RegistryFile::ReadResult registry = RegistryFile::read(registryPath);
+    if (!registry.exists || !registry.error.isEmpty())
         return {};
     const QString folder = folderFor(registryPath);
     AtomicFile::makePrivateFolder(folder);
@@ -90,11 +93,7 @@ QString makeCopy(const QString &registryPath, bool force, const QDateTime &now)
     const QString path = folder + QLatin1Char('/') + name;
     if (QFileInfo::exists(path))
         return {};
-    if (!registry.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = registry.readAll();
-    registry.close();
-    if (!AtomicFile::write(path, bytes))
+    if (!AtomicFile::write(path, registry.bytes))
         return {};
     setModificationTime(path, now);
 
@@ -119,9 +118,10 @@ QList<SafetyCopy> list(const QString &folder)
         SafetyCopy copy;
         copy.url = it->path;
         copy.date = it->modifiedNs > 0 ? QDateTime::fromMSecsSinceEpoch(it->modifiedNs / 1000000) : distantPast();
-        QFile file(it->path);
-        if (file.open(QIODevice::ReadOnly)) {
-            const auto decoded = RegistryCodec::decode(file.readAll());
+        // The listing takes FIFOs too; reading one must not wait for a writer.
+        const RegistryFile::ReadResult file = RegistryFile::read(it->path);
+        if (file.error.isEmpty()) {
+            const auto decoded = RegistryCodec::decode(file.bytes);
             if (decoded)
                 copy.count = int(decoded.registry->projects.size());
         }

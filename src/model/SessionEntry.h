@@ -1,7 +1,8 @@
 #pragma once
 
+#include "RawJsonMembers.h"
+
 #include <QDateTime>
-#include <QJsonObject>
 #include <QString>
 
 #include <optional>
@@ -29,7 +30,7 @@ struct SessionEntry {
 
     // Keys of the stored entry that this version does not know, kept so that
     // the next save writes them back.
-    QJsonObject unknownKeys;
+    RawJsonMembers unknownKeys;
 
     bool isWebChat() const;
     bool canReopen() const;

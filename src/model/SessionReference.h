@@ -2,8 +2,8 @@
 
 #include "SessionLaunchKind.h"
 #include "SessionProvider.h"
+#include "RawJsonMembers.h"
 
-#include <QJsonObject>
 #include <QString>
 
 // The single source session of a record: what the editor's source-session
@@ -14,7 +14,7 @@ struct SessionReference {
     SessionLaunchKind kind = SessionLaunchKind::url;
     QString target; // a web address, or the path of a file that reopens the session
     // Keys of the stored object this version does not know, written back.
-    QJsonObject unknownKeys = {};
+    RawJsonMembers unknownKeys = {};
 
     bool operator==(const SessionReference &) const = default;
 };

@@ -16,9 +16,25 @@ struct Result {
     explicit operator bool() const { return ok; }
 };
 
+// Where a path leads once the symbolic links at its end are followed.
+struct LinkTarget {
+    QString path;   // the file at the end of the links; the path itself when it is no link
+    bool isLink = false;
+    QString error;  // set when the links loop or cannot be read
+};
+
+// Follows the chain of symbolic links that `path` names, however long (up to
+// the system's limit); the file it ends at need not exist. Links in the
+// folders along the way are left to the kernel, as a rename would.
+LinkTarget followLinks(const QString &path);
+
 // Writes `data` to `path` atomically. The file gets `mode` (0600 unless the
 // caller needs another), whatever the umask and whatever mode an older file
 // at that path had. Missing parent folders are created 0700.
+//
+// A path that is a symbolic link stays one: the user chose to keep the file
+// elsewhere, so the file the link leads to is replaced, in its own folder,
+// and that folder is never created.
 Result write(const QString &path, const QByteArray &data, mode_t mode = 0600);
 
 // Creates `path` and every missing parent as folders of mode 0700. Folders

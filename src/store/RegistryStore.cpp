@@ -66,6 +66,7 @@ void RegistryStore::start()
         if (self)
             self->reloadIfChanged();
     }, std::chrono::milliseconds(150), std::chrono::seconds(30), this);
+    m_watcher->followLink(m_registryPath);
 
     setLeftovers(leftoversFromLastSession());
 

@@ -212,6 +212,13 @@ std::vector<UnreadableCase> unreadableCases()
         {"projects null", R"({"version": 1, "projects": null})", {"\"projects\" must be a list"}},
         {"projects as object", R"({"version": 1, "projects": {}})", {"\"projects\""}},
         {"record that is not an object", documentOf({minimalRecord("fine", kOtherId), "tally"}), {"position 2"}},
+        // Qt reads a number no double can hold as 0 once the rest may be read;
+        // a key that needs a number must not take that 0.
+        {"version past a double", R"({"version": 1e400, "projects": []})", {"\"version\" must be a whole number"}},
+        {"name past a double", documentOf({minimalRecord()}).replace("\"name\": \"tally\"", "\"name\": 1e400"),
+         {"position 1", "\"name\" must be text"}},
+        {"number past a double beside a malformed one", R"({"version": 1, "projects": [], "a": 1e400, "b": 1.2.3})",
+         {"JSON", "line 1"}},
 
         brokenRecord("id not a UUID", setKey("id", "tally-1"), {"\"id\"", "tally-1", "\"tally\""}),
         brokenRecord("id in braces", setKey("id", "{" + kTallyId + "}"), {"\"id\""}),
@@ -710,7 +717,8 @@ TEST(RegistryCodecEdges, UnknownKeyInARecordFailsNothing)
     stored.insert("color", "teal");
     const ProjectRecord record = decodeOne(stored);
     EXPECT_EQ(record.name, QStringLiteral("tally"));
-    EXPECT_EQ(record.unreadJson, (QJsonObject{{"color", "teal"}}));
+    EXPECT_EQ(record.unreadJson.keys(), QStringList{"color"});
+    EXPECT_EQ(record.unreadJson.text("color"), QByteArray("\"teal\""));
 }
 
 // ---------------------------------------------------------------------------
@@ -799,6 +807,28 @@ TEST(RegistryCodecRoundTrip, UnknownKeysOfNestedObjectsAndOfTheDocumentSurvive)
     ASSERT_TRUE(registry.projects.first().sessions.has_value());
     EXPECT_EQ(registry.projects.first().sessions->first().summary, QStringLiteral("Made the counter."));
     EXPECT_EQ(written(registry), top);
+}
+
+// Another program's values go back as it wrote them, and a second save
+// changes not a byte of what the first wrote.
+TEST(RegistryCodecRoundTrip, KeptTextIsWrittenAsReadAndThenStaysPut)
+{
+    const QByteArray stored = R"({"version": 1, "written": {"by": "imlet-cli", "at": 1.0}, "projects": [
+        {"id": "3B2F6C1E-8D4A-4C1B-9E7F-2A5D8C3B1F60", "name": "tally", "summary": "", "source": "Codex",
+         "projectPath": "~/tally", "launch": {"kind": "none", "target": "", "weight": -0.0},
+         "session": {"provider": "codex", "sessionID": "A1", "kind": "url", "target": "codex://threads/A1",
+                     "tokens": 12345678901234567890},
+         "createdAt": "2025-03-14T09:26:53.589Z", "updatedAt": "2025-03-14T09:26:53.589Z",
+         "sessions": [{"id": "S1", "provider": "claude", "addedAt": "a", "updatedAt": "b", "summary": "",
+                       "cost": 1e400, "title": "caf\u00e9"}],
+         "preferredPort": 3000.50, "reach": ["api-key", 1E2]}]})";
+    const QByteArray first = RegistryCodec::encode(decodeOrFail(stored));
+    for (const QByteArray kept : {R"("written": {"by": "imlet-cli", "at": 1.0})", R"("weight": -0.0)",
+                                  R"("tokens": 12345678901234567890)", R"("cost": 1e400)",
+                                  R"("title": "caf\u00e9")", R"("preferredPort": 3000.50)",
+                                  R"("reach": ["api-key", 1E2])"})
+        EXPECT_TRUE(first.contains(kept)) << kept.toStdString() << " is not in\n" << first.toStdString();
+    EXPECT_EQ(RegistryCodec::encode(decodeOrFail(first)), first);
 }
 
 } // namespace

@@ -1,12 +1,19 @@
 #include "RegistryWatcher.h"
+#include "AtomicFile.h"
 #include "support/ManualClock.h"
 #include "support/Sandbox.h"
 #include "support/WaitFor.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <unistd.h>
 #include <vector>
+
 
 using namespace std::chrono_literals;
 
@@ -17,6 +24,10 @@ class RegistryWatcherTest : public Sandbox
 protected:
     QString folder() const { return path(".local/share/Imlet"); }
     void touch(const QString &name) { writeFile(".local/share/Imlet/" + name, "x"); }
+    static bool makeLink(const QString &target, const QString &link)
+    {
+        return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) == 0;
+    }
 };
 
 // One step of a row: a change in the folder, or time passing; after it the
@@ -116,6 +127,35 @@ TEST_F(RegistryWatcherTest, AChangeInTheFolderCallsBack)
     ASSERT_TRUE(watcher.isWatchingFolder());
     touch("projects.json");
     EXPECT_TRUE(waitUntil([&] { return calls > 0; }));
+}
+
+// Saves through a link to a registry kept elsewhere happen in the target's
+// folder; the slow timer is an hour here, so only a watch there sees them.
+TEST_F(RegistryWatcherTest, SavesThroughALinkAreSeenWhereverItPoints)
+{
+    const QString link = folder() + "/projects.json";
+    QDir().mkpath(folder());
+    QDir().mkpath(path("first"));
+    QDir().mkpath(path("second"));
+    ASSERT_TRUE(makeLink(path("first/projects.json"), link));
+
+    int calls = 0;
+    RegistryWatcher watcher(folder(), [&] { ++calls; }, 150ms, 1h);
+    watcher.followLink(link);
+    EXPECT_EQ(watcher.linkTargetFolder(), path("first"));
+
+    ASSERT_TRUE(AtomicFile::write(link, "{}"));
+    EXPECT_TRUE(waitUntil([&] { return calls >= 1; }));
+
+    // Pointing the link elsewhere is a change beside it; the watch moves along.
+    const QString repointed = folder() + "/.repointed";
+    ASSERT_TRUE(makeLink(path("second/projects.json"), repointed));
+    ASSERT_EQ(::rename(QFile::encodeName(repointed).constData(), QFile::encodeName(link).constData()), 0);
+    EXPECT_TRUE(waitUntil([&] { return watcher.linkTargetFolder() == path("second"); }));
+    QTest::qWait(300);
+    const int before = calls;
+    ASSERT_TRUE(AtomicFile::write(link, "{}"));
+    EXPECT_TRUE(waitUntil([&] { return calls > before; }));
 }
 
 }

@@ -243,3 +243,93 @@ print('reads', reads, 'versions', len(seen), flush=True)
     EXPECT_GE(words.at(3).toInt(), 2) << report.toStdString();
     EXPECT_EQ(entriesOf(QFileInfo(file).absolutePath()), QStringList{QStringLiteral("status.json")});
 }
+
+namespace {
+
+void makeLink(const QString &text, const QString &link)
+{
+    QDir().mkpath(QFileInfo(link).absolutePath());
+    ASSERT_EQ(::symlink(QFile::encodeName(text).constData(), QFile::encodeName(link).constData()), 0)
+        << link.toStdString();
+}
+
+QByteArray linkText(const QString &link)
+{
+    char text[4096];
+    const ssize_t n = ::readlink(QFile::encodeName(link).constData(), text, sizeof text);
+    return n < 0 ? QByteArray() : QByteArray(text, int(n));
+}
+
+}
+
+// A user who keeps a file elsewhere and links to it keeps the link: the write
+// lands in the file at the end of the links, made beside it.
+TEST_F(AtomicFileTest, LinkStaysALinkAndItsTargetTakesTheWrite)
+{
+    struct Row {
+        const char *name;
+        QString linkText;  // of "named/data.json"; relative to its folder unless absolute
+        QString middle;    // a link "kept/middle.json" to "data.json" when set
+        bool targetExists; // kept/data.json holds an older file
+    };
+    const QString kept = path(QStringLiteral("kept/data.json"));
+    const Row rows[] = {
+        {"absolute link to another folder", kept, QString(), true},
+        {"relative link", QStringLiteral("../kept/data.json"), QString(), true},
+        {"link to a link", QStringLiteral("../kept/middle.json"), QStringLiteral("data.json"), true},
+        {"link whose target is not made yet", kept, QString(), false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QDir(path(QStringLiteral("named"))).removeRecursively();
+        QDir(path(QStringLiteral("kept"))).removeRecursively();
+        QDir().mkpath(path(QStringLiteral("kept")));
+        if (row.targetExists)
+            writeFile(QStringLiteral("kept/data.json"), "old content", 0644);
+        if (!row.middle.isEmpty())
+            makeLink(row.middle, path(QStringLiteral("kept/middle.json")));
+        const QString link = path(QStringLiteral("named/data.json"));
+        makeLink(row.linkText, link);
+        const QStringList namedBefore = entriesOf(path(QStringLiteral("named")));
+
+        const AtomicFile::Result result = AtomicFile::write(link, "new content");
+        ASSERT_TRUE(result.ok) << result.error.toStdString();
+
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        EXPECT_EQ(linkText(link), QFile::encodeName(row.linkText));
+        EXPECT_EQ(readFile(kept), "new content");
+        EXPECT_EQ(modeOf(kept), mode_t(0600));
+        EXPECT_EQ(entriesOf(path(QStringLiteral("named"))), namedBefore);
+        QStringList keptEntries{QStringLiteral("data.json")};
+        if (!row.middle.isEmpty())
+            keptEntries << QStringLiteral("middle.json");
+        EXPECT_EQ(entriesOf(path(QStringLiteral("kept"))), keptEntries) << "a temporary file was left";
+    }
+}
+
+TEST_F(AtomicFileTest, LinkThatCannotTakeTheWriteFailsAndCreatesNothing)
+{
+    struct Row {
+        const char *name;
+        QString linkText;
+        QString named; // what the error must name, below the home
+    };
+    const Row rows[] = {
+        {"target's folder is missing", path(QStringLiteral("gone/data.json")), QStringLiteral("gone/data.json")},
+        {"links in a loop", QStringLiteral("data.json"), QStringLiteral("loop/data.json")},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString folder = path(QStringLiteral("loop"));
+        QDir(folder).removeRecursively();
+        const QString link = folder + QStringLiteral("/data.json");
+        makeLink(row.linkText, link);
+
+        const AtomicFile::Result result = AtomicFile::write(link, "new content");
+        EXPECT_FALSE(result.ok);
+        EXPECT_TRUE(result.error.contains(path(row.named))) << result.error.toStdString();
+        EXPECT_EQ(linkText(link), QFile::encodeName(row.linkText));
+        EXPECT_EQ(entriesOf(folder), QStringList{QStringLiteral("data.json")});
+        EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("gone"))));
+    }
+}

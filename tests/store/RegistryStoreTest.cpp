@@ -15,13 +15,21 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QDirIterator>
 #include <QProcess>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cctype>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -633,5 +641,398 @@ TEST_F(RegistryStoreTest, UnreadValuesSurviveASaveThroughTheStore)
     EXPECT_EQ(written["color"], original["color"]);
     EXPECT_EQ(written["preferredPort"], original["preferredPort"]);
 }
+
+}
+
+namespace {
+
+// GoogleTest names may hold only letters, digits and underscores.
+template<typename Row>
+std::string rowName(const ::testing::TestParamInfo<Row> &info)
+{
+    std::string name = info.param.name;
+    for (char &c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    }
+    return name;
+}
+
+// What is on disk below `folder`, entry by entry, without following links:
+// enough to see that nothing was written, replaced or cleaned up.
+QStringList diskState(const QString &folder)
+{
+    QStringList state;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString entry = it.next();
+        struct stat st {};
+        if (::lstat(QFile::encodeName(entry).constData(), &st) != 0)
+            continue;
+        state << QStringLiteral("%1 mode %2 size %3 inode %4 mtime %5.%6 -> %7")
+                     .arg(entry)
+                     .arg(st.st_mode, 0, 8)
+                     .arg(st.st_size)
+                     .arg(st.st_ino)
+                     .arg(st.st_mtim.tv_sec)
+                     .arg(st.st_mtim.tv_nsec)
+                     .arg(QFile::symLinkTarget(entry));
+    }
+    state.sort();
+    return state;
+}
+
+// A reader that waits on a FIFO would wait for ever. After `limit`, this opens
+// the FIFO for writing and closes it again, over and over, so such a reader
+// gets an end of file and the test fails on `rescued()` instead of hanging the
+// suite. A reader that never waits is never found, so this cannot fire by
+// itself on a slow machine.
+class FifoWatchdog
+{
+public:
+    FifoWatchdog(const QString &fifo, std::chrono::milliseconds limit)
+        : m_thread([this, path = QFile::encodeName(fifo), limit] {
+            std::unique_lock lock(m_mutex);
+            if (m_stop.wait_for(lock, limit, [this] { return m_done; }))
+                return;
+            while (!m_stop.wait_for(lock, std::chrono::milliseconds(50), [this] { return m_done; })) {
+                // Only succeeds while someone has the FIFO open for reading.
+                const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0) {
+                    m_rescued = true;
+                    ::close(fd);
+                }
+            }
+        })
+    {
+    }
+
+    ~FifoWatchdog()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_stop.notify_all();
+        m_thread.join();
+    }
+
+    bool rescued() const { return m_rescued; }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_stop;
+    bool m_done = false;
+    std::atomic<bool> m_rescued = false;
+    std::thread m_thread;
+};
+
+void makeFifo(const QString &path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0) << path.toStdString();
+}
+
+void makeLink(const QString &target, const QString &link)
+{
+    QDir().mkpath(QFileInfo(link).absolutePath());
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0)
+        << link.toStdString();
+}
+
+void makeSparseFile(const QString &path, qint64 size)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(size));
+}
+
+struct NotAFileCase {
+    const char *name;
+    // Puts something at the registry's place; `elsewhere` is a folder beside
+    // the registry's for what a link points to.
+    std::function<void(const QString &registry, const QString &elsewhere)> make;
+    QString fifo;         // the FIFO to guard, below the home; empty: the registry's own place
+    QStringList mentions; // what the error must say, besides the registry's path
+};
+
+void PrintTo(const NotAFileCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+std::vector<NotAFileCase> notAFileCases()
+{
+    return {
+        {"FIFO", [](const QString &registry, const QString &) { makeFifo(registry); }, {}, {"is not a regular file"}},
+        {"folder", [](const QString &registry, const QString &) { QDir().mkpath(registry); }, {},
+         {"is not a regular file"}},
+        {"100 MB file", [](const QString &registry, const QString &) { makeSparseFile(registry, 100'000'000); }, {},
+         {"is larger than 64 MiB"}},
+        {"link to a FIFO",
+         [](const QString &registry, const QString &elsewhere) {
+             makeFifo(elsewhere + "/projects.json");
+             makeLink(elsewhere + "/projects.json", registry);
+         },
+         "elsewhere/projects.json", {"is not a regular file", "elsewhere/projects.json"}},
+        {"link to a folder",
+         [](const QString &registry, const QString &elsewhere) {
+             QDir().mkpath(elsewhere + "/projects.json");
+             makeLink(elsewhere + "/projects.json", registry);
+         },
+         {}, {"is not a regular file", "elsewhere/projects.json"}},
+        {"dangling link",
+         [](const QString &registry, const QString &elsewhere) {
+             QDir().mkpath(elsewhere);
+             makeLink(elsewhere + "/gone.json", registry);
+         },
+         {}, {"does not exist", "elsewhere/gone.json"}},
+        {"links in a loop",
+         [](const QString &registry, const QString &elsewhere) {
+             makeLink(registry, elsewhere + "/projects.json");
+             makeLink(elsewhere + "/projects.json", registry);
+         },
+         {}, {"loop"}},
+    };
+}
+
+class NotAFileAtTheRegistrysPlace : public RegistryStoreTest, public ::testing::WithParamInterface<NotAFileCase>
+{
+};
+
+TEST_P(NotAFileAtTheRegistrysPlace, GivesAClearErrorAtOnceAndIsLeftAlone)
+{
+    const NotAFileCase &row = GetParam();
+    const QString registry = registryPath();
+    const QString elsewhere = path("elsewhere");
+    row.make(registry, elsewhere);
+    const QString fifo = !row.fifo.isEmpty() ? path(row.fifo) : registry;
+    const QStringList before = diskState(home());
+
+    FifoWatchdog watchdog(fifo, std::chrono::seconds(5));
+    const RegistryFile::ReadResult read = RegistryFile::read(registry);
+    EXPECT_TRUE(read.exists);
+    EXPECT_TRUE(read.bytes.isEmpty());
+    EXPECT_TRUE(read.error.contains(registry)) << read.error.toStdString();
+    for (const QString &mention : row.mentions)
+        EXPECT_TRUE(read.error.contains(mention)) << read.error.toStdString();
+
+    {
+        RegistryStore store(registry);
+        store.start();
+        EXPECT_TRUE(store.isRegistryUnreadable());
+        EXPECT_EQ(store.errorMessage(), QStringLiteral("The project registry could not be read, so Imlet won't "
+                                                       "change it until it is fixed. ") + read.error);
+        EXPECT_FALSE(store.save(makeRecord("added")));
+        store.reloadIfChanged();
+        EXPECT_TRUE(store.isRegistryUnreadable());
+    }
+    EXPECT_FALSE(watchdog.rescued()) << "the read waited for a writer of the FIFO";
+    EXPECT_EQ(diskState(home()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(RegistryStore, NotAFileAtTheRegistrysPlace, ::testing::ValuesIn(notAFileCases()),
+                         rowName<NotAFileCase>);
+
+struct LinkCase {
+    const char *name;
+    // The text of the link put at the registry's place, which leads (through
+    // any links this makes on the way) to `target`.
+    std::function<QString(const QString &target)> linkText;
+};
+
+void PrintTo(const LinkCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class LinkedRegistry : public RegistryStoreTest, public ::testing::WithParamInterface<LinkCase>
+{
+public:
+    QString targetPath() const { return path("elsewhere/projects.json"); }
+};
+
+TEST_P(LinkedRegistry, StaysALinkAndItsTargetTakesTheSave)
+{
+    const QString target = targetPath();
+    ProjectRegistry stored;
+    stored.projects = {makeRecord("mine")};
+    writeFile("elsewhere/projects.json", RegistryCodec::encode(stored));
+    const QString linkText = GetParam().linkText(target);
+    makeLink(linkText, registryPath());
+    const QByteArray before = readFile(target);
+
+    RegistryStore store(registryPath());
+    store.start();
+    ASSERT_FALSE(store.isRegistryUnreadable()) << store.errorMessage().toStdString();
+    EXPECT_EQ(names(store.projects()), QStringList{"mine"});
+    ASSERT_TRUE(store.save(makeRecord("added"))) << store.errorMessage().toStdString();
+
+    char text[4096];
+    const ssize_t n = ::readlink(QFile::encodeName(registryPath()).constData(), text, sizeof text);
+    EXPECT_EQ(QByteArray(text, int(std::max<ssize_t>(n, 0))), QFile::encodeName(linkText)) << "the link was replaced";
+    const auto written = RegistryCodec::decode(readFile(target));
+    ASSERT_TRUE(written) << written.error.toStdString();
+    EXPECT_EQ(names(written.registry->projects), (QStringList{"mine", "added"}));
+    EXPECT_EQ(modeOf(target), mode_t(0600));
+    EXPECT_EQ(store.lastModified(), RegistryFile::stamp(target));
+
+    // The lock and the safety copies stay beside the path the user named.
+    EXPECT_TRUE(QFileInfo::exists(RegistryFile::lockFilePath(registryPath())));
+    EXPECT_FALSE(QFileInfo::exists(path("elsewhere/projects.lock")));
+    const QStringList copies = SafetyCopies::copyPaths(SafetyCopies::folderFor(registryPath()));
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(readFile(copies.first()), before);
+    EXPECT_EQ(QDir(path("elsewhere")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                  .filter(".tmp"),
+              QStringList())
+        << "a temporary file was left beside the target";
+
+    // A save through the link by another program lands in the target's
+    // folder, which the watcher must see long before its slow timer.
+    const RegistryFile::Update other = RegistryFile::lockedUpdate(
+        registryPath(), [](QList<ProjectRecord> &records) { records.append(makeRecord("other")); });
+    ASSERT_TRUE(other.ok) << other.error.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return store.projects().size() == 3; }, std::chrono::seconds(10)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RegistryStore, LinkedRegistry,
+    ::testing::Values(
+        LinkCase{"absolute link to another folder", [](const QString &target) { return target; }},
+        LinkCase{"relative link", [](const QString &) { return QStringLiteral("../../../elsewhere/projects.json"); }},
+        LinkCase{"link to a link",
+                 [](const QString &target) {
+                     makeLink(target, QFileInfo(target).absolutePath() + "/middle.json");
+                     return QStringLiteral("../../../elsewhere/middle.json");
+                 }}),
+    rowName<LinkCase>);
+
+}
+
+namespace {
+
+// Where an unknown member is put in the registry of `unknownTextCases`.
+enum class Level { top, record, launch, session, sessionEntry, sessionHistory };
+
+struct UnknownTextCase {
+    std::string name;
+    Level level;
+    // `"key": value` exactly as another program wrote it. At sessionHistory
+    // it replaces the whole "sessions" member.
+    QByteArray member;
+};
+
+void PrintTo(const UnknownTextCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+// A registry as another program writes it, with `member` at `level`.
+QByteArray registryWith(const UnknownTextCase &row)
+{
+    // The member and the indentation of the line that follows it.
+    const auto at = [&](Level level, int indent) {
+        return row.level == level ? row.member + ",\n" + QByteArray(indent, ' ') : QByteArray();
+    };
+    const QByteArray history = row.level == Level::sessionHistory ? row.member : QByteArray(R"("sessions": [
+                {
+                    )" + at(Level::sessionEntry, 20) + R"("addedAt": "2025-03-14T09:26:53.589Z",
+                    "id": "S1",
+                    "provider": "claude",
+                    "summary": "Made the counter.",
+                    "updatedAt": "2025-03-14T09:26:53.589Z"
+                }
+            ])");
+    return R"({
+    "projects": [
+        {
+            )" + at(Level::record, 12) + R"("createdAt": "2025-03-14T09:26:53.589Z",
+            "id": "3B2F6C1E-8D4A-4C1B-9E7F-2A5D8C3B1F60",
+            "isFavorite": false,
+            "launch": {
+                )" + at(Level::launch, 16) + R"("kind": "none",
+                "target": ""
+            },
+            "name": "tally",
+            "projectPath": "~/tally",
+            "session": {
+                )" + at(Level::session, 16) + R"("kind": "url",
+                "provider": "codex",
+                "sessionID": "5C1D9E2A-7B3F-4E6D-A1C8-2F9B4D7E3A10",
+                "target": "codex://threads/5C1D9E2A-7B3F-4E6D-A1C8-2F9B4D7E3A10"
+            },
+            )" + history + R"(,
+            "source": "Codex",
+            "summary": "Counts things.",
+            "updatedAt": "2025-03-14T09:26:53.589Z"
+        }
+    ],
+    )" + at(Level::top, 4) + R"("version": 1
+}
+)";
+}
+
+std::vector<UnknownTextCase> unknownTextCases()
+{
+    const std::pair<const char *, QByteArray> values[] = {
+        {"20-digit integer", "12345678901234567890"},
+        {"negative zero", "-0.0"},
+        {"number past a double", "1e400"},
+        {"number below a double", "-1e-400"},
+        {"1.0 is not 1", "1.0"},
+        {"exponent as written", "1E+2"},
+        {"unicode escapes", R"("caf\u00e9 \ud83d\ude00")"},
+        {"escaped slash", R"("a\/b")"},
+        {"nested object in its own order and spacing",
+         R"({"b": [1.0, -0.0, 12345678901234567890], "a": {"z":1e400,"y": "\u00e9"}})"},
+        {"nested array across lines", "[\n    1.50,\n        {\"deep\": -0.0}\n]"},
+    };
+    const std::pair<const char *, Level> levels[] = {
+        {"top level", Level::top},
+        {"record", Level::record},
+        {"launch", Level::launch},
+        {"session", Level::session},
+        {"session entry", Level::sessionEntry},
+    };
+    std::vector<UnknownTextCase> rows;
+    for (const auto &[level, where] : levels)
+        for (const auto &[value, text] : values)
+            rows.push_back({std::string(level) + ": " + value, where, "\"extra\": " + text});
+
+    // Lenient values that did not read are kept the same way.
+    rows.push_back({"port past a double", Level::record, R"("preferredPort": 1e400)"});
+    rows.push_back({"port with a fraction", Level::record, R"("preferredPort": 3000.50)"});
+    rows.push_back({"reach with a number", Level::record, R"("reach": ["api-key", 1.0])"});
+    rows.push_back({"history with a bad entry", Level::sessionHistory,
+                    R"("sessions": [{"id": 12345678901234567890, "note": "caf\u00e9"}])"});
+    return rows;
+}
+
+class UnknownText : public RegistryStoreTest, public ::testing::WithParamInterface<UnknownTextCase>
+{
+};
+
+TEST_P(UnknownText, SurvivesASaveThroughTheStoreAsWritten)
+{
+    const UnknownTextCase &row = GetParam();
+    writeFile(".local/share/Imlet/projects.json", registryWith(row));
+    RegistryStore store(registryPath());
+    store.start();
+    ASSERT_FALSE(store.isRegistryUnreadable()) << store.errorMessage().toStdString();
+    ASSERT_EQ(store.projects().size(), 1);
+
+    store.toggleFavorite(store.projects().first());
+    EXPECT_TRUE(store.errorMessage().isEmpty()) << store.errorMessage().toStdString();
+    const QByteArray written = readFile(registryPath());
+    EXPECT_TRUE(written.contains("\"isFavorite\": true")) << written.toStdString();
+    EXPECT_TRUE(written.contains(row.member)) << "expected " << row.member.toStdString() << " in\n"
+                                              << written.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(RegistryStore, UnknownText, ::testing::ValuesIn(unknownTextCases()),
+                         rowName<UnknownTextCase>);
 
 }
