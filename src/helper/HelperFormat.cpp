@@ -7,12 +7,20 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 
 namespace HelperFormat {
 
 namespace {
+
+// Marks that change the order in which a terminal shows what follows them.
+bool isReordering(char16_t code)
+{
+    return code == 0x061C || code == 0x200E || code == 0x200F || (code >= 0x202A && code <= 0x202E)
+        || (code >= 0x2066 && code <= 0x2069);
+}
 
 QString portsText(const QList<qint64> &ports)
 {
@@ -35,13 +43,38 @@ QByteArray document(bool appRunning, const char *listKey, const QJsonArray &list
 
 QString shown(const QString &text)
 {
-    QString result = text;
-    for (QChar &c : result) {
+    QString result;
+    result.reserve(text.size());
+    for (const QChar c : text) {
         const char16_t code = c.unicode();
         if (code < 0x20 || (code >= 0x7f && code < 0xa0))
-            c = QLatin1Char('?');
+            result += QStringLiteral("\\x") + QString::number(code, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+        else if (isReordering(code))
+            result += QStringLiteral("\\u") + QString::number(code, 16).toUpper().rightJustified(4, QLatin1Char('0'));
+        else
+            result += c;
     }
     return result;
+}
+
+QString shownName(const QString &text, qsizetype limit)
+{
+    const QString whole = shown(text);
+    if (whole.size() <= limit)
+        return whole;
+    // Whole characters of the name, each as it is shown, so neither a
+    // character nor an escape is ever split; one place is left for the mark.
+    QString cut;
+    QTextBoundaryFinder boundaries(QTextBoundaryFinder::Grapheme, text);
+    qsizetype start = 0;
+    for (qsizetype end = boundaries.toNextBoundary(); end > 0; end = boundaries.toNextBoundary()) {
+        const QString piece = shown(text.mid(start, end - start));
+        if (cut.size() + piece.size() > limit - 1)
+            break;
+        cut += piece;
+        start = end;
+    }
+    return cut + QChar(0x2026);
 }
 
 QString table(const QList<QStringList> &rows)
@@ -73,7 +106,7 @@ QString listTable(const QList<ListRow> &rows)
     QList<QStringList> cells{{QStringLiteral("NAME"), QStringLiteral("ID"), QStringLiteral("KIND"),
                               QStringLiteral("STATE")}};
     for (const ListRow &row : rows)
-        cells.append({shown(row.name), uuidText(row.id), row.kind, row.state});
+        cells.append({shownName(row.name), uuidText(row.id), row.kind, row.state});
     return table(cells);
 }
 
@@ -83,7 +116,7 @@ QString statusTable(const QList<ImletStatusFile::Run> &runs)
                               QStringLiteral("ADDRESS"), QStringLiteral("GROUP")}};
     for (const ImletStatusFile::Run &run : runs) {
         const QString ports = portsText(run.ports);
-        cells.append({shown(run.name), shown(run.state), ports.isEmpty() ? QStringLiteral("-") : ports,
+        cells.append({shownName(run.name), shown(run.state), ports.isEmpty() ? QStringLiteral("-") : ports,
                       run.url ? shown(*run.url) : QStringLiteral("-"), QString::number(run.processGroup)});
     }
     return table(cells);

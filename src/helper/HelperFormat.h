@@ -14,6 +14,10 @@
 // where they could move the cursor or rewrite the screen.
 namespace HelperFormat {
 
+// Names longer than this are cut in tables, so one name cannot push every
+// other column off the screen.
+inline constexpr qsizetype kNameColumnLimit = 48;
+
 struct ListRow {
     QUuid id;
     QString name;
@@ -21,8 +25,15 @@ struct ListRow {
     QString state;
 };
 
-// The text with every control character replaced by "?".
+// The text as a terminal can show it safely: control characters and the
+// marks that reorder text (bidirectional overrides and isolates) are written
+// as escapes ("\x1B", "\u202E"), so a name can neither move the cursor nor
+// make another name look like it.
 QString shown(const QString &text);
+
+// A name for a table column: shown as above and cut to `limit` characters,
+// whole characters only, with "…" at the cut.
+QString shownName(const QString &text, qsizetype limit = kNameColumnLimit);
 
 // Left-aligned columns two spaces apart, the first row a header.
 QString table(const QList<QStringList> &rows);

@@ -101,9 +101,12 @@ int HelperProgram::run(const QStringList &arguments)
 {
     const ParsedArguments parsed = HelperArguments::parse(arguments);
     if (!parsed.arguments) {
+        // A mistake gets one line that says what was wrong; only a bare
+        // "imlet" gets the whole usage.
         if (!parsed.error.isEmpty())
-            m_err << "imlet: " << HelperFormat::shown(parsed.error) << '\n';
-        m_err << usage();
+            m_err << "imlet: " << HelperFormat::shown(parsed.error) << " \"imlet --help\" shows how it is used.\n";
+        else
+            m_err << usage();
         m_err.flush();
         return wrongUsage;
     }
@@ -151,8 +154,8 @@ std::optional<ProjectRegistry> HelperProgram::loadRegistry()
     if (!file.exists)
         return ProjectRegistry::empty();
     if (!file.error.isEmpty()) {
-        fail(QStringLiteral("the registry %1 could not be read: %2")
-                 .arg(m_registryPath, HelperFormat::shown(file.error)));
+        // The reading error names the file and what went wrong already.
+        fail(HelperFormat::shown(file.error));
         return std::nullopt;
     }
     RegistryCodec::Decoded decoded = RegistryCodec::decode(file.bytes);

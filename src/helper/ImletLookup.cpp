@@ -18,10 +18,18 @@ ImletLookup ImletLookup::find(const QList<ProjectRecord> &records, const QString
         }
     }
 
+    // A name as it is written wins over names that differ only in case:
+    // "imlet start Notes" beside "notes" means the one the user typed.
     QList<ProjectRecord> named;
     for (const ProjectRecord &record : records) {
-        if (record.name.compare(text, Qt::CaseInsensitive) == 0)
+        if (record.name == text)
             named.append(record);
+    }
+    if (named.isEmpty()) {
+        for (const ProjectRecord &record : records) {
+            if (record.name.compare(text, Qt::CaseInsensitive) == 0)
+                named.append(record);
+        }
     }
     if (named.size() == 1) {
         lookup.outcome = Outcome::found;

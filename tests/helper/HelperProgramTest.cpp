@@ -244,7 +244,10 @@ TEST_F(HelperProgramTest, UsageHelpAndVersion)
     };
     const Row rows[] = {
         {"no arguments print the usage", {}, 2, "", "Usage: imlet <command>"},
-        {"an unknown command names itself first", {"frob"}, 2, "", "imlet: unknown command \"frob\".\nUsage:"},
+        {"an unknown command is one line that points at the help", {"frob"}, 2, "",
+         "imlet: unknown command \"frob\". \"imlet --help\" shows how it is used.\n"},
+        {"a command without its imlet is one line too", {"start"}, 2, "",
+         "imlet: start needs the name or id of an imlet. \"imlet --help\" shows how it is used.\n"},
         {"help", {"--help"}, 0, "Usage: imlet <command>", ""},
         {"version", {"--version"}, 0, "imlet 0.", ""},
     };
@@ -254,7 +257,11 @@ TEST_F(HelperProgramTest, UsageHelpAndVersion)
         EXPECT_EQ(ran.exitCode, row.exitCode);
         // A stream that should stay empty is compared whole.
         const auto begins = [](const QString &text, const char *start) {
-            return *start ? text.startsWith(QString::fromUtf8(start)) : text.isEmpty();
+            // A start that ends its line is the whole text.
+            const QString expected = QString::fromUtf8(start);
+            if (expected.endsWith(u'\n'))
+                return text == expected;
+            return *start ? text.startsWith(expected) : text.isEmpty();
         };
         EXPECT_TRUE(begins(ran.out, row.outStart)) << ran.out.toStdString();
         EXPECT_TRUE(begins(ran.err, row.errStart)) << ran.err.toStdString();
@@ -293,15 +300,34 @@ TEST_F(HelperProgramTest, AnImletThatCannotBeFoundFailsWithOneLine)
 
 TEST_F(HelperProgramTest, AnUnreadableRegistryFailsWithOneLine)
 {
-    writeFile(QStringLiteral(".local/share/Imlet/projects.json"), R"({"version": 1, "projects": [{"id": "x"}]})");
-    for (const QStringList &arguments : {QStringList{"list"}, QStringList{"start", "tally"}}) {
-        SCOPED_TRACE(arguments.join(' ').toStdString());
-        const Ran ran = runHelper(arguments);
-        EXPECT_EQ(ran.exitCode, 1);
-        const QString start = QStringLiteral("imlet: the registry %1 could not be read: ").arg(registryPath());
-        EXPECT_TRUE(ran.err.startsWith(start)) << ran.err.toStdString();
-        EXPECT_EQ(ran.err.count(QLatin1Char('\n')), 1);
-        EXPECT_TRUE(ran.out.isEmpty());
+    struct Row {
+        const char *name;
+        std::function<void()> make;
+        QString start;
+    };
+    const QString file = path(QStringLiteral(".local/share/Imlet/projects.json"));
+    const Row rows[] = {
+        {"a record it cannot read",
+         [&] { writeFile(QStringLiteral(".local/share/Imlet/projects.json"), R"({"version": 1, "projects": [{"id": "x"}]})"); },
+         QStringLiteral("imlet: the registry %1 could not be read: ").arg(registryPath())},
+        {"a folder in its place",
+         [&] {
+             QFile::remove(file);
+             QDir().mkpath(file);
+         },
+         QStringLiteral("imlet: %1 is not a regular file").arg(file)},
+    };
+    for (const Row &row : rows) {
+        row.make();
+        for (const QStringList &arguments : {QStringList{"list"}, QStringList{"start", "tally"}}) {
+            SCOPED_TRACE(std::string(row.name) + ": " + arguments.join(' ').toStdString());
+            const Ran ran = runHelper(arguments);
+            EXPECT_EQ(ran.exitCode, 1);
+            EXPECT_TRUE(ran.err.startsWith(row.start)) << ran.err.toStdString();
+            EXPECT_LE(ran.err.count(QStringLiteral("could not be read")), 1) << ran.err.toStdString();
+            EXPECT_EQ(ran.err.count(QLatin1Char('\n')), 1);
+            EXPECT_TRUE(ran.out.isEmpty());
+        }
     }
 }
 
@@ -527,7 +553,7 @@ TEST_F(HelperProgramTest, ListAndStatusAgreeWithTheStatusFile)
 
     const Ran table = runHelper({QStringLiteral("list")});
     EXPECT_FALSE(table.out.contains(QChar(0x1b)));
-    EXPECT_TRUE(table.out.contains(QStringLiteral("odd?[2Jname")));
+    EXPECT_TRUE(table.out.contains(QStringLiteral("odd\\x1B[2Jname")));
     const Ran statusTable = runHelper({QStringLiteral("status")});
     EXPECT_EQ(statusTable.out, QStringLiteral("NAME    STATE    PORTS      ADDRESS                 GROUP\n"
                                               "tally   running  3000,3001  http://localhost:3000/  4242\n"

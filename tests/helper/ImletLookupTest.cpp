@@ -63,12 +63,19 @@ TEST(ImletLookupTest, FindsByIdThenByNameIgnoringCase)
 TEST(ImletLookupTest, ANameOfSeveralImletsPicksNoneAndListsThem)
 {
     const QList<ProjectRecord> records{record(kTally, "Tally"), record(kNotes, "notes"), record(kTallyTwo, "tally")};
-    const ImletLookup lookup = ImletLookup::find(records, QStringLiteral("tally"));
+    const ImletLookup lookup = ImletLookup::find(records, QStringLiteral("TALLY"));
     EXPECT_EQ(lookup.outcome, ImletLookup::Outcome::ambiguous);
     EXPECT_FALSE(lookup.record);
-    EXPECT_EQ(lookup.errorLine(QStringLiteral("tally")),
-              QStringLiteral("\"tally\" names 2 imlets: Tally (%1), tally (%2). Give the id instead.")
+    EXPECT_EQ(lookup.errorLine(QStringLiteral("TALLY")),
+              QStringLiteral("\"TALLY\" names 2 imlets: Tally (%1), tally (%2). Give the id instead.")
                   .arg(QLatin1String(kTally), QLatin1String(kTallyTwo)));
+
+    // Written exactly as one of them, the name is that one's.
+    for (const auto &[text, id] : {std::pair{"tally", kTallyTwo}, std::pair{"Tally", kTally}}) {
+        const ImletLookup exact = ImletLookup::find(records, QString::fromLatin1(text));
+        ASSERT_EQ(exact.outcome, ImletLookup::Outcome::found) << text;
+        EXPECT_EQ(uuidText(exact.record->id), QLatin1String(id)) << text;
+    }
 }
 
 TEST(ImletLookupTest, AnUnknownNameSuggestsNamesThatContainIt)
