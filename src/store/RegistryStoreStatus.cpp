@@ -8,6 +8,7 @@
 #include "ImletStatusFile.h"
 #include "ManagedRun.h"
 #include "StatusWord.h"
+#include "UuidText.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -95,11 +96,26 @@ void RegistryStore::receiveCLICommand(const QString &text)
         handleCLICommand(command->word, command->id);
 }
 
-void RegistryStore::handleCLICommand(const QString &word, const QUuid &id)
+CLIOutcome RegistryStore::handleCLICommand(const QString &word, const QUuid &id)
 {
     const std::optional<ProjectRecord> found = record(id);
     if (!found)
-        return;
+        return CLIOutcome::refused(QStringLiteral("No imlet has the id %1.").arg(uuidText(id)));
+    const bool starts = word == QLatin1String("start") || word == QLatin1String("restart");
+    if (!starts && word != QLatin1String("stop"))
+        return CLIOutcome::refused(QStringLiteral("Imlet doesn't know the command \"%1\".").arg(word));
+
+    // The helper hears what the window is shown: the error text the command
+    // leaves last (a save that works clears it) and the port-conflict sheet
+    // it raises.
+    QString shown;
+    bool conflict = false;
+    const QMetaObject::Connection errors = connect(this, &RegistryStore::errorMessageChanged, this,
+                                                   [this, &shown] { shown = m_errorMessage; });
+    const QMetaObject::Connection conflicts = connect(this, &RegistryStore::portConflictChanged, this,
+                                                      [this, &conflict, id] {
+                                                          conflict = m_portConflict && m_portConflict->project.id == id;
+                                                      });
     if (word == QLatin1String("start")) {
         handleImletURL(startURL(*found));
     } else if (word == QLatin1String("stop")) {
@@ -109,7 +125,27 @@ void RegistryStore::handleCLICommand(const QString &word, const QUuid &id)
             stopOutsideRun(*found, false);
         else
             stop(id);
-    } else if (word == QLatin1String("restart")) {
+    } else {
         restart(*found);
     }
+    disconnect(errors);
+    disconnect(conflicts);
+
+    // A run that goes on is the start carried out, whatever was said on the
+    // way (a failed save of the opening time does not hold a start back); a
+    // restart of a running imlet has begun its stop and starts it later.
+    if (const ManagedRun *managed = run(id); starts && managed && managed->isRunning())
+        return CLIOutcome::done();
+    if (conflict && m_portConflict) {
+        const PortConflict &held = *m_portConflict;
+        const QString holder = portHolderDescription(held.port, id)
+                                   .value_or(QStringLiteral("%1 (PID %2)").arg(held.holder.name).arg(held.holder.pid));
+        return CLIOutcome::refused(QStringLiteral("Port %1 is in use by %2, so %3 wasn't started. Quit that program or "
+                                                  "start %3 on another port.")
+                                       .arg(held.port)
+                                       .arg(holder, found->name));
+    }
+    if (!shown.isEmpty())
+        return CLIOutcome::refused(shown);
+    return CLIOutcome::done();
 }

@@ -4,6 +4,7 @@
 #include "UuidText.h"
 #include "CLIBridge.h"
 #include "CLICommand.h"
+#include "CLIOutcome.h"
 #include "ManagedRun.h"
 #include "ProcessSignals.h"
 #include "StopTarget.h"
@@ -29,6 +30,12 @@
 #include <unistd.h>
 
 using namespace std::chrono_literals;
+
+// Found by argument lookup, so a failed expectation shows the outcome.
+void PrintTo(const CLIOutcome &outcome, std::ostream *os)
+{
+    *os << (outcome.carriedOut ? "carried out" : "refused: ") << outcome.reason.toStdString();
+}
 
 namespace {
 
@@ -268,7 +275,7 @@ TEST_F(CLIBridgeTest, StopEndsTheManagedRunBeforeAnyOutsideCopy)
     // Nobody listens on the port, so once the copy has gone its stop is done.
     store.setOutsideRuns({{record.id, OutsideRun{copyPid, copyPid, freeLoopbackPort(), "sleep", std::nullopt}}});
 
-    store.handleCLICommand("stop", record.id);
+    EXPECT_EQ(store.handleCLICommand("stop", record.id), CLIOutcome::done());
     ASSERT_TRUE(waitUntil([&] { return !run->isRunning(); }));
     EXPECT_TRUE(ProcessSignals::processExists(copyPid)) << "the copy outside is left alone";
     EXPECT_TRUE(store.outsideRuns().contains(record.id));
@@ -287,7 +294,7 @@ TEST_F(CLIBridgeTest, StopEndsTheManagedRunBeforeAnyOutsideCopy)
     EXPECT_TRUE(store.errorMessage().isEmpty());
 
     // A restart of a stopped imlet opens it.
-    store.handleCLICommand("restart", record.id);
+    EXPECT_EQ(store.handleCLICommand("restart", record.id), CLIOutcome::done());
     EXPECT_TRUE(runs(record.id));
 }
 
