@@ -1,25 +1,23 @@
 #include "CLIBridge.h"
 
-#include "CLICommand.h"
 #include "RegistryStore.h"
 
-#include <QDBusMessage>
-#include <QPointer>
 #include <QVariant>
 
 #include <unistd.h>
 
-CLIBridge::CLIBridge(const QDBusConnection &bus, std::unique_ptr<SenderUidLookup> uids,
-                     std::function<void(const QString &)> received, QObject *parent)
+CLIBridge::CLIBridge(const QDBusConnection &bus, std::unique_ptr<SenderUidLookup> uids, Handler handler,
+                     QObject *parent)
     : QObject(parent)
     , m_bus(bus)
     , m_uids(std::move(uids))
-    , m_received(std::move(received))
+    , m_handler(std::move(handler))
 {
     // A slot that takes only the message hears the signal whatever its
     // arguments, so a malformed one is seen, and dropped, here.
     m_listening = m_bus.isConnected()
-        && m_bus.connect(QString(), CLICommand::kPath, CLICommand::kInterface, CLICommand::kMember, this, SLOT(deliver(QDBusMessage)));
+        && m_bus.connect(QString(), CLICommand::kPath, CLICommand::kInterface, CLICommand::kMember, this,
+                         SLOT(hearSignal(QDBusMessage)));
 }
 
 void CLIBridge::setSenderUidLookup(std::unique_ptr<SenderUidLookup> uids)
@@ -27,29 +25,65 @@ void CLIBridge::setSenderUidLookup(std::unique_ptr<SenderUidLookup> uids)
     m_uids = std::move(uids);
 }
 
-void CLIBridge::deliver(const QDBusMessage &message)
+void CLIBridge::hearSignal(const QDBusMessage &message)
 {
-    if (message.type() != QDBusMessage::SignalMessage || message.arguments().size() != 1)
+    if (message.type() == QDBusMessage::SignalMessage)
+        take(message);
+}
+
+void CLIBridge::take(const QDBusMessage &message)
+{
+    if (message.arguments().size() != 1 || message.arguments().constFirst().typeId() != QMetaType::QString)
         return;
-    const QVariant argument = message.arguments().constFirst();
-    if (argument.typeId() != QMetaType::QString)
+    const quint64 serial = ++m_nextSerial;
+    m_pending.append({serial, message, std::nullopt});
+    if (!m_uids) {
+        decide(serial, false);
         return;
-    if (!m_uids)
+    }
+    m_uids->lookUp(message.service(), this,
+                   [this, serial](std::optional<uint> uid) { decide(serial, uid && *uid == uint(::getuid())); });
+}
+
+void CLIBridge::decide(quint64 serial, bool ours)
+{
+    for (Pending &pending : m_pending) {
+        if (pending.serial == serial) {
+            pending.ours = ours;
+            break;
+        }
+    }
+    carryOutDecided();
+}
+
+void CLIBridge::carryOutDecided()
+{
+    // A command carried out may turn the event loop and see a later answer
+    // arrive; the loop already running takes that one in its turn.
+    if (m_carryingOut)
         return;
-    const std::optional<uint> uid = m_uids->uidOf(message.service());
-    if (!uid || *uid != ::getuid())
+    m_carryingOut = true;
+    while (!m_pending.isEmpty() && m_pending.constFirst().ours.has_value())
+        carryOut(m_pending.takeFirst());
+    m_carryingOut = false;
+}
+
+void CLIBridge::carryOut(const Pending &pending)
+{
+    // A signal whose sender has left cannot be checked, and is dropped.
+    if (!*pending.ours)
         return;
-    if (m_received)
-        m_received(argument.toString());
+    const std::optional<CLICommand> command = CLICommand::parse(pending.message.arguments().constFirst().toString());
+    if (command && m_handler)
+        m_handler(*command);
 }
 
 CLIBridge *startCLIBridge(RegistryStore &store)
 {
-    QPointer<RegistryStore> self(&store);
     const QDBusConnection bus = QDBusConnection::sessionBus();
-    auto *bridge = new CLIBridge(bus, SenderUidLookup::onBus(bus), [self](const QString &text) {
-        if (self)
-            self->receiveCLICommand(text);
+    // The bridge is the store's child, so the store outlives every command.
+    auto *bridge = new CLIBridge(bus, SenderUidLookup::onBus(bus), [&store](const CLICommand &command) {
+        return store.handleCLICommand(command.word, command.id);
     }, &store);
     store.writeStatusFile();
     return bridge;

@@ -12,22 +12,29 @@
 #include "support/Sandbox.h"
 #include "support/WaitFor.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QProcess>
 #include <QTcpServer>
+#include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <optional>
 #include <unistd.h>
+#include <utility>
 
 using namespace std::chrono_literals;
 
@@ -91,23 +98,44 @@ TEST(CLIBridgeParseTest, TakesExactlyAWordOneSpaceAndAnId)
 
 // ---------------------------------------------------------------- the bus
 
+// Plays the bus daemon's answer about a sender: the uid a test sets, given at
+// once, or held until the test releases it, as a slow daemon would.
 class FakeUidLookup : public SenderUidLookup
 {
 public:
-    FakeUidLookup(uint uid, QStringList *asked)
+    explicit FakeUidLookup(std::optional<uint> uid, bool holds = false)
         : m_uid(uid)
-        , m_asked(asked)
+        , m_holds(holds)
     {
-    }
-    std::optional<uint> uidOf(const QString &busName) override
-    {
-        m_asked->append(busName);
-        return m_uid;
     }
 
+    void lookUp(const QString &busName, QObject *context, Answer answer) override
+    {
+        asked.append(busName);
+        if (m_holds)
+            m_held.append({context, std::move(answer)});
+        else
+            answer(m_uid);
+    }
+
+    // Answers the question asked `index`-th, as the bus would answer it.
+    void release(qsizetype index)
+    {
+        Held &held = m_held[index];
+        if (held.context && held.answer)
+            std::exchange(held.answer, {})(m_uid);
+    }
+
+    QStringList asked;
+
 private:
-    uint m_uid;
-    QStringList *m_asked;
+    struct Held {
+        QPointer<QObject> context;
+        Answer answer;
+    };
+    std::optional<uint> m_uid;
+    bool m_holds;
+    QList<Held> m_held;
 };
 
 class CLIBridgeTest : public Sandbox
@@ -155,6 +183,53 @@ protected:
     }
 
     void send(const QString &text) { send(QVariantList{text}); }
+
+    // A sender that is gone by the time its signal is looked at, as the
+    // helper was when it sent a signal and exited at once.
+    void sendAndLeave(const QString &text)
+    {
+        const QString connection = QStringLiteral("cli-leaver");
+        QString unique;
+        {
+            QDBusConnection leaver = QDBusConnection::connectToBus(QDBusConnection::SessionBus, connection);
+            ASSERT_TRUE(leaver.isConnected());
+            unique = leaver.baseService();
+            QDBusMessage signal = QDBusMessage::createSignal(CLICommand::kPath, CLICommand::kInterface,
+                                                             CLICommand::kMember);
+            signal << text;
+            ASSERT_TRUE(leaver.send(signal));
+            // The daemon takes one connection's messages in order: once it
+            // has answered this, the signal has gone out.
+            leaver.call(daemonCall(QStringLiteral("GetId")), QDBus::Block);
+        }
+        QDBusConnection::disconnectFromBus(connection);
+        // The event loop does not turn meanwhile, so the signal waits unread
+        // until the daemon has seen its sender go.
+        QDBusMessage owned = daemonCall(QStringLiteral("NameHasOwner"));
+        owned << unique;
+        QDeadlineTimer limit(20s);
+        while (QDBusConnection::sessionBus().call(owned, QDBus::Block).arguments().value(0).toBool()) {
+            ASSERT_FALSE(limit.hasExpired()) << "the sender did not leave the bus";
+            QThread::msleep(5);
+        }
+    }
+
+    static QDBusMessage daemonCall(const QString &member)
+    {
+        return QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                              QStringLiteral("/org/freedesktop/DBus"),
+                                              QStringLiteral("org.freedesktop.DBus"), member);
+    }
+
+    // A start script as Imlet writes them.
+    ProjectRecord bashImlet(const QString &name, const QByteArray &body)
+    {
+        ProjectRecord record = commandImlet(name, body);
+        QFile script(record.launch.target);
+        EXPECT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        script.write("#!/bin/bash\n" + body);
+        return record;
+    }
 
     bool runs(const QUuid &id) const
     {
@@ -249,17 +324,61 @@ TEST_F(CLIBridgeTest, ASenderOfAnotherUserIsNotHeard)
     ASSERT_TRUE(bridge);
     ASSERT_TRUE(bridge->isListening());
 
-    QStringList asked;
-    bridge->setSenderUidLookup(std::make_unique<FakeUidLookup>(::getuid() + 1, &asked));
+    auto stranger = std::make_unique<FakeUidLookup>(::getuid() + 1);
+    const FakeUidLookup *asked = stranger.get();
+    bridge->setSenderUidLookup(std::move(stranger));
     send(CLICommand{"start", record.id}.text());
-    ASSERT_TRUE(waitUntil([&] { return !asked.isEmpty(); }));
-    EXPECT_EQ(asked.first(), m_sender->baseService()) << "the uid asked for is the sender's";
+    ASSERT_TRUE(waitUntil([&] { return !asked->asked.isEmpty(); }));
+    EXPECT_EQ(asked->asked.first(), m_sender->baseService()) << "the uid asked for is the sender's";
     EXPECT_FALSE(store.run(record.id));
 
     // The same command from the user's own uid is carried out.
-    bridge->setSenderUidLookup(std::make_unique<FakeUidLookup>(::getuid(), &asked));
+    bridge->setSenderUidLookup(std::make_unique<FakeUidLookup>(::getuid()));
     send(CLICommand{"start", record.id}.text());
     EXPECT_TRUE(waitUntil([&] { return runs(record.id); }));
+}
+
+TEST_F(CLIBridgeTest, ASignalWhoseSenderHasLeftIsDropped)
+{
+    const ProjectRecord left = bashImlet("left", "touch \"$HOME/left-started\"\nexec sleep 60\n");
+    const ProjectRecord stayed = bashImlet("stayed", "exec sleep 60\n");
+    RegistryStore &store = storeWith({left, stayed});
+    startCLIBridge(store);
+
+    sendAndLeave(CLICommand{"start", left.id}.text());
+    // Commands are taken in the order they came: once the later one of a
+    // sender that stays has run, the earlier one has been decided.
+    send(CLICommand{"start", stayed.id}.text());
+    ASSERT_TRUE(waitUntil([&] { return runs(stayed.id); }));
+    EXPECT_FALSE(store.run(left.id)) << "a sender that cannot be checked was heard";
+    EXPECT_FALSE(QFileInfo::exists(path("left-started")));
+}
+
+TEST_F(CLIBridgeTest, CommandsAreCarriedOutInTheOrderTheyArrived)
+{
+    QStringList handled;
+    auto lookup = std::make_unique<FakeUidLookup>(::getuid(), true);
+    FakeUidLookup *daemon = lookup.get();
+    CLIBridge bridge(QDBusConnection::sessionBus(), std::move(lookup), [&](const CLICommand &command) {
+        handled << command.text();
+        return CLIOutcome::done();
+    });
+    const QUuid id = QUuid::createUuid();
+    const QStringList sent{CLICommand{"start", id}.text(), CLICommand{"stop", id}.text(),
+                           CLICommand{"restart", id}.text()};
+
+    for (const QString &text : sent)
+        send(text);
+    ASSERT_TRUE(waitUntil([&] { return daemon->asked.size() == 3; }));
+
+    // The later senders are known first; they still wait for the first.
+    daemon->release(2);
+    daemon->release(1);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(handled.isEmpty()) << handled.join(", ").toStdString();
+    daemon->release(0);
+    ASSERT_TRUE(waitUntil([&] { return handled.size() == 3; }));
+    EXPECT_EQ(handled, sent);
 }
 
 TEST_F(CLIBridgeTest, StopEndsTheManagedRunBeforeAnyOutsideCopy)
