@@ -56,6 +56,11 @@ protected:
                 app->waitForFinished();
             }
         }
+        // An app the helper launched is no child of ours; whatever still owns
+        // the name now is one.
+        const QDBusReply<uint> launched = QDBusConnection::sessionBus().interface()->servicePid(CLICommand::kBusName);
+        if (launched.isValid() && launched.value() > 1)
+            ::kill(pid_t(launched.value()), SIGKILL);
         for (pid_t group : groups())
             ::kill(-group, SIGKILL);
         Sandbox::TearDown();
