@@ -33,14 +33,10 @@ public:
 public slots:
     Q_SCRIPTABLE void HandOff(const QStringList &arguments)
     {
-        if (!m_owner->accepts(message().service())) {
-            sendErrorReply(QDBusError::AccessDenied, QStringLiteral("Only the user who runs Imlet can hand it links."));
-            return;
-        }
-        // The sender gets its answer first; what the arguments lead to may
-        // take a while or open a dialog, and the sender should not wait on it.
-        QMetaObject::invokeMethod(
-            m_owner, [owner = m_owner, arguments] { emit owner->activated(arguments); }, Qt::QueuedConnection);
+        // The answer waits for the sender's uid, which the bus daemon is
+        // asked without holding up the event loop.
+        setDelayedReply(true);
+        m_owner->answerHandOff(message(), connection(), arguments);
     }
 
 private:
@@ -71,10 +67,26 @@ SingleInstance::~SingleInstance()
         m_bus.unregisterObject(objectPath);
 }
 
-bool SingleInstance::accepts(const QString &sender)
+void SingleInstance::answerHandOff(const QDBusMessage &call, const QDBusConnection &bus, const QStringList &arguments)
 {
-    const std::optional<uint> uid = m_uids ? m_uids->uidOf(sender) : std::nullopt;
-    return uid && *uid == uint(::getuid());
+    const auto answer = [this, call, bus, arguments](std::optional<uint> uid) {
+        QDBusConnection replyBus = bus;
+        if (!uid || *uid != uint(::getuid())) {
+            replyBus.send(call.createErrorReply(QDBusError::AccessDenied,
+                                                QStringLiteral("Only the user who runs Imlet can hand it links.")));
+            return;
+        }
+        replyBus.send(call.createReply());
+        // The sender gets its answer first; what the arguments lead to may
+        // take a while or open a dialog, and the sender should not wait on it.
+        QMetaObject::invokeMethod(
+            this, [this, arguments] { emit activated(arguments); }, Qt::QueuedConnection);
+    };
+    if (!m_uids) {
+        answer(std::nullopt);
+        return;
+    }
+    m_uids->lookUp(call.service(), this, answer);
 }
 
 SingleInstance::Role SingleInstance::start(const QStringList &arguments)

@@ -11,6 +11,7 @@
 #include <optional>
 
 class SingleInstanceEndpoint;
+class QDBusMessage;
 
 // Keeps Imlet to one process per session. The first launch owns a
 // well-known name on the session bus; a later launch hands its arguments
@@ -62,7 +63,8 @@ signals:
 
 private:
     friend class SingleInstanceEndpoint;
-    bool accepts(const QString &sender);
+    // Answers a later launch's call once the bus has said who made it.
+    void answerHandOff(const QDBusMessage &call, const QDBusConnection &bus, const QStringList &arguments);
     // Calls the owner of the name; HandedOff, HandOffFailed with `failure`
     // set, or nothing when the owner has gone meanwhile.
     static std::optional<Role> callOwner(const QDBusConnection &bus, const QString &serviceName,

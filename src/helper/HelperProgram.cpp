@@ -2,6 +2,7 @@
 
 #include "AppPresence.h"
 #include "BridgeSender.h"
+#include "CLICommand.h"
 #include "CommandEffect.h"
 #include "HelperFormat.h"
 #include "ImletLookup.h"
@@ -29,6 +30,11 @@ namespace {
 using Command = HelperArguments::Command;
 
 constexpr std::chrono::milliseconds kPollInterval{100};
+
+std::chrono::milliseconds remaining(const QDeadlineTimer &deadline)
+{
+    return std::chrono::milliseconds(std::max<qint64>(deadline.remainingTime(), 0));
+}
 
 // Which of an imlet's entries `list` shows: an imlet can be listed twice,
 // once with its ended managed run and once as a copy running outside.
@@ -74,8 +80,10 @@ QString HelperProgram::usage()
         "\n"
         "Options:\n"
         "  --json                print JSON (list, status)\n"
-        "  --no-wait             send the command without waiting for its effect\n"
-        "  --timeout SECONDS     how long start, stop and restart wait (default 15)\n"
+        "  --no-wait             return once Imlet has taken the command, without waiting\n"
+        "                        for its effect\n"
+        "  --timeout SECONDS     how long start, stop and restart wait, for Imlet's answer\n"
+        "                        and for the effect together (default 15)\n"
         "  -h, --help            show this help\n"
         "  -V, --version         show the version\n"
         "\n"
@@ -224,37 +232,97 @@ int HelperProgram::control(const HelperArguments &arguments)
     const std::optional<ProjectRecord> record = findImlet(arguments.target);
     if (!record)
         return failure;
-    const QString word = HelperArguments::word(arguments.command);
+    Command command = arguments.command;
     const QString name = HelperFormat::shown(record->name);
     // Only a start script leaves a run in the status file; the other kinds
-    // open a file, folder or address and are done.
-    const bool waits = !arguments.noWait && (record->isCommand() || arguments.command == Command::stop);
+    // open a file, folder or address and are done once the app has answered.
+    const bool waits = !arguments.noWait && (record->isCommand() || command == Command::stop);
+    // One wait covers the launch, the answer and the effect.
+    const QDeadlineTimer deadline(arguments.wait);
 
-    const AppPresence::Reading presence = AppPresence::read(m_statusPath);
+    AppPresence::Reading presence = AppPresence::read(m_statusPath);
+    bool launched = false;
     if (!presence.running) {
-        if (arguments.command == Command::stop)
+        if (command == Command::stop)
             return fail(QStringLiteral("Imlet isn't running, so it can't stop %1.").arg(name));
         // Without the application nothing of the imlet runs under it, so a
         // restart is a start.
+        command = Command::start;
         const std::optional<FileStamp> stale = RegistryFile::stamp(m_statusPath);
-        if (!launchApplication(QStringLiteral("imlet://start/") + uuidText(record->id)))
+        const std::optional<qint64> pid = launchApplication(QStringList());
+        if (!pid)
             return failure;
-        if (!waits) {
-            m_out << "Launched Imlet to start " << name << ".\n";
-            return success;
-        }
-        return waitForEffect(arguments, *record, {}, true, stale);
+        const std::optional<AppPresence::Reading> up = waitForLaunchedApp(*pid, stale, *record, arguments, deadline);
+        if (!up)
+            return failure;
+        presence = *up;
+        launched = true;
     }
 
+    const QString word = HelperArguments::word(command);
     const QList<ImletStatusFile::Run> before = presence.status->runsOf(record->id);
-    const QString error = BridgeSender::send(word, record->id);
-    if (!error.isEmpty())
-        return fail(QStringLiteral("Imlet can't be reached on the session bus: %1.").arg(HelperFormat::shown(error)));
+    const BridgeSender::Answer answer = BridgeSender::ask(CLICommand{word, record->id}, remaining(deadline));
+    switch (answer.kind) {
+    case BridgeSender::Answer::Kind::answered:
+        if (!answer.outcome.carriedOut) {
+            if (answer.outcome.reason.isEmpty())
+                return fail(QStringLiteral("Imlet didn't %1 %2.").arg(word, name));
+            return fail(HelperFormat::shown(answer.outcome.reason));
+        }
+        break;
+    case BridgeSender::Answer::Kind::denied:
+        return fail(QStringLiteral("Imlet refused to %1 %2: %3").arg(word, name, HelperFormat::shown(answer.detail)));
+    case BridgeSender::Answer::Kind::quit:
+        return fail(QStringLiteral("Imlet quit before %1 could %2.").arg(name, word));
+    case BridgeSender::Answer::Kind::noAnswer:
+        return fail(
+            QStringLiteral("Imlet didn't answer within %1.").arg(HelperFormat::seconds(arguments.wait.count())));
+    case BridgeSender::Answer::Kind::unreachable:
+        return fail(QStringLiteral("Imlet can't be reached on the session bus: %1.")
+                        .arg(HelperFormat::shown(answer.detail)));
+    }
+
     if (!waits) {
-        m_out << "Asked Imlet to " << word << ' ' << name << ".\n";
+        if (launched)
+            m_out << "Launched Imlet to start " << name << ".\n";
+        else
+            m_out << "Asked Imlet to " << word << ' ' << name << ".\n";
         return success;
     }
-    return waitForEffect(arguments, *record, before, false, std::nullopt);
+    return waitForEffect(command, arguments, *record, before, deadline);
+}
+
+std::optional<AppPresence::Reading> HelperProgram::waitForLaunchedApp(qint64 pid,
+                                                                      const std::optional<FileStamp> &staleStamp,
+                                                                      const ProjectRecord &record,
+                                                                      const HelperArguments &arguments,
+                                                                      const QDeadlineTimer &deadline)
+{
+    const QString name = HelperFormat::shown(record.name);
+    for (;;) {
+        // The app takes commands once it has written its first status file;
+        // the file left by an earlier, ended launch says nothing about it.
+        if (const std::optional<FileStamp> stamp = RegistryFile::stamp(m_statusPath); stamp && stamp != staleStamp) {
+            AppPresence::Reading presence = AppPresence::read(m_statusPath);
+            if (presence.running)
+                return presence;
+        }
+        if (!AppPresence::processLives(pid)) {
+            // A launch that meets an Imlet started meanwhile hands over to it
+            // and exits; that one answers instead.
+            AppPresence::Reading presence = AppPresence::read(m_statusPath);
+            if (presence.running)
+                return presence;
+            fail(QStringLiteral("Imlet quit before %1 could start.").arg(name));
+            return std::nullopt;
+        }
+        if (deadline.hasExpired()) {
+            fail(QStringLiteral("Imlet didn't report on %1 within %2.")
+                     .arg(name, HelperFormat::seconds(arguments.wait.count())));
+            return std::nullopt;
+        }
+        QThread::msleep(std::min<qint64>(kPollInterval.count(), std::max<qint64>(deadline.remainingTime(), 1)));
+    }
 }
 
 int HelperProgram::show(const HelperArguments &arguments)
@@ -262,67 +330,53 @@ int HelperProgram::show(const HelperArguments &arguments)
     const std::optional<ProjectRecord> record = findImlet(arguments.target);
     if (!record)
         return failure;
-    if (!launchApplication(QStringLiteral("imlet://open/") + uuidText(record->id)))
+    if (!launchApplication({QStringLiteral("imlet://open/") + uuidText(record->id)}))
         return failure;
     m_out << "Asked Imlet to show " << HelperFormat::shown(record->name) << ".\n";
     return success;
 }
 
-bool HelperProgram::launchApplication(const QString &link)
+std::optional<qint64> HelperProgram::launchApplication(const QStringList &arguments)
 {
     const QString path = applicationPath();
     const QFileInfo app(path);
     if (path.isEmpty() || !app.isFile() || ::access(QFile::encodeName(path).constData(), X_OK) != 0) {
         fail(QStringLiteral("Imlet's application %1 is missing, so it can't be launched.").arg(path));
-        return false;
+        return std::nullopt;
     }
     // The application outlives the helper and talks to no terminal: its
     // output would otherwise land in the shell long after the prompt.
     QProcess process;
     process.setProgram(path);
-    process.setArguments({link});
+    process.setArguments(arguments);
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
-    if (!process.startDetached()) {
+    qint64 pid = 0;
+    if (!process.startDetached(&pid)) {
         fail(QStringLiteral("Imlet's application %1 could not be launched: %2.").arg(path, process.errorString()));
-        return false;
+        return std::nullopt;
     }
-    return true;
+    return pid;
 }
 
-int HelperProgram::waitForEffect(const HelperArguments &arguments, const ProjectRecord &record,
-                                 const QList<ImletStatusFile::Run> &before, bool launched,
-                                 const std::optional<FileStamp> &staleStamp)
+int HelperProgram::waitForEffect(Command command, const HelperArguments &arguments, const ProjectRecord &record,
+                                 const QList<ImletStatusFile::Run> &before, const QDeadlineTimer &deadline)
 {
-    const QString word = HelperArguments::word(arguments.command);
+    const QString word = HelperArguments::word(command);
     const QString name = HelperFormat::shown(record.name);
-    const QDeadlineTimer deadline(arguments.wait);
     std::optional<ImletStatusFile::Run> last;
-    bool listed = false;
 
     for (;;) {
-        std::optional<ImletStatusFile> snapshot;
-        if (launched) {
-            // The file left by an earlier, ended launch says nothing about
-            // the one just started.
-            const std::optional<FileStamp> stamp = RegistryFile::stamp(m_statusPath);
-            if (stamp && stamp != staleStamp) {
-                snapshot = ImletStatusFile::read(m_statusPath);
-                if (snapshot && !AppPresence::processLives(snapshot->appPID))
-                    snapshot.reset();
-            }
-        } else {
-            snapshot = ImletStatusFile::read(m_statusPath);
-            // The application deletes its status file when it quits.
-            if (!snapshot && !QFileInfo::exists(m_statusPath))
-                return fail(QStringLiteral("Imlet quit before %1 could %2.").arg(name, word));
-        }
+        const std::optional<ImletStatusFile> snapshot = ImletStatusFile::read(m_statusPath);
+        // The application deletes its status file when it quits; one that
+        // ended without quitting leaves it behind with its pid.
+        if ((!snapshot && !QFileInfo::exists(m_statusPath))
+            || (snapshot && !AppPresence::processLives(snapshot->appPID)))
+            return fail(QStringLiteral("Imlet quit before %1 could %2.").arg(name, word));
 
         if (snapshot) {
-            listed = true;
-            const CommandEffect::Result effect = CommandEffect::judge(arguments.command, before,
-                                                                      snapshot->runsOf(record.id));
+            const CommandEffect::Result effect = CommandEffect::judge(command, before, snapshot->runsOf(record.id));
             last = effect.run;
             if (effect.outcome == CommandEffect::Outcome::done) {
                 m_out << HelperFormat::stateLine(record.name, effect.run) << '\n';
@@ -338,8 +392,6 @@ int HelperProgram::waitForEffect(const HelperArguments &arguments, const Project
 
         if (deadline.hasExpired()) {
             const QString limit = HelperFormat::seconds(arguments.wait.count());
-            if (!listed)
-                return fail(QStringLiteral("Imlet didn't report on %1 within %2.").arg(name, limit));
             const QString state = last ? HelperFormat::shown(last->state) : StatusWord::kStopped;
             return fail(QStringLiteral("%1 didn't %2 within %3; Imlet shows it as %4.").arg(name, word, limit, state));
         }

@@ -7,11 +7,14 @@
 
 // What the command-line helper and the running application agree on: the
 // names on the session bus and the form of a command ("start 5D0C…", a word,
-// one space and an imlet's id in upper case).
+// one space and an imlet's id in upper case). The helper calls the method
+// kMember on kBusName with the command's text and waits for a CLIOutcome;
+// other senders may send a signal of the same path, interface and member,
+// which gets no answer.
 struct CLICommand {
     // The well-known name the running application owns.
     static const QString kBusName;    // "app.imlet.Imlet"
-    // The signal that carries a command.
+    // The object, interface and member of the method and of the signal.
     static const QString kPath;       // "/app/imlet/cli"
     static const QString kInterface;  // "app.imlet.cli"
     static const QString kMember;     // "command"

@@ -3,9 +3,12 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDesktopServices>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+
+#include <memory>
 
 namespace {
 
@@ -25,6 +28,33 @@ public:
             return true;
         return DesktopOpener::revealFile(path);
     }
+};
+
+// Stands in for the desktop in tests that run the real application, which
+// must not open a browser or a file manager on the machine that runs them.
+class LoggingOpener final : public DesktopOpener
+{
+public:
+    explicit LoggingOpener(QString logPath)
+        : m_logPath(std::move(logPath))
+    {
+    }
+
+    bool openUrl(const QUrl &url) override { return log("open " + url.toString(QUrl::FullyEncoded)); }
+    bool revealFile(const QString &path) override { return log("reveal " + path); }
+    bool runInTerminal(const QString &script) override { return log("terminal " + script); }
+
+private:
+    bool log(const QString &line)
+    {
+        QFile file(m_logPath);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+            return false;
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        return file.write((line + QLatin1Char('\n')).toUtf8()) >= 0;
+    }
+
+    QString m_logPath;
 };
 
 DesktopOpener *s_override = nullptr;
@@ -49,7 +79,12 @@ bool DesktopOpener::revealFile(const QString &path)
 DesktopOpener &DesktopOpener::shared()
 {
     static SystemOpener system;
-    return s_override ? *s_override : system;
+    static const std::unique_ptr<LoggingOpener> logging = qEnvironmentVariableIsEmpty(kTestLogVariable)
+        ? nullptr
+        : std::make_unique<LoggingOpener>(qEnvironmentVariable(kTestLogVariable));
+    if (s_override)
+        return *s_override;
+    return logging ? static_cast<DesktopOpener &>(*logging) : system;
 }
 
 void DesktopOpener::setShared(DesktopOpener *opener)

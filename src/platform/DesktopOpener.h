@@ -17,8 +17,12 @@ public:
     // Runs a script in a terminal window of the desktop's choosing.
     virtual bool runInTerminal(const QString &script);
 
-    // The opener in use: the desktop's, unless a test set another.
+    // The opener in use: the desktop's, unless a test set another. For
+    // tests of the whole application only: with IMLET_TEST_OPENED_LOG set,
+    // nothing is opened, and each request is appended to the file it names
+    // as one line ("open <url>", "reveal <path>", "terminal <script>").
     static DesktopOpener &shared();
+    static constexpr const char *kTestLogVariable = "IMLET_TEST_OPENED_LOG";
     // Puts `opener` in place (not owned); nullptr goes back to the desktop's.
     static void setShared(DesktopOpener *opener);
 };

@@ -2,8 +2,13 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 
 namespace {
+
+// A daemon that takes longer than this is not going to answer.
+constexpr int kLookupTimeoutMs = 5000;
 
 class BusSenderUidLookup : public SenderUidLookup
 {
@@ -13,21 +18,21 @@ public:
     {
     }
 
-    std::optional<uint> uidOf(const QString &busName) override
+    void lookUp(const QString &busName, QObject *context, Answer answer) override
     {
         QDBusMessage call = QDBusMessage::createMethodCall(
             QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
             QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixUser"));
         call << busName;
-        // No event loop runs while the daemon answers, so nothing else is
-        // handled in the middle of deciding about a message.
-        const QDBusMessage reply = m_bus.call(call, QDBus::Block, 5000);
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1)
-            return std::nullopt;
-        const QVariant uid = reply.arguments().constFirst();
-        if (uid.typeId() != QMetaType::UInt)
-            return std::nullopt;
-        return uid.toUInt();
+        // The watcher belongs to the context, so an answer that comes after
+        // the asker is gone reaches nobody.
+        auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, kLookupTimeoutMs), context);
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
+                         [watcher, answer = std::move(answer)] {
+                             watcher->deleteLater();
+                             const QDBusPendingReply<uint> reply = *watcher;
+                             answer(reply.isValid() ? std::optional<uint>(reply.value()) : std::nullopt);
+                         });
     }
 
 private:

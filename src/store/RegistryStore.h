@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CLIOutcome.h"
 #include "ProjectRecord.h"
 #include "ProjectRegistry.h"
 #include "RegistryFile.h"
@@ -208,7 +209,10 @@ public:
     // The command bridge: commands from the command-line helper on the
     // session bus.
     void receiveCLICommand(const QString &text);
-    void handleCLICommand(const QString &word, const QUuid &id);
+    // Carries out one command and says what became of it: refused for an
+    // unknown id or word, a port conflict, or an error the command left for
+    // the window, with that text.
+    CLIOutcome handleCLICommand(const QString &word, const QUuid &id);
 
     // Copies of imlets running outside Imlet.
     static constexpr int outsideWatchInterval = 5;

@@ -97,9 +97,9 @@ void RegistryStore::receiveCLICommand(const QString &text)
     m_status.receiveCLICommand(text);
 }
 
-void RegistryStore::handleCLICommand(const QString &word, const QUuid &id)
+CLIOutcome RegistryStore::handleCLICommand(const QString &word, const QUuid &id)
 {
-    m_status.handleCLICommand(word, id);
+    return m_status.handleCLICommand(word, id);
 }
 
 // ---- copies of imlets running outside Imlet ----

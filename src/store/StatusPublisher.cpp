@@ -9,6 +9,7 @@
 #include "ImletStatusFile.h"
 #include "ManagedRun.h"
 #include "StatusWord.h"
+#include "UuidText.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -103,11 +104,27 @@ void StatusPublisher::receiveCLICommand(const QString &text)
         handleCLICommand(command->word, command->id);
 }
 
-void StatusPublisher::handleCLICommand(const QString &word, const QUuid &id)
+CLIOutcome StatusPublisher::handleCLICommand(const QString &word, const QUuid &id)
 {
     const std::optional<ProjectRecord> found = m_store.record(id);
     if (!found)
-        return;
+        return CLIOutcome::refused(QStringLiteral("No imlet has the id %1.").arg(uuidText(id)));
+    const bool starts = word == QLatin1String("start") || word == QLatin1String("restart");
+    if (!starts && word != QLatin1String("stop"))
+        return CLIOutcome::refused(QStringLiteral("Imlet doesn't know the command \"%1\".").arg(word));
+
+    // The helper hears what the window is shown: the error text the command
+    // leaves last (a save that works clears it) and the port-conflict sheet
+    // it raises.
+    QString shown;
+    bool conflict = false;
+    const QMetaObject::Connection errors = QObject::connect(&m_store, &RegistryStore::errorMessageChanged, &m_store,
+                                                            [this, &shown] { shown = m_store.errorMessage(); });
+    const QMetaObject::Connection conflicts =
+        QObject::connect(&m_store, &RegistryStore::portConflictChanged, &m_store, [this, &conflict, id] {
+            const auto &raised = m_store.portConflict();
+            conflict = raised && raised->project.id == id;
+        });
     if (word == QLatin1String("start")) {
         m_store.handleImletURL(RegistryStore::startURL(*found));
     } else if (word == QLatin1String("stop")) {
@@ -117,7 +134,26 @@ void StatusPublisher::handleCLICommand(const QString &word, const QUuid &id)
             m_store.stopOutsideRun(*found, false);
         else
             m_store.stop(id);
-    } else if (word == QLatin1String("restart")) {
+    } else {
         m_store.restart(*found);
     }
+    QObject::disconnect(errors);
+    QObject::disconnect(conflicts);
+
+    // A run that goes on is the start carried out, whatever was said on the
+    // way (a failed save of the opening time does not hold a start back); a
+    // restart of a running imlet has begun its stop and starts it later.
+    if (const ManagedRun *managed = m_store.run(id); starts && managed && managed->isRunning())
+        return CLIOutcome::done();
+    if (const auto &raised = m_store.portConflict(); conflict && raised) {
+        const QString holder = m_store.portHolderDescription(raised->port, id)
+                                   .value_or(QStringLiteral("%1 (PID %2)").arg(raised->holder.name).arg(raised->holder.pid));
+        return CLIOutcome::refused(QStringLiteral("Port %1 is in use by %2, so %3 wasn't started. Quit that program or "
+                                                  "start %3 on another port.")
+                                       .arg(raised->port)
+                                       .arg(holder, found->name));
+    }
+    if (!shown.isEmpty())
+        return CLIOutcome::refused(shown);
+    return CLIOutcome::done();
 }

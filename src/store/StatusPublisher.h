@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CLIOutcome.h"
+
 #include <QString>
 #include <QUuid>
 
@@ -19,7 +21,8 @@ public:
 
     // A command as the bridge received it; one that does not read is dropped.
     void receiveCLICommand(const QString &text);
-    void handleCLICommand(const QString &word, const QUuid &id);
+    // Carries the command out and says what became of it.
+    CLIOutcome handleCLICommand(const QString &word, const QUuid &id);
 
 private:
     RegistryStore &m_store;

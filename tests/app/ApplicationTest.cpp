@@ -1,4 +1,6 @@
 #include "CLICommand.h"
+#include "DesktopOpener.h"
+#include "PortScanner.h"
 #include "RegistryCodec.h"
 #include "Timestamp.h"
 #include "UuidText.h"
@@ -8,6 +10,7 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -36,7 +39,7 @@ protected:
         ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run the tests inside dbus-run-session";
         QDir().mkpath(path("site"));
         const QString script = writeFile("site/Start site.command",
-                                         "#!/bin/sh\necho $$ >> \"$HOME/starts.txt\"\nexec sleep 60\n", 0700);
+                                         "#!/bin/bash\necho $$ >> \"$HOME/starts.txt\"\nexec sleep 60\n", 0700);
         record = ProjectRecord(QUuid::createUuid(), "site", "", "Codex", path("site"),
                                LaunchAction{LaunchKind::command, script}, std::nullopt, std::nullopt, false,
                                timestampNow(), timestampNow());
@@ -53,6 +56,11 @@ protected:
                 app->waitForFinished();
             }
         }
+        // An app the helper launched is no child of ours; whatever still owns
+        // the name now is one.
+        const QDBusReply<uint> launched = QDBusConnection::sessionBus().interface()->servicePid(CLICommand::kBusName);
+        if (launched.isValid() && launched.value() > 1)
+            ::kill(pid_t(launched.value()), SIGKILL);
         for (pid_t group : groups())
             ::kill(-group, SIGKILL);
         Sandbox::TearDown();
@@ -91,6 +99,57 @@ protected:
     }
 
     static bool groupGone(pid_t group) { return ::kill(-group, 0) != 0 && errno == ESRCH; }
+
+    struct Ran {
+        int exitCode = -1;
+        QString out;
+        QString err;
+    };
+
+    // The helper as a person or a script runs it: it talks to whichever Imlet
+    // runs on this session bus.
+    Ran helper(const QStringList &arguments, const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
+    {
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(IMLET_BUILD_BIN_DIR "/../libexec/imlet/imlet"), arguments);
+        EXPECT_TRUE(process.waitForStarted());
+        if (!process.waitForFinished(120000)) {
+            ADD_FAILURE() << "the helper did not finish";
+            process.kill();
+            process.waitForFinished();
+        }
+        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+    }
+
+    QString statusPath() const { return path(".local/share/Imlet/Status.json"); }
+
+    void writeRegistry(const QList<ProjectRecord> &records)
+    {
+        ProjectRegistry registry;
+        registry.projects = records;
+        writeFile(".local/share/Imlet/projects.json", RegistryCodec::encode(registry));
+    }
+
+    // An imlet in the sandbox's "site" folder that opens `target` as `kind`.
+    ProjectRecord imlet(const QString &name, LaunchKind kind, const QString &target)
+    {
+        return ProjectRecord(QUuid::createUuid(), name, "", "Codex", path("site"), LaunchAction{kind, target},
+                             std::nullopt, std::nullopt, false, timestampNow(), timestampNow());
+    }
+
+    // The states Status.json lists for an imlet.
+    QStringList statesOf(const QUuid &id) const
+    {
+        QStringList states;
+        const QJsonArray runs = QJsonDocument::fromJson(readFile(statusPath())).object()["runs"].toArray();
+        for (const QJsonValue &run : runs) {
+            if (run["id"].toString() == uuidText(id))
+                states << run["state"].toString();
+        }
+        return states;
+    }
 
     ProjectRecord record;
     std::vector<std::unique_ptr<QProcess>> apps;
@@ -224,6 +283,137 @@ TEST_F(ApplicationTest, TheHelperStartsAndStopsAnImletOfTheRunningApp)
 
     EXPECT_EQ(helper({"start", "nosuch"}).first, 1);
     EXPECT_EQ(helper({}).first, 2);
+}
+
+}
+
+namespace {
+
+// A script that starts and stops an imlet over and over, without waiting:
+// the helper leaves the bus the moment it is done, and every command must
+// still be carried out.
+TEST_F(ApplicationTest, EveryStartAndStopWithoutWaitingIsCarriedOut)
+{
+    launch({});
+    ASSERT_TRUE(waitUntil([] { return instanceRuns(); }));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(statusPath()); }));
+
+    for (int round = 1; round <= 50; ++round) {
+        SCOPED_TRACE(round);
+        const Ran started = helper({"start", "site", "--no-wait"});
+        ASSERT_EQ(started.exitCode, 0) << started.err.toStdString();
+        ASSERT_TRUE(waitUntil([&] {
+            const QStringList states = statesOf(record.id);
+            return groups().size() == round && (states == QStringList{"starting"} || states == QStringList{"running"});
+        })) << "start " << round << " was lost; Status.json lists " << statesOf(record.id).join(',').toStdString();
+
+        const Ran stopped = helper({"stop", "site", "--no-wait"});
+        ASSERT_EQ(stopped.exitCode, 0) << stopped.err.toStdString();
+        const pid_t group = groups().last();
+        ASSERT_TRUE(waitUntil([&] { return groupGone(group) && statesOf(record.id) == QStringList{"stopped"}; }))
+            << "stop " << round << " was lost; Status.json lists " << statesOf(record.id).join(',').toStdString();
+    }
+}
+
+}
+
+namespace {
+
+// Every start of a file imlet reaches the desktop's opener, which records
+// instead of opening here; the helper hears back only once it has.
+TEST_F(ApplicationTest, EveryStartOfAFileImletOpensIt)
+{
+    const QString notes = writeFile("site/notes.md", "# notes\n");
+    writeRegistry({imlet("notes", LaunchKind::file, notes)});
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert(DesktopOpener::kTestLogVariable, path("opened.log"));
+    launch({}, env);
+    ASSERT_TRUE(waitUntil([] { return instanceRuns(); }));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(statusPath()); }));
+
+    const QByteArray line = "open " + QUrl::fromLocalFile(notes).toEncoded() + "\n";
+    for (int round = 1; round <= 50; ++round) {
+        SCOPED_TRACE(round);
+        const bool waits = round % 2 == 0;
+        const Ran ran = helper(waits ? QStringList{"start", "notes"} : QStringList{"start", "notes", "--no-wait"});
+        ASSERT_EQ(ran.exitCode, 0) << ran.err.toStdString();
+        EXPECT_EQ(ran.out, "Asked Imlet to start notes.\n");
+        ASSERT_EQ(readFile(path("opened.log")), line.repeated(round)) << "start " << round << " was not opened";
+    }
+}
+
+// A refusal reaches the helper in the app's own words, with or without
+// waiting. The wait is long, so a helper that missed the answer would show
+// as one that never finished.
+TEST_F(ApplicationTest, TheHelperSaysWhyTheAppRefusedAStart)
+{
+    const int port = freeLoopbackPort();
+    QProcess holder;
+    holder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    holder.start("python3", {"-m", "http.server", QString::number(port), "--bind", "127.0.0.1"});
+    ASSERT_TRUE(holder.waitForStarted());
+    ASSERT_TRUE(waitUntil([&] { return PortScanner::holder(port).has_value(); }));
+    const PortScanner::Holder held = *PortScanner::holder(port);
+
+    ProjectRecord web = imlet("web", LaunchKind::command, record.launch.target);
+    web.preferredPort = port;
+    const QString gone = path("site/Gone.command");
+    writeRegistry({web, imlet("gone", LaunchKind::command, gone)});
+    launch({});
+    ASSERT_TRUE(waitUntil([] { return instanceRuns(); }));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(statusPath()); }));
+
+    struct Row {
+        const char *what;
+        QString name;
+        QString err;
+    };
+    const Row rows[] = {
+        {"a port another program holds", "web",
+         QStringLiteral("imlet: Port %1 is in use by %2 (PID %3), so web wasn't started. Quit that program or start "
+                        "web on another port.\n")
+             .arg(port)
+             .arg(held.name)
+             .arg(held.pid)},
+        {"a start script that is gone", "gone",
+         "imlet: Imlet could not find " + gone + ". Check the launch target in Edit Imlet.\n"},
+    };
+    for (const Row &row : rows) {
+        for (const bool waits : {true, false}) {
+            SCOPED_TRACE(std::string(row.what) + (waits ? ", waiting" : ", without waiting"));
+            QStringList arguments{"start", row.name, "--timeout", "600"};
+            if (!waits)
+                arguments << "--no-wait";
+            const Ran ran = helper(arguments);
+            EXPECT_EQ(ran.exitCode, 1);
+            EXPECT_EQ(ran.err, row.err);
+            EXPECT_TRUE(ran.out.isEmpty()) << ran.out.toStdString();
+        }
+    }
+    EXPECT_TRUE(groups().isEmpty()) << "a refused start ran its script";
+    holder.kill();
+    holder.waitForFinished();
+}
+
+// With no Imlet running, the helper launches one, hands it the start once it
+// takes commands, and waits for the run as usual.
+TEST_F(ApplicationTest, TheHelperLaunchesImletToStartAnImlet)
+{
+    ASSERT_FALSE(instanceRuns());
+    const Ran ran = helper({"start", "site", "--timeout", "120"});
+    EXPECT_EQ(ran.exitCode, 0) << ran.err.toStdString();
+    EXPECT_TRUE(ran.out.startsWith("site: running")) << ran.out.toStdString();
+    EXPECT_EQ(groups().size(), 1);
+    EXPECT_EQ(statesOf(record.id), QStringList{"running"});
+
+    // The launched app outlives the helper; this test ends it as a user would.
+    const QDBusReply<uint> app = QDBusConnection::sessionBus().interface()->servicePid(CLICommand::kBusName);
+    ASSERT_TRUE(app.isValid());
+    ::kill(pid_t(app.value()), SIGTERM);
+    EXPECT_TRUE(waitUntil([] { return !instanceRuns(); }));
+    for (const pid_t group : groups())
+        EXPECT_TRUE(waitUntil([&] { return groupGone(group); }));
 }
 
 }

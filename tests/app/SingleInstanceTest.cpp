@@ -42,10 +42,10 @@ public:
         , m_asked(asked)
     {
     }
-    std::optional<uint> uidOf(const QString &busName) override
+    void lookUp(const QString &busName, QObject *, Answer answer) override
     {
         m_asked->append(busName);
-        return *m_uid;
+        answer(*m_uid);
     }
 
 private:

@@ -1,8 +1,9 @@
 // The helper as people and agents run it: a real process against a registry
 // and a status file in the sandbox, and a stand-in application on the
-// private session bus that receives the helper's commands and answers them
-// through the status file, as the application does.
+// private session bus that answers the helper's commands and shows their
+// effect in the status file, as the application does.
 #include "CLICommand.h"
+#include "CLIOutcome.h"
 #include "ImletStatusFile.h"
 #include "RegistryCodec.h"
 #include "UuidText.h"
@@ -14,6 +15,8 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -100,18 +103,13 @@ void writeStatusFile(const QString &path, qint64 pid, const QJsonArray &runs)
     ASSERT_TRUE(AtomicFile::write(path, QJsonDocument(document).toJson()));
 }
 
-bool processLives(qint64 pid)
-{
-    return pid > 0 && ::kill(pid_t(pid), 0) == 0;
 }
 
-}
-
-// Plays the application on the session bus: owns its well-known name, takes
-// the command signal and keeps its status file.
-class FakeApp : public QObject
+// Plays the application on the session bus: owns its well-known name,
+// answers the command call (with `outcome`, or not at all) once `onCommand`
+// has set its effect going, and keeps its status file.
+class FakeApp : public QDBusVirtualObject
 {
-    Q_OBJECT
 public:
     explicit FakeApp(QString statusPath)
         : m_statusPath(std::move(statusPath))
@@ -119,14 +117,14 @@ public:
     }
     ~FakeApp() override { leave(); }
 
+    // Takes commands from now on.
     bool join()
     {
         QDBusConnection bus = QDBusConnection::sessionBus();
-        if (!bus.isConnected() || !bus.registerService(CLICommand::kBusName))
+        if (!bus.isConnected() || !bus.registerVirtualObject(CLICommand::kPath, this))
             return false;
         m_joined = true;
-        return bus.connect(QString(), CLICommand::kPath, CLICommand::kInterface, CLICommand::kMember, this,
-                           SLOT(receive(QString)));
+        return bus.registerService(CLICommand::kBusName);
     }
 
     void leave()
@@ -134,11 +132,12 @@ public:
         if (!m_joined)
             return;
         QDBusConnection bus = QDBusConnection::sessionBus();
-        bus.disconnect(QString(), CLICommand::kPath, CLICommand::kInterface, CLICommand::kMember, this,
-                       SLOT(receive(QString)));
+        bus.unregisterObject(CLICommand::kPath);
         bus.unregisterService(CLICommand::kBusName);
         m_joined = false;
     }
+
+    bool joined() const { return m_joined; }
 
     void writeStatus(const QJsonArray &runs)
     {
@@ -158,16 +157,24 @@ public:
         ASSERT_TRUE(AtomicFile::write(m_statusPath, *bytes, 0600));
     }
 
-    QStringList received;
-    std::function<void(const QString &)> onCommand;
-
-public slots:
-    void receive(const QString &text)
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
     {
+        if (message.interface() != CLICommand::kInterface || message.member() != CLICommand::kMember)
+            return false;
+        const QString text = message.arguments().value(0).toString();
         received.append(text);
         if (onCommand)
             onCommand(text);
+        if (outcome)
+            QDBusConnection(connection).send(message.createReply(outcome->replyArguments()));
+        return true;
     }
+
+    QString introspect(const QString &) const override { return {}; }
+
+    QStringList received;
+    std::function<void(const QString &)> onCommand;
+    std::optional<CLIOutcome> outcome = CLIOutcome::done();
 
 private:
     QString m_statusPath;
@@ -189,9 +196,13 @@ protected:
         ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run the tests inside dbus-run-session";
         m_statusPath = path(QStringLiteral(".local/share/Imlet/Status.json"));
         // No test may launch the real application; this stand-in only notes
-        // the link it was given.
-        m_appPath = writeFile(QStringLiteral("fake-app"),
-                              "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"$HOME/launched\"\n", 0755);
+        // what it was given, in brackets, and ends at once.
+        m_appPath = writeFile(QStringLiteral("fake-app"), "#!/bin/bash\necho \"[$*]\" >> \"$HOME/launched\"\n", 0755);
+        // This one stays, as a launched application does, until the test ends.
+        m_stayingAppPath = writeFile(QStringLiteral("fake-app-that-stays"),
+                                     "#!/bin/bash\necho \"[$*]\" >> \"$HOME/launched\"\n"
+                                     "echo $$ >> \"$HOME/stayed\"\nexec sleep 60\n",
+                                     0755);
         writeRegistry({record(kTallyId, QStringLiteral("tally"), LaunchKind::command),
                        record(kDocsId, QStringLiteral("docs"), LaunchKind::url)});
     }
@@ -227,10 +238,39 @@ protected:
         return ran;
     }
 
+    void TearDown() override
+    {
+        for (const QByteArray &line : readFile(path(QStringLiteral("stayed"))).split('\n')) {
+            if (!line.isEmpty())
+                ::kill(pid_t(line.toInt()), SIGKILL);
+        }
+        Sandbox::TearDown();
+    }
+
     QString launched() const { return QString::fromUtf8(readFile(path(QStringLiteral("launched")))); }
+
+    // Makes `app` join the bus as soon as the helper has launched the
+    // stand-in, as the application would once it has started.
+    void joinWhenLaunched(FakeApp &app, std::chrono::milliseconds after = 0ms)
+    {
+        m_joiner = std::make_unique<QTimer>();
+        QObject::connect(m_joiner.get(), &QTimer::timeout, &app, [this, &app, after] {
+            if (app.joined() || launched().isEmpty())
+                return;
+            m_joiner->stop();
+            // The application writes its first status file once it takes commands.
+            QTimer::singleShot(after, &app, [&app] {
+                ASSERT_TRUE(app.join());
+                app.writeStatus({});
+            });
+        });
+        m_joiner->start(10);
+    }
 
     QString m_statusPath;
     QString m_appPath;
+    QString m_stayingAppPath;
+    std::unique_ptr<QTimer> m_joiner;
 };
 
 TEST_F(HelperProgramTest, UsageHelpAndVersion)
@@ -347,8 +387,12 @@ TEST_F(HelperProgramTest, CommandsReachTheAppAndWaitForTheirEffect)
         int exitCode;
         QString out;
         QString err;
+        // The app's answer; none: it never answers.
+        std::optional<CLIOutcome> outcome = CLIOutcome::done();
     };
     const QString tallyLower = kTallyId.toLower();
+    const QString portHeld = QStringLiteral("Port 8765 is in use by python3 (PID 412), so tally wasn't started. "
+                                            "Quit that program or start tally on another port.");
     const Row rows[] = {
         {"start waits through starting until running",
          {"start", "TALLY"},
@@ -392,7 +436,7 @@ TEST_F(HelperProgramTest, CommandsReachTheAppAndWaitForTheirEffect)
          1,
          {},
          QStringLiteral("imlet: Imlet quit before tally could start.\n")},
-        {"no wait returns once the command is sent",
+        {"without waiting it returns once the app has answered",
          {"start", "--no-wait", "tally"},
          {},
          {},
@@ -400,6 +444,46 @@ TEST_F(HelperProgramTest, CommandsReachTheAppAndWaitForTheirEffect)
          0,
          QStringLiteral("Asked Imlet to start tally.\n"),
          {}},
+        // A long wait, so a helper that missed the refusal shows up as one
+        // that did not finish.
+        {"a refusal is said at once, in the app's words",
+         {"start", "tally", "--timeout", "600"},
+         {},
+         {},
+         "start",
+         1,
+         {},
+         "imlet: " + portHeld + "\n",
+         CLIOutcome::refused(portHeld)},
+        {"a refusal without waiting fails too",
+         {"start", "--no-wait", "tally", "--timeout", "600"},
+         {},
+         {},
+         "start",
+         1,
+         {},
+         QStringLiteral("imlet: Imlet could not find /somewhere. Check the launch target in Edit Imlet.\n"),
+         CLIOutcome::refused(
+             QStringLiteral("Imlet could not find /somewhere. Check the launch target in Edit Imlet."))},
+        {"a refused web address fails",
+         {"start", "docs", "--timeout", "600"},
+         {},
+         {},
+         "start",
+         1,
+         {},
+         QStringLiteral("imlet: Imlet could not open ftp://x\\x1B[2J. Check the launch target in Edit Imlet.\n"),
+         CLIOutcome::refused(
+             QStringLiteral("Imlet could not open ftp://x\x1b[2J. Check the launch target in Edit Imlet."))},
+        {"an app that does not answer",
+         {"start", "--no-wait", "tally", "--timeout", "1"},
+         {},
+         {},
+         "start",
+         1,
+         {},
+         QStringLiteral("imlet: Imlet didn't answer within 1 second.\n"),
+         std::nullopt},
         {"a web address leaves no run to wait for",
          {"start", "docs"},
          {},
@@ -422,6 +506,7 @@ TEST_F(HelperProgramTest, CommandsReachTheAppAndWaitForTheirEffect)
         FakeApp app(m_statusPath);
         ASSERT_TRUE(app.join());
         app.writeStatus(row.before);
+        app.outcome = row.outcome;
         app.onCommand = [&](const QString &) {
             for (const Step &step : row.answer) {
                 QTimer::singleShot(step.after, &app, [&app, &step, this] {
@@ -494,16 +579,19 @@ TEST_F(HelperProgramTest, AStaleStatusFileDoesNotCountAsARunningApp)
         EXPECT_EQ(tally.value(QStringLiteral("state")).toString(),
                   row.running ? QStringLiteral("running") : QStringLiteral("stopped"));
 
-        // What the helper believes decides how a start travels.
+        // What the helper believes decides how a start travels: to the app
+        // it takes as running, or to a launch of its own, whose stand-in
+        // here ends at once.
         const Ran started = runHelper({QStringLiteral("start"), QStringLiteral("tally"), QStringLiteral("--no-wait")});
-        EXPECT_EQ(started.exitCode, 0) << started.err.toStdString();
         if (row.running) {
+            EXPECT_EQ(started.exitCode, 0) << started.err.toStdString();
             EXPECT_EQ(started.out, QStringLiteral("Asked Imlet to start tally.\n"));
-            EXPECT_TRUE(waitUntil([&] { return !app.received.isEmpty(); }));
+            EXPECT_EQ(app.received, (QStringList{CLICommand{"start", *parseUuid(kTallyId)}.text()}));
+            EXPECT_TRUE(launched().isEmpty());
         } else {
-            EXPECT_EQ(started.out, QStringLiteral("Launched Imlet to start tally.\n"));
-            EXPECT_TRUE(waitUntil([&] { return !launched().isEmpty(); }));
-            EXPECT_EQ(launched(), QStringLiteral("imlet://start/%1\n").arg(kTallyId));
+            EXPECT_EQ(started.exitCode, 1);
+            EXPECT_EQ(started.err.toStdString(), "imlet: Imlet quit before tally could start.\n");
+            EXPECT_EQ(launched(), QStringLiteral("[]\n"));
             EXPECT_TRUE(app.received.isEmpty());
         }
     }
@@ -562,42 +650,72 @@ TEST_F(HelperProgramTest, ListAndStatusAgreeWithTheStatusFile)
 
 TEST_F(HelperProgramTest, WithoutTheAppStartAndOpenLaunchIt)
 {
+    enum class App {
+        missing,    // there is no application to launch
+        endsAtOnce, // it ends before it takes any command
+        silent,     // it stays but never takes commands
+        comesUp,    // it joins the bus and answers
+    };
     struct Row {
         const char *name;
         QStringList arguments;
-        bool appMissing;
+        App app;
         int exitCode;
         QString out;
         QString err;
         QString launched;
+        // What reaches the app once it is up, and its answer.
+        QString received = {};
+        CLIOutcome outcome = CLIOutcome::done();
     };
+    const QString tallyStart = CLICommand{"start", *parseUuid(kTallyId)}.text();
+    const QString missingScript =
+        QStringLiteral("Imlet could not find /somewhere. Check the launch target in Edit Imlet.");
     const Row rows[] = {
-        {"start launches the app with the start link", {"start", "tally", "--no-wait"}, false, 0,
-         QStringLiteral("Launched Imlet to start tally.\n"), {}, QStringLiteral("imlet://start/%1\n").arg(kTallyId)},
-        {"restart without the app is a start", {"restart", "TALLY", "--no-wait"}, false, 0,
-         QStringLiteral("Launched Imlet to start tally.\n"), {}, QStringLiteral("imlet://start/%1\n").arg(kTallyId)},
-        {"open launches the app with the open link", {"open", "docs"}, false, 0,
-         QStringLiteral("Asked Imlet to show docs.\n"), {}, QStringLiteral("imlet://open/%1\n").arg(kDocsId)},
-        {"stop needs the running app", {"stop", "tally"}, false, 1, {},
+        {"start launches the app, then asks it", {"start", "tally", "--no-wait"}, App::comesUp, 0,
+         QStringLiteral("Launched Imlet to start tally.\n"), {}, QStringLiteral("[]\n"), tallyStart},
+        {"restart without the app is a start", {"restart", "TALLY", "--no-wait"}, App::comesUp, 0,
+         QStringLiteral("Launched Imlet to start tally.\n"), {}, QStringLiteral("[]\n"), tallyStart},
+        {"the launched app's refusal is said", {"start", "tally", "--timeout", "600"}, App::comesUp, 1, {},
+         "imlet: " + missingScript + "\n", QStringLiteral("[]\n"), tallyStart, CLIOutcome::refused(missingScript)},
+        // A long wait, so a helper that misses the end waits it out and fails
+        // to finish.
+        {"a launched app that ends before it answers", {"start", "tally", "--timeout", "600"}, App::endsAtOnce, 1, {},
+         QStringLiteral("imlet: Imlet quit before tally could start.\n"), QStringLiteral("[]\n")},
+        {"a launched app that never takes commands", {"start", "tally", "--no-wait", "--timeout", "1"}, App::silent,
+         1, {}, QStringLiteral("imlet: Imlet didn't report on tally within 1 second.\n"), QStringLiteral("[]\n")},
+        {"open launches the app with the open link", {"open", "docs"}, App::endsAtOnce, 0,
+         QStringLiteral("Asked Imlet to show docs.\n"), {}, QStringLiteral("[imlet://open/%1]\n").arg(kDocsId)},
+        {"stop needs the running app", {"stop", "tally"}, App::endsAtOnce, 1, {},
          QStringLiteral("imlet: Imlet isn't running, so it can't stop tally.\n"), {}},
-        {"a missing application", {"open", "tally"}, true, 1, {},
+        {"a missing application", {"open", "tally"}, App::missing, 1, {},
          QStringLiteral("imlet: Imlet's application %1 is missing, so it can't be launched.\n"), {}},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         QFile::remove(path(QStringLiteral("launched")));
+        QFile::remove(m_statusPath);
         const QString realApp = m_appPath;
-        if (row.appMissing)
+        if (row.app == App::missing)
             m_appPath = path(QStringLiteral("no-such-app"));
+        else if (row.app == App::silent || row.app == App::comesUp)
+            m_appPath = m_stayingAppPath;
+        FakeApp app(m_statusPath);
+        app.outcome = row.outcome;
+        if (row.app == App::comesUp)
+            joinWhenLaunched(app);
+
         const Ran ran = runHelper(row.arguments);
         EXPECT_EQ(ran.exitCode, row.exitCode);
         EXPECT_EQ(ran.out, row.out);
-        EXPECT_EQ(ran.err, row.appMissing ? row.err.arg(m_appPath) : row.err);
+        EXPECT_EQ(ran.err, row.app == App::missing ? row.err.arg(m_appPath) : row.err);
         if (!row.launched.isEmpty()) {
             EXPECT_TRUE(waitUntil([&] { return launched() == row.launched; })) << launched().toStdString();
         } else {
             EXPECT_TRUE(launched().isEmpty());
         }
+        EXPECT_EQ(app.received, row.received.isEmpty() ? QStringList() : QStringList{row.received});
+        m_joiner.reset();
         m_appPath = realApp;
     }
 }
@@ -611,34 +729,22 @@ TEST_F(HelperProgramTest, StartWaitsForTheLaunchedAppNotForAStaleStatusFile)
     ASSERT_TRUE(other.waitForStarted());
     writeStatusFile(m_statusPath, other.processId(), {tallyEntry("running", 1, {3000})});
 
-    const QByteArray fresh = QJsonDocument(QJsonObject{
-                                               {QStringLiteral("appPID"), 0},
-                                               {QStringLiteral("updatedAt"), kStarted},
-                                               {QStringLiteral("runs"),
-                                                QJsonArray{tallyEntry("running", 777, {3000},
-                                                                      QStringLiteral("http://localhost:3000/"))}},
-                                           })
-                                 .toJson(QJsonDocument::Compact)
-                                 .replace("\"appPID\":0", "\"appPID\":$$");
-    const QByteArray status = QFile::encodeName(m_statusPath);
-    m_appPath = writeFile(QStringLiteral("fake-app-that-starts"),
-                          "#!/bin/sh\n"
-                          "printf '%s\\n' \"$@\" >> \"$HOME/launched\"\n"
-                          "sleep 0.3\n"
-                          "cat > '" + status + ".new' <<EOF\n" + fresh + "\nEOF\n"
-                          "mv '" + status + ".new' '" + status + "'\n"
-                          "exec sleep 60\n",
-                          0755);
+    // The launched app takes a moment to come up; then the run it starts
+    // shows in its own file.
+    m_appPath = m_stayingAppPath;
+    FakeApp app(m_statusPath);
+    app.onCommand = [&](const QString &) {
+        QTimer::singleShot(300ms, &app, [&app] {
+            app.writeStatus({tallyEntry("running", 777, {3000}, QStringLiteral("http://localhost:3000/"))});
+        });
+    };
+    joinWhenLaunched(app, 300ms);
 
     const Ran ran = runHelper({QStringLiteral("start"), QStringLiteral("tally")});
     EXPECT_EQ(ran.exitCode, 0) << ran.err.toStdString();
     EXPECT_EQ(ran.out, QStringLiteral("tally: running, http://localhost:3000/, port 3000, process group 777\n"));
-    EXPECT_EQ(launched(), QStringLiteral("imlet://start/%1\n").arg(kTallyId));
-
-    const QJsonObject written = QJsonDocument::fromJson(readFile(m_statusPath)).object();
-    const qint64 appPid = written.value(QStringLiteral("appPID")).toInteger();
-    ASSERT_TRUE(processLives(appPid));
-    ::kill(pid_t(appPid), SIGKILL);
+    EXPECT_EQ(launched(), QStringLiteral("[]\n"));
+    EXPECT_EQ(app.received, (QStringList{CLICommand{"start", *parseUuid(kTallyId)}.text()}));
     other.kill();
     other.waitForFinished();
 }
@@ -778,4 +884,3 @@ TEST_F(HelperProgramTest, TheHelperReadsWhatTheAppWrites)
     }
 }
 
-#include "HelperProgramTest.moc"
