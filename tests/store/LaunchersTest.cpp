@@ -20,6 +20,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTcpServer>
 
 #include <gtest/gtest.h>
@@ -458,7 +459,16 @@ TEST_F(LaunchersTest, ClaudeSessionLauncherResumesInTheProjectFolder)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("PATH", path("bin") + ":/usr/bin:/bin");
     run.setProcessEnvironment(environment);
-    run.start(script, {});
+    // Another thread of this test process may be between fork and exec with
+    // the script still open for writing, which makes this exec fail with
+    // "Text file busy" for that moment; a person starting the launcher later
+    // never meets it.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        run.start(script, {});
+        if (run.waitForStarted(60000) || !run.errorString().contains(QLatin1String("busy")))
+            break;
+        QTest::qWait(50);
+    }
     ASSERT_TRUE(run.waitForFinished(60000)) << run.errorString().toStdString();
     EXPECT_EQ(QString::fromUtf8(run.readAllStandardOutput()), path(folder) + "\n--resume\n" + sessionID + "\n");
 }
