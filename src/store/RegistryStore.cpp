@@ -263,7 +263,7 @@ bool RegistryStore::createEmptyRegistry(bool *created, QString *error)
     *created = false;
     const FileLock lock = FileLock::acquire(RegistryFile::lockFilePath(m_registryPath), RegistryFile::lockWait);
     if (!lock) {
-        *error = lock.error();
+        *error = RegistryFile::lockFailure(lock, m_registryPath, RegistryFile::lockWait);
         return false;
     }
     // Another program may have made the first registry while we waited.
@@ -524,7 +524,7 @@ void RegistryStore::restore(const SafetyCopy &copy)
     {
         const FileLock lock = FileLock::acquire(RegistryFile::lockFilePath(m_registryPath), RegistryFile::lockWait);
         if (!lock) {
-            setErrorMessage(failed + lock.error());
+            setErrorMessage(failed + RegistryFile::lockFailure(lock, m_registryPath, RegistryFile::lockWait));
             return;
         }
         // The current list is kept first, so the restore can be undone.

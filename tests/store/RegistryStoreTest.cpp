@@ -276,6 +276,10 @@ TEST_F(RegistryStoreTest, LockHeldTooLongFailsTheSaveInsteadOfFreezing)
     EXPECT_FALSE(store.save(makeRecord("added")));
     EXPECT_TRUE(store.errorMessage().startsWith("Your changes could not be saved. "));
     EXPECT_TRUE(store.errorMessage().contains(registryPath())) << store.errorMessage().toStdString();
+    // The user can only act on a hung program that the message names, as the
+    // restore's message does.
+    EXPECT_TRUE(store.errorMessage().contains(QStringLiteral("(python3, process %1)").arg(holder->processId())))
+        << store.errorMessage().toStdString();
     EXPECT_EQ(readFile(registryPath()), before);
     holder->kill();
     holder->waitForFinished();
