@@ -457,9 +457,9 @@ void RegistryStore::show(const ProjectRecord &record)
 
 QMap<QString, QString> RegistryStore::quietStart(const ProjectRecord &record)
 {
-    std::optional<int> port = m_ports.takeOneTimePort(record.id);
-    if (!port && record.preferredPort)
-        port = int(*record.preferredPort);
+    std::optional<int> port = PortKeeper::usablePort(m_ports.takeOneTimePort(record.id));
+    if (!port)
+        port = PortKeeper::preferredPort(record);
     const EnvironmentMap environment = startEnvironment(m_launchEnvironment, port);
     if (!m_quietStarts.remove(record.id))
         return environment;
