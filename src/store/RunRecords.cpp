@@ -19,6 +19,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <cerrno>
@@ -47,7 +48,31 @@ QString currentBootID()
     return QString::fromLatin1(file.read(256)).trimmed();
 }
 
-// Folder names come from the registry, which other programs write too.
+// The longest file name Linux file systems take, in bytes.
+constexpr qsizetype kNameMax = 255;
+
+// The longest start of `text` that takes at most `bytes` in a file name,
+// ending between two characters as the user sees them, so no UTF-8 sequence
+// and no letter with its accents or emoji sequence is cut apart.
+QString leftInBytes(const QString &text, qsizetype bytes)
+{
+    if (QFile::encodeName(text).size() <= bytes)
+        return text;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    qsizetype kept = 0;
+    qsizetype used = 0;
+    for (qsizetype next = graphemes.toNextBoundary(); next > 0; next = graphemes.toNextBoundary()) {
+        used += QFile::encodeName(text.mid(kept, next - kept)).size();
+        if (used > bytes)
+            break;
+        kept = next;
+    }
+    return text.left(kept);
+}
+
+// Folder names come from the registry, which other programs write too. The
+// id keeps imlets of one name apart, so it is the name that gives way when
+// the two do not fit.
 QString logFolderName(const ProjectRecord &record)
 {
     QString name = record.name;
@@ -55,7 +80,8 @@ QString logFolderName(const ProjectRecord &record)
         if (c == QLatin1Char('/') || c == QLatin1Char(':') || c.category() == QChar::Other_Control)
             c = QLatin1Char('-');
     }
-    return name + QStringLiteral(" (") + uuidText(record.id).left(8) + QLatin1Char(')');
+    const QString suffix = QStringLiteral(" (") + uuidText(record.id).left(8) + QLatin1Char(')');
+    return leftInBytes(name, kNameMax - QFile::encodeName(suffix).size()) + suffix;
 }
 
 // Creates the file empty and private, never reusing a name: a second start

@@ -439,6 +439,56 @@ TEST_F(RunRecordsTest, LogFoldersAreNamedAfterTheImletAndItsId)
     EXPECT_NE(QFileInfo(s->makeLogFile(a, &error)).absolutePath(), QFileInfo(s->makeLogFile(b, &error)).absolutePath());
 }
 
+// A folder name may hold 255 bytes. The name is cut to what fits beside the
+// id, and only between whole characters as the user sees them.
+TEST_F(RunRecordsTest, ALongNameIsCutToFitTheLogFolder)
+{
+    const QString family = QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7");
+    const QString accented = QString::fromUtf8("e\xCC\x81"); // e and a combining acute accent
+    struct Row {
+        const char *what;
+        QString name;
+        QString kept; // the name part of the folder
+    };
+    const Row rows[] = {
+        {"300 letters", QString(300, 'a'), QString(244, 'a')},
+        {"a name that just fits", QString(244, 'b'), QString(244, 'b')},
+        {"three-byte characters, 244 bytes falling inside one", QString(300, QChar(0x20AC)), QString(81, QChar(0x20AC))},
+        {"a letter and its accent stay together", accented.repeated(150), accented.repeated(81)},
+        {"an emoji family is one character", family.repeated(20), family.repeated(13)},
+        {"a slash replaced before the cut", "/" + QString(299, 'c'), "-" + QString(243, 'c')},
+    };
+    RegistryStore *s = store();
+    for (const Row &row : rows) {
+        const ProjectRecord record = commandImlet(row.name, "");
+        QString error;
+        const QString log = s->makeLogFile(record, &error);
+        EXPECT_TRUE(error.isEmpty()) << row.what << ": " << error.toStdString();
+        const QString folder = QFileInfo(QFileInfo(log).absolutePath()).fileName();
+        EXPECT_EQ(folder.toStdString(), (row.kept + " (" + uuidText(record.id).left(8) + ")").toStdString()) << row.what;
+        EXPECT_LE(QFile::encodeName(folder).size(), 255) << row.what;
+        EXPECT_TRUE(QFileInfo(log).isFile()) << row.what;
+    }
+}
+
+// The way the fault met the user: every start of an imlet with a long name
+// failed with "File name too long".
+TEST_F(RunRecordsTest, AnImletWithALongNameStarts)
+{
+    const QString folder = path("projects/long");
+    QDir().mkpath(folder);
+    const QString script = writeFile("projects/long/Start.command", "#!/bin/bash\necho started\nexec sleep 60\n", 0700);
+    const ProjectRecord record(QUuid::createUuid(), QString(300, 'n'), "", "Codex", folder,
+                               LaunchAction{LaunchKind::command, script}, std::nullopt, std::nullopt, false,
+                               timestampNow(), timestampNow());
+    RegistryStore *s = storeWith({record});
+    s->open(record, false);
+    EXPECT_TRUE(s->errorMessage().isEmpty()) << s->errorMessage().toStdString();
+    ManagedRun *run = s->run(record.id);
+    ASSERT_TRUE(run);
+    EXPECT_TRUE(waitUntil([&] { return readFile(run->logURL().toLocalFile()).contains("started"); }));
+}
+
 TEST_F(RunRecordsTest, LogsLieWithTheStateOfTheDefaultRegistryElseBesideIt)
 {
     struct Row {
