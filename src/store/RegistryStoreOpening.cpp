@@ -290,11 +290,17 @@ void RegistryStore::terminateAllRuns()
 {
     // Every group hears SIGTERM at once and gets one short wait together.
     QList<StopEscalation::Stoppable> all;
-    for (const ManagedRun *each : std::as_const(m_runs)) {
-        if (const std::optional<StopEscalation::Stoppable> stoppable = each->stoppableNow())
+    QList<ManagedRun *> stopped;
+    for (ManagedRun *each : std::as_const(m_runs)) {
+        if (const std::optional<StopEscalation::Stoppable> stoppable = each->stoppableNow()) {
             all.append(*stoppable);
+            stopped.append(each);
+        }
     }
     StopEscalation::stopNow(all, kTerminateGrace);
+    // No event loop runs any more to hear the runs end, so the record is
+    // written here; a run stopped now is no leftover of this launch.
+    m_runRecords.recordRunsAtQuit(stopped);
 }
 
 QList<ManagedRun *> RegistryStore::runningRuns() const

@@ -26,6 +26,7 @@
 #include <csignal>
 #include <cstdint>
 #include <limits>
+#include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,6 +34,9 @@
 namespace {
 
 constexpr int kKeptLogs = 3;
+// A process that was sent SIGKILL is gone within a moment; the quit waits
+// that long for it before it records it as alive.
+constexpr std::chrono::milliseconds kKillSettle{200};
 // A leftover gets SIGKILL after 3 seconds.
 const StopEscalation::Timing kLeftoverStop{std::chrono::milliseconds(100), std::chrono::seconds(3)};
 // Two starts within one second get "-2", "-3" …; far more than can happen.
@@ -273,6 +277,27 @@ void RunRecords::recordRuns(const QList<ManagedRun *> &running) const
     for (const ManagedRun *run : running)
         entries.append(encodeRecordedRun(recordedRun(*run)));
     AtomicFile::write(runningRecordPath(), QJsonDocument(entries).toJson(QJsonDocument::Compact), 0600);
+}
+
+void RunRecords::recordRunsAtQuit(const QList<ManagedRun *> &stopped) const
+{
+    // A zombie has stopped; it only waits for a parent that is quitting.
+    const auto alive = [](const ManagedRun *run) {
+        const QList<pid_t> members = ProcTable::groupMembers(run->processGroup());
+        return std::any_of(members.cbegin(), members.cend(), [](pid_t pid) {
+            const auto stat = ProcTable::stat(pid);
+            return stat && stat->state != 'Z';
+        });
+    };
+    QList<ManagedRun *> outlived = stopped;
+    const auto deadline = std::chrono::steady_clock::now() + kKillSettle;
+    for (;;) {
+        outlived.removeIf([&](const ManagedRun *run) { return !alive(run); });
+        if (outlived.isEmpty() || std::chrono::steady_clock::now() >= deadline)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    recordRuns(outlived);
 }
 
 RunRecords::RecordedRun RunRecords::recordedRun(const ManagedRun &run) const

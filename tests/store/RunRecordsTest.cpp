@@ -406,6 +406,40 @@ TEST_F(RunRecordsTest, StopAllGivesUpOnAGroupThatNeverEnds)
     EXPECT_EQ(answers, 1);
 }
 
+// What the application does as it quits: every run is stopped there and
+// then, so none is left in the record for the next launch to offer as a
+// leftover, whether it ended on SIGTERM or needed SIGKILL.
+TEST_F(RunRecordsTest, AQuitThatStoppedEveryRunLeavesNoneRecorded)
+{
+    const QString folder = path("projects/quit");
+    QDir().mkpath(folder);
+    auto bashImlet = [&](const QString &name, const QByteArray &body) {
+        const QString script = writeFile("projects/quit/" + name + ".command", "#!/bin/bash\n" + body, 0700);
+        return ProjectRecord(QUuid::createUuid(), name, "", "Codex", folder, LaunchAction{LaunchKind::command, script},
+                             std::nullopt, std::nullopt, false, timestampNow(), timestampNow());
+    };
+    const ProjectRecord plain = bashImlet("plain", "exec sleep 60\n");
+    const ProjectRecord deaf = bashImlet("deaf", "trap '' TERM\ntouch \"$HOME/deaf\"\nexec sleep 60\n");
+    RegistryStore *s = storeWith({plain, deaf});
+    s->open(plain, false);
+    s->open(deaf, false);
+    ASSERT_EQ(s->runningRuns().size(), 2) << s->errorMessage().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(path("deaf")); }));
+    ASSERT_TRUE(QFileInfo::exists(runningRecord()));
+    QList<pid_t> groups;
+    for (const ManagedRun *run : s->runningRuns())
+        groups << run->processGroup();
+
+    s->terminateAllRuns();
+
+    EXPECT_FALSE(QFileInfo::exists(runningRecord()));
+    for (const pid_t group : groups) {
+        for (const pid_t member : ProcTable::groupMembers(group))
+            EXPECT_FALSE(processRuns(member)) << "group " << group << " still has " << member;
+    }
+    EXPECT_TRUE(store()->leftovers().isEmpty()) << "the next launch found runs this one had stopped";
+}
+
 // ---------------------------------------------------------------- run logs
 
 TEST_F(RunRecordsTest, LogFoldersAreNamedAfterTheImletAndItsId)
