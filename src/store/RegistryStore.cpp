@@ -30,6 +30,18 @@ const QString kLastSelectedID = QStringLiteral("lastSelectedID");
 const QString kUnreadablePrefix =
     QStringLiteral("The project registry could not be read, so Imlet won't change it until it is fixed. ");
 
+// "a was removed, so it was stopped", "a, b and c were removed, so they
+// were stopped".
+QString stoppedNotice(const QStringList &names)
+{
+    if (names.isEmpty())
+        return {};
+    if (names.size() == 1)
+        return names.first() + QStringLiteral(" was removed, so it was stopped");
+    return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + names.last()
+        + QStringLiteral(" were removed, so they were stopped");
+}
+
 }
 
 RegistryStore::RegistryStore(const QString &registryPath, QObject *parent)
@@ -323,7 +335,8 @@ void RegistryStore::load()
     QList<ProjectRecord> records = std::move(decoded.registry->projects);
     sortRecords(records);
     setProjects(records);
-    reconcile(previous);
+    if (const QString stopped = reconcile(previous); !stopped.isEmpty())
+        setNotice(stopped);
 
     m_lastModified = file.stamp;
     m_registryUnreadable = false;
@@ -355,31 +368,38 @@ void RegistryStore::sortRecords(QList<ProjectRecord> &records)
     });
 }
 
-void RegistryStore::reconcile(const QList<ProjectRecord> &previous)
+QString RegistryStore::reconcile(const QList<ProjectRecord> &previous, const QSet<QUuid> &removing)
 {
-    QSet<QUuid> ids;
+    QSet<QUuid> listed;
     for (const ProjectRecord &r : m_projects)
-        ids.insert(r.id);
+        listed.insert(r.id);
 
     QList<QUuid> removed;
+    QStringList stopped;
     for (const ProjectRecord &gone : previous) {
-        if (ids.contains(gone.id))
-            continue;
-        removed.append(gone.id);
-        const ManagedRun *goneRun = run(gone.id);
-        const bool wasRunning = goneRun && goneRun->isRunning();
-        stop(gone.id);
-        // A run that is still stopping stays until it ends.
-        if (goneRun && !goneRun->isRunning())
-            setRun(nullptr, gone.id);
-        removeDockShortcuts(gone.id);
-        if (wasRunning)
-            setNotice(gone.name + QStringLiteral(" was removed, so it was stopped"));
-        if (m_selectedID == gone.id)
-            storeSelection(m_projects.isEmpty() ? std::nullopt : std::optional<QUuid>(m_projects.first().id));
+        if (!listed.contains(gone.id) && !removing.contains(gone.id)) {
+            removed.append(gone.id);
+            if (const ManagedRun *goneRun = run(gone.id); goneRun && goneRun->isRunning())
+                stopped.append(gone.name);
+        }
     }
+    for (const QUuid &id : removing) {
+        if (!listed.contains(id))
+            removed.append(id);
+    }
+
+    for (const QUuid &id : std::as_const(removed)) {
+        stop(id);
+        // A run that is still stopping stays until it ends.
+        if (const ManagedRun *goneRun = run(id); goneRun && !goneRun->isRunning())
+            setRun(nullptr, id);
+        removeDockShortcuts(id);
+    }
+    if (m_selectedID && removed.contains(*m_selectedID))
+        storeSelection(m_projects.isEmpty() ? std::nullopt : std::optional<QUuid>(m_projects.first().id));
     if (!removed.isEmpty())
         emit imletsRemoved(removed);
+    return stoppedNotice(stopped);
 }
 
 // ---- saving ----
@@ -394,6 +414,12 @@ AtomicFile::Result RegistryStore::write(const ProjectRegistry &registry)
 }
 
 bool RegistryStore::save(const std::function<void(QList<ProjectRecord> &)> &mutate)
+{
+    return saveRecords(mutate, {}, nullptr);
+}
+
+bool RegistryStore::saveRecords(const std::function<void(QList<ProjectRecord> &)> &mutate,
+                                const QSet<QUuid> &removing, QString *stopped)
 {
     if (m_registryUnreadable) {
         setErrorMessage(QStringLiteral("Imlet can't save changes because the project registry could not be read. "
@@ -415,10 +441,19 @@ bool RegistryStore::save(const std::function<void(QList<ProjectRecord> &)> &muta
     m_lastModified = update.stamp;
     m_hasLoaded = true;
 
+    // The file read under the lock may lack records that another program
+    // removed since the last load; they leave the list here, and the
+    // reload that follows finds nothing new, so this save reconciles them.
+    const QList<ProjectRecord> previous = m_projects;
     QList<ProjectRecord> records = update.written.projects;
     sortRecords(records);
     setProjects(records);
     setErrorMessage(QString());
+    const QString notice = reconcile(previous, removing);
+    if (stopped)
+        *stopped = notice;
+    else if (!notice.isEmpty())
+        setNotice(notice);
     return true;
 }
 

@@ -291,7 +291,17 @@ private:
     void setProjects(const QList<ProjectRecord> &projects);
     void storeSelection(const std::optional<QUuid> &id);
     void failLoad(const QString &detail, const std::optional<FileStamp> &stamp);
-    void reconcile(const QList<ProjectRecord> &previous);
+    // The locked save. `removing` are the ids the change takes out itself;
+    // with `stopped` the notice of runs that other removals stopped is
+    // handed back instead of shown, for a caller that says more.
+    bool saveRecords(const std::function<void(QList<ProjectRecord> &)> &mutate, const QSet<QUuid> &removing,
+                     QString *stopped);
+    // Cleans up after the records that left the list since `previous` (and
+    // those in `removing`, listed or not): their runs, launchers and the
+    // selection, with one announcement of every id. Returns the notice that
+    // names the runs it stopped of records removed elsewhere; empty when it
+    // stopped none.
+    QString reconcile(const QList<ProjectRecord> &previous, const QSet<QUuid> &removing = {});
     AtomicFile::Result write(const ProjectRegistry &registry);
     // Writes the empty registry under the lock when there is still no file;
     // false in `created` when another program made one meanwhile.

@@ -71,14 +71,22 @@ void RegistryStore::open(const ProjectRecord &record, bool checkPorts)
 
     const QString now = timestampNow();
     const QUuid id = record.id;
-    save([&](QList<ProjectRecord> &records) {
+    bool listed = false;
+    const bool saved = save([&](QList<ProjectRecord> &records) {
         for (ProjectRecord &r : records) {
             if (r.id == id) {
                 r.lastOpenedAt = now;
+                listed = true;
                 return;
             }
         }
     });
+    // Another program removed it meanwhile: the list no longer shows it, so
+    // nothing may run that the user could not see or stop.
+    if (saved && !listed) {
+        setErrorMessage(QStringLiteral("%1 is no longer in the list. Another program removed it.").arg(record.name));
+        return;
+    }
 
     const QString target = record.launch.target;
     switch (kind) {
@@ -272,18 +280,18 @@ void RegistryStore::remove(const ProjectRecord &record)
     if (ManagedRun *current = run(id); !current || !current->isRunning())
         setRun(nullptr, id);
 
-    const bool saved = save([id](QList<ProjectRecord> &records) {
+    // The save cleans up after this imlet as after any other that left the
+    // list, and announces them all at once.
+    QString stopped;
+    const bool saved = saveRecords([id](QList<ProjectRecord> &records) {
         records.removeIf([id](const ProjectRecord &r) { return r.id == id; });
-    });
+    }, {id}, &stopped);
     if (!saved)
         return;
 
-    removeDockShortcuts(id);
     startScriptInApp(record);
-    emit imletsRemoved({id});
-    setNotice(QStringLiteral("Removed %1").arg(record.name));
-    if (m_selectedID == id)
-        storeSelection(m_projects.isEmpty() ? std::nullopt : std::optional<QUuid>(m_projects.first().id));
+    const QString removed = QStringLiteral("Removed %1").arg(record.name);
+    setNotice(stopped.isEmpty() ? removed : removed + QStringLiteral("; ") + stopped);
 }
 
 void RegistryStore::terminateAllRuns()

@@ -6,6 +6,8 @@
 #include "UuidText.h"
 #include "LinkPreviewStore.h"
 #include "Defaults.h"
+#include "ManagedRun.h"
+#include "support/ProcessSandbox.h"
 #include "support/Sandbox.h"
 #include "support/WaitFor.h"
 
@@ -20,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -636,6 +640,216 @@ TEST_F(RegistryStoreTest, UnreadValuesSurviveASaveThroughTheStore)
     EXPECT_EQ(written["isFavorite"], QJsonValue(true));
     EXPECT_EQ(written["color"], original["color"]);
     EXPECT_EQ(written["preferredPort"], original["preferredPort"]);
+}
+
+}
+
+namespace {
+
+// Another program's change that lands while the store waits for the lock:
+// the skill's side of the protocol, holding the lock for a moment before it
+// writes. Actions: "remove ID…" drops records, "add-session ID…" adds a
+// session to each named record's history.
+const char *const kMidSaveWriter = R"PY(
+import fcntl, json, os, sys, time
+registry, hold, action, ids = sys.argv[1], float(sys.argv[2]), sys.argv[3], sys.argv[4:]
+lock_path = os.path.splitext(registry)[0] + ".lock"
+with open(lock_path, "a+") as lock:
+    fcntl.flock(lock, fcntl.LOCK_EX)
+    with open(registry) as f:
+        doc = json.load(f)
+    print("locked", flush=True)
+    time.sleep(hold)
+    now = time.strftime("%Y-%m-%dT%H:%M:%S.000Z", time.gmtime())
+    if action == "remove":
+        doc["projects"] = [p for p in doc["projects"] if p["id"] not in ids]
+    elif action == "add-session":
+        for p in doc["projects"]:
+            if p["id"] in ids:
+                p.setdefault("sessions", []).append({
+                    "id": "added-meanwhile", "provider": "claude", "sessionID": "1B4E28BA-2FA1-41D2-883F-0016D3CCA427",
+                    "addedAt": now, "updatedAt": now, "summary": "Added while Imlet saved."})
+    tmp = "%s.%d.tmp" % (registry, os.getpid())
+    with open(tmp, "w") as f:
+        json.dump(doc, f, indent=2)
+    os.replace(tmp, registry)
+print("done", flush=True)
+)PY";
+
+// Saves that meet another program's change under the lock, with real runs
+// of start scripts as Imlet writes them.
+class RegistryStoreSaveTest : public ProcessSandbox
+{
+protected:
+    void TearDown() override
+    {
+        if (store)
+            store->terminateAllRuns();
+        for (auto &process : m_writers) {
+            process->kill();
+            process->waitForFinished();
+        }
+        store.reset();
+        ProcessSandbox::TearDown();
+    }
+
+    ProjectRecord bashImlet(const QString &name, const QByteArray &body = "exec sleep 60\n")
+    {
+        const QString folder = "projects/" + name;
+        QDir().mkpath(path(folder));
+        const QString script = writeFile(folder + "/Start " + name + ".command", "#!/bin/bash\n" + body, 0700);
+        return ProjectRecord(QUuid::createUuid(), name, "", "Codex", path(folder),
+                             LaunchAction{LaunchKind::command, script}, std::nullopt, std::nullopt, false,
+                             "2025-03-14T09:26:53.589Z", "2025-03-14T09:26:53.589Z");
+    }
+
+    RegistryStore &storeWith(const QList<ProjectRecord> &records)
+    {
+        if (store)
+            store->terminateAllRuns();
+        writeRegistry(records);
+        store = std::make_unique<RegistryStore>(registryPath());
+        store->setNoticeTimer([](std::chrono::milliseconds, std::function<void()>) {});
+        store->start();
+        return *store;
+    }
+
+    // Another program takes the lock, reads, and returns once it holds it;
+    // it writes `action` on `ids` a moment later, while the store waits.
+    void changeMidSave(const QString &action, const QList<QUuid> &ids)
+    {
+        QStringList arguments{"-c", QString::fromUtf8(kMidSaveWriter), registryPath(), "0.5", action};
+        for (const QUuid &id : ids)
+            arguments << uuidText(id);
+        auto process = std::make_unique<QProcess>();
+        process->start("python3", arguments);
+        ASSERT_TRUE(process->waitForStarted());
+        ASSERT_TRUE(waitUntil([&] { return process->canReadLine(); })) << process->readAllStandardError().toStdString();
+        m_writers.push_back(std::move(process));
+    }
+
+    static bool groupGone(pid_t group) { return ::kill(-group, 0) != 0 && errno == ESRCH; }
+
+    std::unique_ptr<RegistryStore> store;
+
+private:
+    std::vector<std::unique_ptr<QProcess>> m_writers;
+};
+
+// A record another program removed while a save waited for the lock leaves
+// the list with that save, and the save does what a reload does for it: its
+// run stops, its launchers go, the removal is announced once and the notice
+// names what was stopped.
+TEST_F(RegistryStoreSaveTest, ARecordRemovedMidSaveIsReconciledAsAReloadWould)
+{
+    struct Row {
+        const char *what;
+        std::function<bool(RegistryStore &, const ProjectRecord &kept, const ProjectRecord &other)> save;
+        bool removesOther;
+        QString notice;
+    };
+    const Row rows[] = {
+        {"a record added",
+         [](RegistryStore &s, const ProjectRecord &, const ProjectRecord &) { return s.save(makeRecord("added")); },
+         false, "gone was removed, so it was stopped"},
+        {"a favourite toggled on another imlet",
+         [](RegistryStore &s, const ProjectRecord &kept, const ProjectRecord &) {
+             s.toggleFavorite(kept);
+             return s.record(kept.id) && s.record(kept.id)->isFavorite;
+         },
+         false, "gone was removed, so it was stopped"},
+        {"another imlet removed through the store",
+         [](RegistryStore &s, const ProjectRecord &, const ProjectRecord &other) {
+             s.remove(other);
+             return !s.record(other.id);
+         },
+         true, "Removed other; gone was removed, so it was stopped"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        const ProjectRecord kept = bashImlet("kept"), gone = bashImlet("gone"), other = bashImlet("other");
+        RegistryStore &s = storeWith({kept, gone, other});
+        const std::optional<QString> launcher = s.addToDock(gone, false);
+        ASSERT_TRUE(launcher);
+        s.open(gone, false);
+        ManagedRun *run = s.run(gone.id);
+        ASSERT_TRUE(run) << s.errorMessage().toStdString();
+        const pid_t group = run->processGroup();
+        s.setSelectedID(gone.id);
+        QSignalSpy announced(&s, &RegistryStore::imletsRemoved);
+
+        changeMidSave("remove", {gone.id});
+        ASSERT_TRUE(row.save(s, kept, other)) << s.errorMessage().toStdString();
+
+        EXPECT_FALSE(s.record(gone.id));
+        ASSERT_EQ(announced.count(), 1);
+        const QList<QUuid> ids = announced.first().first().value<QList<QUuid>>();
+        const QSet<QUuid> expected = row.removesOther ? QSet<QUuid>{gone.id, other.id} : QSet<QUuid>{gone.id};
+        EXPECT_EQ(QSet<QUuid>(ids.begin(), ids.end()), expected);
+        EXPECT_EQ(s.notice().toStdString(), row.notice.toStdString());
+        EXPECT_FALSE(QFileInfo::exists(*launcher)) << "the launcher of a removed imlet stays";
+        EXPECT_NE(s.selectedID(), gone.id);
+        EXPECT_TRUE(waitUntil([&] { return groupGone(group) && !s.run(gone.id); })) << "the run was left running";
+        EXPECT_FALSE(s.isRunning(gone.id));
+
+        // The watcher looks next and finds the store's own write.
+        s.reloadIfChanged();
+        EXPECT_EQ(announced.count(), 1);
+    }
+}
+
+// Opening an imlet records the opening under the lock; when that finds the
+// imlet removed, nothing is started that the list no longer shows.
+TEST_F(RegistryStoreSaveTest, OpeningAnImletRemovedMidSaveStartsNothing)
+{
+    const ProjectRecord kept = bashImlet("kept"), gone = bashImlet("gone");
+    RegistryStore &s = storeWith({kept, gone});
+    changeMidSave("remove", {gone.id});
+    s.open(gone, false);
+    EXPECT_FALSE(s.run(gone.id));
+    EXPECT_FALSE(s.isRunning(gone.id));
+    EXPECT_FALSE(s.record(gone.id));
+    EXPECT_EQ(s.errorMessage().toStdString(), "gone is no longer in the list. Another program removed it.");
+}
+
+// One notice for every run a removal stopped, naming each of them.
+TEST_F(RegistryStoreSaveTest, TheNoticeNamesEveryRunTheRemovalStopped)
+{
+    struct Row {
+        const char *what;
+        QStringList running;
+        QStringList removed;
+        QString notice;
+    };
+    const Row rows[] = {
+        {"one running", {"a"}, {"a"}, "a was removed, so it was stopped"},
+        {"two running", {"a", "b"}, {"a", "b"}, "a and b were removed, so they were stopped"},
+        {"three running", {"a", "b", "c"}, {"a", "b", "c"}, "a, b and c were removed, so they were stopped"},
+        {"one of two removed was running", {"a"}, {"a", "b"}, "a was removed, so it was stopped"},
+        {"none running", {}, {"a"}, ""},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        QList<ProjectRecord> records{bashImlet("kept")};
+        for (const char *name : {"a", "b", "c"})
+            records << bashImlet(name);
+        RegistryStore &s = storeWith(records);
+        for (const ProjectRecord &r : records) {
+            if (row.running.contains(r.name))
+                s.open(r, false);
+        }
+        ASSERT_EQ(s.runningRuns().size(), row.running.size()) << s.errorMessage().toStdString();
+        QList<ProjectRecord> left;
+        for (const ProjectRecord &r : records) {
+            if (!row.removed.contains(r.name))
+                left << r;
+        }
+        s.dismissNotice();
+        writeRegistry(left);
+        s.reloadIfChanged();
+        EXPECT_EQ(s.notice().toStdString(), row.notice.toStdString());
+        EXPECT_TRUE(waitUntil([&] { return s.runningRuns().isEmpty(); }));
+    }
 }
 
 }
