@@ -142,10 +142,15 @@ void PortKeeper::stopHolderAndStart(const Conflict &conflict)
 void PortKeeper::startOnPort(const ProjectRecord &record, int onPort, bool remember)
 {
     if (remember) {
-        ProjectRecord copy = record;
-        copy.preferredPort = onPort;
-        m_store.save(copy, false, true);
-        m_store.open(copy, false);
+        m_store.saveChange(record.id, record.name, [onPort](ProjectRecord &r) { r.preferredPort = onPort; }, false,
+                           true);
+        // The start takes the record as the save left it; one another
+        // program removed meanwhile is not started at all.
+        if (const auto saved = m_store.record(record.id)) {
+            ProjectRecord started = *saved;
+            started.preferredPort = onPort;
+            m_store.open(started, false);
+        }
         return;
     }
     m_oneTimePorts.insert(record.id, onPort);

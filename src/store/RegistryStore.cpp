@@ -30,6 +30,11 @@ const QString kLastSelectedID = QStringLiteral("lastSelectedID");
 const QString kUnreadablePrefix =
     QStringLiteral("The project registry could not be read, so Imlet won't change it until it is fixed. ");
 
+QString removedElsewhere(const QString &name)
+{
+    return QStringLiteral("%1 is no longer in the list. Another program removed it.").arg(name);
+}
+
 // "a was removed, so it was stopped", "a, b and c were removed, so they
 // were stopped".
 QString stoppedNotice(const QStringList &names)
@@ -457,9 +462,28 @@ bool RegistryStore::saveRecords(const std::function<void(QList<ProjectRecord> &)
     return true;
 }
 
+bool RegistryStore::save(const ProjectRecord &edited, const ProjectRecord &original, bool stampUpdated, bool select)
+{
+    return saveEdit(edited, original, stampUpdated, select);
+}
+
 bool RegistryStore::save(const ProjectRecord &record, bool stampUpdated, bool select)
 {
-    ProjectRecord copy = record;
+    return saveEdit(record, this->record(record.id), stampUpdated, select);
+}
+
+// The rule for a whole record: a field is the caller's when its copy, as the
+// save prepares it (the session launcher written, the icon copied in),
+// differs from `original`; every other field is taken from the record as
+// the file has it under the lock. The caller changed only what differs from
+// what it was shown, and nothing it was not shown can be its change, so
+// whatever another program changed in the other fields since stays, while a
+// field both changed ends up as the caller has it. Without an original the
+// record is new and is saved whole.
+bool RegistryStore::saveEdit(const ProjectRecord &edited, const std::optional<ProjectRecord> &original,
+                             bool stampUpdated, bool select)
+{
+    ProjectRecord copy = edited;
     QString error;
     const auto session = writeSessionLauncher(copy, &error);
     if (error.isEmpty())
@@ -476,25 +500,87 @@ bool RegistryStore::save(const ProjectRecord &record, bool stampUpdated, bool se
     if (stampUpdated)
         copy.updatedAt = timestampNow();
 
-    const bool saved = save([&copy](QList<ProjectRecord> &records) {
-        for (ProjectRecord &r : records) {
-            if (r.id == copy.id) {
-                r = copy;
-                return;
-            }
+    bool gone = false;
+    const bool saved = save([&](QList<ProjectRecord> &records) {
+        const auto it =
+            std::find_if(records.begin(), records.end(), [&](const ProjectRecord &r) { return r.id == copy.id; });
+        if (it == records.end()) {
+            if (original)
+                gone = true;
+            else
+                records.append(copy);
+            return;
         }
-        records.append(copy);
+        if (!original) {
+            *it = copy;
+            return;
+        }
+        // Every field of the record but its id; a field added to the record
+        // belongs here too, or edits of it are lost.
+        ProjectRecord &fresh = *it;
+        const ProjectRecord &began = *original;
+        const auto take = [&](auto ProjectRecord::*field) {
+            if (copy.*field != began.*field)
+                fresh.*field = copy.*field;
+        };
+        take(&ProjectRecord::name);
+        take(&ProjectRecord::summary);
+        take(&ProjectRecord::source);
+        take(&ProjectRecord::projectPath);
+        take(&ProjectRecord::launch);
+        take(&ProjectRecord::session);
+        take(&ProjectRecord::iconPath);
+        take(&ProjectRecord::isFavorite);
+        take(&ProjectRecord::createdAt);
+        take(&ProjectRecord::updatedAt);
+        take(&ProjectRecord::lastOpenedAt);
+        take(&ProjectRecord::sessions);
+        take(&ProjectRecord::autoAddSessions);
+        take(&ProjectRecord::preferredPort);
+        take(&ProjectRecord::reach);
+        take(&ProjectRecord::reachEdited);
+        take(&ProjectRecord::unreadJson);
     });
+    if (gone) {
+        setErrorMessage(removedElsewhere(original->name));
+        return false;
+    }
     if (select)
         storeSelection(copy.id);
     return saved;
 }
 
+bool RegistryStore::saveChange(const QUuid &id, const QString &name, const std::function<void(ProjectRecord &)> &change,
+                               bool stampUpdated, bool select)
+{
+    bool listed = false;
+    const QString now = stampUpdated ? timestampNow() : QString();
+    const bool saved = save([&](QList<ProjectRecord> &records) {
+        for (ProjectRecord &r : records) {
+            if (r.id == id) {
+                change(r);
+                if (stampUpdated)
+                    r.updatedAt = now;
+                listed = true;
+                return;
+            }
+        }
+    });
+    if (saved && !listed) {
+        setErrorMessage(removedElsewhere(name));
+        return false;
+    }
+    if (select)
+        storeSelection(id);
+    return saved;
+}
+
 void RegistryStore::toggleFavorite(const ProjectRecord &record)
 {
-    ProjectRecord copy = record;
-    copy.isFavorite = !copy.isFavorite;
-    save(copy, false, false);
+    // The star the user clicked showed the caller's copy: the click asks for
+    // the other state, which the record gets whatever it holds by now.
+    const bool favorite = !record.isFavorite;
+    saveChange(record.id, record.name, [favorite](ProjectRecord &r) { r.isFavorite = favorite; });
 }
 
 void RegistryStore::toggleFavorite(const QString &id)
@@ -615,8 +701,10 @@ bool RegistryStore::relink(const ProjectRecord &record, const QString &folder)
         }
     }
 
-    // A save that did not happen keeps its own error and claims nothing.
-    if (!save(copy))
+    // The change is the folder and the target, so those two are what the
+    // save takes from this copy. A save that did not happen keeps its own
+    // error and claims nothing.
+    if (!save(copy, record))
         return false;
 
     if ((kind == LaunchKind::command || kind == LaunchKind::file)

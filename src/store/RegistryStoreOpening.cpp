@@ -69,24 +69,11 @@ void RegistryStore::open(const ProjectRecord &record, bool checkPorts)
         }
     }
 
-    const QString now = timestampNow();
-    const QUuid id = record.id;
-    bool listed = false;
-    const bool saved = save([&](QList<ProjectRecord> &records) {
-        for (ProjectRecord &r : records) {
-            if (r.id == id) {
-                r.lastOpenedAt = now;
-                listed = true;
-                return;
-            }
-        }
-    });
-    // Another program removed it meanwhile: the list no longer shows it, so
-    // nothing may run that the user could not see or stop.
-    if (saved && !listed) {
-        setErrorMessage(QStringLiteral("%1 is no longer in the list. Another program removed it.").arg(record.name));
+    // A record the save finds removed has left the list with it: nothing may
+    // run that the user can neither see nor stop. A save that failed for
+    // another reason only costs the opening time.
+    if (!markOpened(record) && !this->record(record.id))
         return;
-    }
 
     const QString target = record.launch.target;
     switch (kind) {
@@ -226,17 +213,10 @@ void RegistryStore::setRun(ManagedRun *newRun, const QUuid &id)
     emit runsChanged();
 }
 
-void RegistryStore::markOpened(const ProjectRecord &record)
+bool RegistryStore::markOpened(const ProjectRecord &record)
 {
     const QString now = timestampNow();
-    save([&](QList<ProjectRecord> &records) {
-        for (ProjectRecord &r : records) {
-            if (r.id == record.id) {
-                r.lastOpenedAt = now;
-                return;
-            }
-        }
-    });
+    return saveChange(record.id, record.name, [&now](ProjectRecord &r) { r.lastOpenedAt = now; });
 }
 
 void RegistryStore::runStateChanged(ManagedRun *changed, const ProjectRecord &record)

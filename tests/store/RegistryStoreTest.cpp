@@ -853,3 +853,178 @@ TEST_F(RegistryStoreSaveTest, TheNoticeNamesEveryRunTheRemovalStopped)
 }
 
 }
+
+namespace {
+
+bool hasAddedSession(const std::optional<ProjectRecord> &record)
+{
+    if (!record || !record->sessions)
+        return false;
+    return std::any_of(record->sessions->cbegin(), record->sessions->cend(),
+                       [](const SessionEntry &entry) { return entry.id == "added-meanwhile"; });
+}
+
+// Every record operation changes what it means to change in the record as
+// it is under the lock; a session another program added to that record
+// while the operation waited for the lock stays.
+TEST_F(RegistryStoreSaveTest, ARecordOperationKeepsWhatAnotherProgramAddedMeanwhile)
+{
+    struct Row {
+        const char *what;
+        // Runs the operation on the store's copy, taken before the other
+        // program's change.
+        std::function<void(RegistryStore &, const ProjectRecord &)> operate;
+        std::function<bool(const ProjectRecord &)> applied;
+    };
+    const Row rows[] = {
+        {"the favourite toggled", [](RegistryStore &s, const ProjectRecord &r) { s.toggleFavorite(r); },
+         [](const ProjectRecord &r) { return r.isFavorite; }},
+        {"a port chosen and kept", [](RegistryStore &s, const ProjectRecord &r) { s.start(r, 4567, true); },
+         [](const ProjectRecord &r) { return r.preferredPort == 4567; }},
+        {"the opening time stamped", [](RegistryStore &s, const ProjectRecord &r) { s.markOpened(r); },
+         [](const ProjectRecord &r) { return r.lastOpenedAt.has_value(); }},
+        {"opened", [](RegistryStore &s, const ProjectRecord &r) { s.open(r, false); },
+         [](const ProjectRecord &r) { return r.lastOpenedAt.has_value(); }},
+        {"relinked to a moved folder",
+         [this](RegistryStore &s, const ProjectRecord &r) {
+             const QString moved = path("moved/" + r.name);
+             QDir().mkpath(path("moved"));
+             QDir().rename(r.projectPath, moved);
+             ASSERT_TRUE(s.relink(r, moved)) << s.errorMessage().toStdString();
+         },
+         [this](const ProjectRecord &r) {
+             return r.projectPath == path("moved/" + r.name) && r.launch.target.startsWith(path("moved/") + r.name + "/");
+         }},
+        {"renamed in a whole-record save",
+         [](RegistryStore &s, const ProjectRecord &r) {
+             ProjectRecord renamed = r;
+             renamed.name = "renamed";
+             ASSERT_TRUE(s.save(renamed)) << s.errorMessage().toStdString();
+         },
+         [](const ProjectRecord &r) { return r.name == "renamed"; }},
+        {"renamed by an editor that says what it began with",
+         [](RegistryStore &s, const ProjectRecord &r) {
+             ProjectRecord edited = r;
+             edited.name = "edited";
+             edited.summary = "Says more.";
+             ASSERT_TRUE(s.save(edited, r)) << s.errorMessage().toStdString();
+         },
+         [](const ProjectRecord &r) { return r.name == "edited" && r.summary == "Says more."; }},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        const ProjectRecord record = bashImlet("site");
+        RegistryStore &s = storeWith({record, bashImlet("other")});
+        const ProjectRecord before = *s.record(record.id);
+
+        changeMidSave("add-session", {record.id});
+        row.operate(s, before);
+        if (::testing::Test::HasFatalFailure())
+            return;
+
+        const auto written = RegistryCodec::decode(readFile(registryPath()));
+        ASSERT_TRUE(written);
+        std::optional<ProjectRecord> inFile;
+        for (const ProjectRecord &r : written.registry->projects) {
+            if (r.id == record.id)
+                inFile = r;
+        }
+        ASSERT_TRUE(inFile);
+        EXPECT_TRUE(hasAddedSession(inFile)) << "the other program's session was lost";
+        EXPECT_TRUE(row.applied(*inFile)) << "the operation's own change is missing";
+        EXPECT_EQ(s.record(record.id), inFile) << "the store shows another record than it wrote";
+        s.terminateAllRuns();
+    }
+}
+
+}
+
+namespace {
+
+// An editor saves a copy of the record as it began with it; what it changed
+// is its own, what it did not change stays as the file now has it.
+TEST_F(RegistryStoreTest, AnEditAppliesOnlyTheFieldsTheEditorChanged)
+{
+    struct Row {
+        const char *what;
+        std::function<void(ProjectRecord &)> elsewhere; // what another program changed meanwhile
+        std::function<void(ProjectRecord &)> edit;
+        std::function<void(const ProjectRecord &)> check;
+    };
+    const Row rows[] = {
+        {"an untouched field keeps the other program's value",
+         [](ProjectRecord &r) { r.summary = "Written by the skill."; },
+         [](ProjectRecord &r) { r.name = "renamed"; },
+         [](const ProjectRecord &r) {
+             EXPECT_EQ(r.name, "renamed");
+             EXPECT_EQ(r.summary, "Written by the skill.");
+         }},
+        {"a field both changed is the editor's",
+         [](ProjectRecord &r) { r.name = "theirs"; },
+         [](ProjectRecord &r) { r.name = "mine"; },
+         [](const ProjectRecord &r) { EXPECT_EQ(r.name, "mine"); }},
+        {"a field the editor emptied stays empty",
+         [](ProjectRecord &r) { r.lastOpenedAt = "2025-03-15T10:00:00.000Z"; },
+         [](ProjectRecord &r) { r.preferredPort = std::nullopt; },
+         [](const ProjectRecord &r) {
+             EXPECT_FALSE(r.preferredPort);
+             EXPECT_EQ(r.lastOpenedAt, "2025-03-15T10:00:00.000Z");
+         }},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        ProjectRecord record = makeRecord("site");
+        record.preferredPort = 3000;
+        writeRegistry({record});
+        RegistryStore store(registryPath());
+        store.start();
+        const ProjectRecord began = *store.record(record.id);
+
+        ProjectRecord theirs = began;
+        row.elsewhere(theirs);
+        writeRegistry({theirs});
+        store.reloadIfChanged();
+
+        ProjectRecord edited = began;
+        row.edit(edited);
+        ASSERT_TRUE(store.save(edited, began)) << store.errorMessage().toStdString();
+        const ProjectRecord saved = readRegistry().projects.value(0);
+        row.check(saved);
+        EXPECT_NE(saved.updatedAt, began.updatedAt) << "an edit is stamped";
+    }
+}
+
+// A record another program removed is not brought back by an operation on
+// a copy that still shows it.
+TEST_F(RegistryStoreTest, AnOperationOnARecordRemovedElsewhereRestoresNothing)
+{
+    struct Row {
+        const char *what;
+        std::function<bool(RegistryStore &, const ProjectRecord &)> operate; // its result
+    };
+    const Row rows[] = {
+        {"a favourite toggled", [](RegistryStore &s, const ProjectRecord &r) { s.toggleFavorite(r); return false; }},
+        {"an editor's save", [](RegistryStore &s, const ProjectRecord &r) {
+             ProjectRecord edited = r;
+             edited.name = "edited";
+             return s.save(edited, r);
+         }},
+        {"the opening time", [](RegistryStore &s, const ProjectRecord &r) { s.markOpened(r); return false; }},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        const ProjectRecord kept = makeRecord("kept"), gone = makeRecord("gone");
+        writeRegistry({kept, gone});
+        RegistryStore store(registryPath());
+        store.start();
+        const ProjectRecord copy = *store.record(gone.id);
+        writeRegistry({kept});
+
+        EXPECT_FALSE(row.operate(store, copy));
+        EXPECT_EQ(names(readRegistry().projects), QStringList{"kept"});
+        EXPECT_FALSE(store.record(gone.id));
+        EXPECT_EQ(store.errorMessage().toStdString(), "gone is no longer in the list. Another program removed it.");
+    }
+}
+
+}
