@@ -56,6 +56,17 @@ QString lockFilePath(const QString &registryPath)
     return info.absolutePath() + QLatin1Char('/') + base + QStringLiteral(".lock");
 }
 
+QString lockFailure(const FileLock &lock, const QString &registryPath, std::chrono::milliseconds wait)
+{
+    if (!lock.timedOut())
+        return lock.error();
+    const QString program =
+        lock.holder().isEmpty() ? QStringLiteral("Another program") : QStringLiteral("Another program (%1)").arg(lock.holder());
+    return QStringLiteral("%1 has held the lock on %2 for more than %3 seconds.")
+        .arg(program, registryPath)
+        .arg(std::chrono::duration_cast<std::chrono::seconds>(wait).count());
+}
+
 std::optional<FileStamp> stamp(const QString &path)
 {
     struct stat st {};
@@ -156,11 +167,7 @@ Update lockedUpdate(const QString &registryPath, const std::function<void(QList<
     const auto wait = options.wait;
     const FileLock lock = FileLock::acquire(lockFilePath(registryPath), wait);
     if (!lock) {
-        update.error = lock.timedOut()
-            ? QStringLiteral("Another program has held the lock on %1 for more than %2 seconds.")
-                  .arg(registryPath)
-                  .arg(std::chrono::duration_cast<std::chrono::seconds>(wait).count())
-            : lock.error();
+        update.error = lockFailure(lock, registryPath, wait);
         return update;
     }
 

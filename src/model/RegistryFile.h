@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+class FileLock;
+
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -37,6 +39,11 @@ inline constexpr qint64 maximumSize = qint64(64) * 1024 * 1024;
 
 // "projects.json" → "projects.lock"; a name without an extension gets ".lock".
 QString lockFilePath(const QString &registryPath);
+
+// Why the registry's lock was not taken, for the user: the file error, or
+// that another program held it for the whole wait, named when the kernel
+// says who it is. Every change of the registry says it in these words.
+QString lockFailure(const FileLock &lock, const QString &registryPath, std::chrono::milliseconds wait);
 
 std::optional<FileStamp> stamp(const QString &path);
 

@@ -79,6 +79,7 @@ FileLock::FileLock(FileLock &&other) noexcept
     : m_fd(other.m_fd)
     , m_timedOut(other.m_timedOut)
     , m_error(std::move(other.m_error))
+    , m_holder(std::move(other.m_holder))
 {
     other.m_fd = -1;
 }
@@ -90,6 +91,7 @@ FileLock &FileLock::operator=(FileLock &&other) noexcept
         m_fd = other.m_fd;
         m_timedOut = other.m_timedOut;
         m_error = std::move(other.m_error);
+        m_holder = std::move(other.m_holder);
         other.m_fd = -1;
     }
     return *this;
@@ -137,6 +139,7 @@ FileLock FileLock::acquire(const QString &path, std::chrono::milliseconds timeou
         if (now >= deadline) {
             const QString holder = holderOf(fd);
             lock.m_timedOut = true;
+            lock.m_holder = holder;
             lock.m_error = holder.isEmpty()
                 ? QStringLiteral("Another program has held the lock %1 for too long.").arg(path)
                 : QStringLiteral("Another program (%1) has held the lock %2 for too long.").arg(holder, path);

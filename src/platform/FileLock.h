@@ -31,6 +31,10 @@ public:
     // kernel's lock table gives them. Empty when locked.
     QString error() const { return m_error; }
     bool timedOut() const { return m_timedOut; }
+    // Who held the lock when the wait ran out ("python3, process 412");
+    // empty when the kernel's lock table did not say, or the wait did not
+    // run out.
+    QString holder() const { return m_holder; }
 
     void release();
 
@@ -38,4 +42,5 @@ private:
     int m_fd = -1;
     bool m_timedOut = false;
     QString m_error;
+    QString m_holder;
 };

@@ -77,7 +77,8 @@ void OutsideRunWatch::scanOutsideRuns()
             search.excludingGroups.insert(managed->processGroup());
     }
     for (const ProjectRecord &r : wanted) {
-        search.ports.insert(r.id, r.preferredPort ? std::optional<int>(int(*r.preferredPort)) : m_store.rememberedPort(r));
+        const std::optional<int> preferred = PortKeeper::preferredPort(r);
+        search.ports.insert(r.id, preferred ? preferred : m_store.rememberedPort(r));
         search.folders.append({r.id, XdgPaths::expandTilde(r.projectPath)});
     }
 

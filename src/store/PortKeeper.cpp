@@ -19,7 +19,6 @@
 #include <QVariantMap>
 
 #include <algorithm>
-#include <climits>
 #include <csignal>
 #include <memory>
 #include <unistd.h>
@@ -45,12 +44,22 @@ PortKeeper::PortKeeper(RegistryStore &store)
 {
 }
 
+std::optional<int> PortKeeper::usablePort(std::optional<qint64> port)
+{
+    if (port && *port >= 1 && *port <= 65535)
+        return int(*port);
+    return std::nullopt;
+}
+
+std::optional<int> PortKeeper::preferredPort(const ProjectRecord &record)
+{
+    return usablePort(record.preferredPort);
+}
+
 std::optional<PortKeeper::Conflict> PortKeeper::portConflict(const ProjectRecord &record) const
 {
-    std::optional<int> port;
-    if (record.preferredPort)
-        port = int(std::clamp<qint64>(*record.preferredPort, INT_MIN, INT_MAX));
-    else
+    std::optional<int> port = preferredPort(record);
+    if (!port)
         port = rememberedPort(record);
     if (!port)
         return std::nullopt;
@@ -133,10 +142,15 @@ void PortKeeper::stopHolderAndStart(const Conflict &conflict)
 void PortKeeper::startOnPort(const ProjectRecord &record, int onPort, bool remember)
 {
     if (remember) {
-        ProjectRecord copy = record;
-        copy.preferredPort = onPort;
-        m_store.save(copy, false, true);
-        m_store.open(copy, false);
+        m_store.saveChange(record.id, record.name, [onPort](ProjectRecord &r) { r.preferredPort = onPort; }, false,
+                           true);
+        // The start takes the record as the save left it; one another
+        // program removed meanwhile is not started at all.
+        if (const auto saved = m_store.record(record.id)) {
+            ProjectRecord started = *saved;
+            started.preferredPort = onPort;
+            m_store.open(started, false);
+        }
         return;
     }
     m_oneTimePorts.insert(record.id, onPort);
@@ -191,9 +205,9 @@ std::optional<int> PortKeeper::rememberedPort(const ProjectRecord &record) const
 {
     const QMap<QString, qint64> stored = lastPorts();
     const auto it = stored.constFind(uuidText(record.id));
-    if (it == stored.constEnd() || *it < INT_MIN || *it > INT_MAX)
+    if (it == stored.constEnd())
         return std::nullopt;
-    return int(*it);
+    return usablePort(*it);
 }
 
 std::optional<QString> PortKeeper::portHolderDescription(int port, const QUuid &id) const
@@ -218,22 +232,15 @@ std::optional<QString> PortKeeper::portHolderDescription(int port, const QUuid &
 
 std::optional<int> PortKeeper::freePort(const ProjectRecord &record, int port, bool fromCurrent) const
 {
-    // Ports come from the registry, which other programs write: one outside
-    // 1…65535 counts as not given.
-    auto valid = [](std::optional<qint64> p) -> std::optional<int> {
-        if (p && *p >= 1 && *p <= 65535)
-            return int(*p);
-        return std::nullopt;
-    };
-    std::optional<int> startPort = fromCurrent ? std::nullopt : valid(port);
+    std::optional<int> startPort = fromCurrent ? std::nullopt : usablePort(port);
     if (!startPort) {
         const ManagedRun *current = m_store.run(record.id);
         if (current && current->isRunning() && !current->listeningPorts().isEmpty())
-            startPort = valid(current->listeningPorts().first());
+            startPort = usablePort(current->listeningPorts().first());
         if (!startPort)
-            startPort = valid(record.preferredPort);
+            startPort = preferredPort(record);
         if (!startPort)
-            startPort = valid(rememberedPort(record));
+            startPort = rememberedPort(record);
         if (!startPort)
             startPort = 3000;
     }

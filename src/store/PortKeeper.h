@@ -32,6 +32,13 @@ public:
 
     explicit PortKeeper(RegistryStore &store);
 
+    // The port a start may be given. Ports come from the registry and the
+    // settings, which other programs write: one outside 1…65535 is none.
+    static std::optional<int> usablePort(std::optional<qint64> port);
+    // The record's preferred port, when it is a usable one; a record whose
+    // preferred port is not is treated as one without.
+    static std::optional<int> preferredPort(const ProjectRecord &record);
+
     // Who holds the port the record's start would use; nothing when it is
     // free or held by the imlet's own run.
     std::optional<Conflict> portConflict(const ProjectRecord &record) const;

@@ -30,6 +30,23 @@ const QString kLastSelectedID = QStringLiteral("lastSelectedID");
 const QString kUnreadablePrefix =
     QStringLiteral("The project registry could not be read, so Imlet won't change it until it is fixed. ");
 
+QString removedElsewhere(const QString &name)
+{
+    return QStringLiteral("%1 is no longer in the list. Another program removed it.").arg(name);
+}
+
+// "a was removed, so it was stopped", "a, b and c were removed, so they
+// were stopped".
+QString stoppedNotice(const QStringList &names)
+{
+    if (names.isEmpty())
+        return {};
+    if (names.size() == 1)
+        return names.first() + QStringLiteral(" was removed, so it was stopped");
+    return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + names.last()
+        + QStringLiteral(" were removed, so they were stopped");
+}
+
 }
 
 RegistryStore::RegistryStore(const QString &registryPath, QObject *parent)
@@ -264,7 +281,7 @@ bool RegistryStore::createEmptyRegistry(bool *created, QString *error)
     *created = false;
     const FileLock lock = FileLock::acquire(RegistryFile::lockFilePath(m_registryPath), RegistryFile::lockWait);
     if (!lock) {
-        *error = lock.error();
+        *error = RegistryFile::lockFailure(lock, m_registryPath, RegistryFile::lockWait);
         return false;
     }
     // Another program may have made the first registry while we waited.
@@ -324,7 +341,8 @@ void RegistryStore::load()
     QList<ProjectRecord> records = std::move(decoded.registry->projects);
     sortRecords(records);
     setProjects(records);
-    reconcile(previous);
+    if (const QString stopped = reconcile(previous); !stopped.isEmpty())
+        setNotice(stopped);
 
     m_lastModified = file.stamp;
     m_registryUnreadable = false;
@@ -356,31 +374,38 @@ void RegistryStore::sortRecords(QList<ProjectRecord> &records)
     });
 }
 
-void RegistryStore::reconcile(const QList<ProjectRecord> &previous)
+QString RegistryStore::reconcile(const QList<ProjectRecord> &previous, const QSet<QUuid> &removing)
 {
-    QSet<QUuid> ids;
+    QSet<QUuid> listed;
     for (const ProjectRecord &r : m_projects)
-        ids.insert(r.id);
+        listed.insert(r.id);
 
     QList<QUuid> removed;
+    QStringList stopped;
     for (const ProjectRecord &gone : previous) {
-        if (ids.contains(gone.id))
-            continue;
-        removed.append(gone.id);
-        const ManagedRun *goneRun = run(gone.id);
-        const bool wasRunning = goneRun && goneRun->isRunning();
-        stop(gone.id);
-        // A run that is still stopping stays until it ends.
-        if (goneRun && !goneRun->isRunning())
-            setRun(nullptr, gone.id);
-        removeDockShortcuts(gone.id);
-        if (wasRunning)
-            setNotice(gone.name + QStringLiteral(" was removed, so it was stopped"));
-        if (m_selectedID == gone.id)
-            storeSelection(m_projects.isEmpty() ? std::nullopt : std::optional<QUuid>(m_projects.first().id));
+        if (!listed.contains(gone.id) && !removing.contains(gone.id)) {
+            removed.append(gone.id);
+            if (const ManagedRun *goneRun = run(gone.id); goneRun && goneRun->isRunning())
+                stopped.append(gone.name);
+        }
     }
+    for (const QUuid &id : removing) {
+        if (!listed.contains(id))
+            removed.append(id);
+    }
+
+    for (const QUuid &id : std::as_const(removed)) {
+        stop(id);
+        // A run that is still stopping stays until it ends.
+        if (const ManagedRun *goneRun = run(id); goneRun && !goneRun->isRunning())
+            setRun(nullptr, id);
+        removeDockShortcuts(id);
+    }
+    if (m_selectedID && removed.contains(*m_selectedID))
+        storeSelection(m_projects.isEmpty() ? std::nullopt : std::optional<QUuid>(m_projects.first().id));
     if (!removed.isEmpty())
         emit imletsRemoved(removed);
+    return stoppedNotice(stopped);
 }
 
 // ---- saving ----
@@ -395,6 +420,12 @@ AtomicFile::Result RegistryStore::write(const ProjectRegistry &registry)
 }
 
 bool RegistryStore::save(const std::function<void(QList<ProjectRecord> &)> &mutate)
+{
+    return saveRecords(mutate, {}, nullptr);
+}
+
+bool RegistryStore::saveRecords(const std::function<void(QList<ProjectRecord> &)> &mutate,
+                                const QSet<QUuid> &removing, QString *stopped)
 {
     if (m_registryUnreadable) {
         setErrorMessage(QStringLiteral("Imlet can't save changes because the project registry could not be read. "
@@ -416,16 +447,44 @@ bool RegistryStore::save(const std::function<void(QList<ProjectRecord> &)> &muta
     m_lastModified = update.stamp;
     m_hasLoaded = true;
 
+    // The file read under the lock may lack records that another program
+    // removed since the last load; they leave the list here, and the
+    // reload that follows finds nothing new, so this save reconciles them.
+    const QList<ProjectRecord> previous = m_projects;
     QList<ProjectRecord> records = update.written.projects;
     sortRecords(records);
     setProjects(records);
     setErrorMessage(QString());
+    const QString notice = reconcile(previous, removing);
+    if (stopped)
+        *stopped = notice;
+    else if (!notice.isEmpty())
+        setNotice(notice);
     return true;
+}
+
+bool RegistryStore::save(const ProjectRecord &edited, const ProjectRecord &original, bool stampUpdated, bool select)
+{
+    return saveEdit(edited, original, stampUpdated, select);
 }
 
 bool RegistryStore::save(const ProjectRecord &record, bool stampUpdated, bool select)
 {
-    ProjectRecord copy = record;
+    return saveEdit(record, this->record(record.id), stampUpdated, select);
+}
+
+// The rule for a whole record: a field is the caller's when its copy, as the
+// save prepares it (the session launcher written, the icon copied in),
+// differs from `original`; every other field is taken from the record as
+// the file has it under the lock. The caller changed only what differs from
+// what it was shown, and nothing it was not shown can be its change, so
+// whatever another program changed in the other fields since stays, while a
+// field both changed ends up as the caller has it. Without an original the
+// record is new and is saved whole.
+bool RegistryStore::saveEdit(const ProjectRecord &edited, const std::optional<ProjectRecord> &original,
+                             bool stampUpdated, bool select)
+{
+    ProjectRecord copy = edited;
     QString error;
     const auto session = writeSessionLauncher(copy, &error);
     if (error.isEmpty())
@@ -442,25 +501,87 @@ bool RegistryStore::save(const ProjectRecord &record, bool stampUpdated, bool se
     if (stampUpdated)
         copy.updatedAt = timestampNow();
 
-    const bool saved = save([&copy](QList<ProjectRecord> &records) {
-        for (ProjectRecord &r : records) {
-            if (r.id == copy.id) {
-                r = copy;
-                return;
-            }
+    bool gone = false;
+    const bool saved = save([&](QList<ProjectRecord> &records) {
+        const auto it =
+            std::find_if(records.begin(), records.end(), [&](const ProjectRecord &r) { return r.id == copy.id; });
+        if (it == records.end()) {
+            if (original)
+                gone = true;
+            else
+                records.append(copy);
+            return;
         }
-        records.append(copy);
+        if (!original) {
+            *it = copy;
+            return;
+        }
+        // Every field of the record but its id; a field added to the record
+        // belongs here too, or edits of it are lost.
+        ProjectRecord &fresh = *it;
+        const ProjectRecord &began = *original;
+        const auto take = [&](auto ProjectRecord::*field) {
+            if (copy.*field != began.*field)
+                fresh.*field = copy.*field;
+        };
+        take(&ProjectRecord::name);
+        take(&ProjectRecord::summary);
+        take(&ProjectRecord::source);
+        take(&ProjectRecord::projectPath);
+        take(&ProjectRecord::launch);
+        take(&ProjectRecord::session);
+        take(&ProjectRecord::iconPath);
+        take(&ProjectRecord::isFavorite);
+        take(&ProjectRecord::createdAt);
+        take(&ProjectRecord::updatedAt);
+        take(&ProjectRecord::lastOpenedAt);
+        take(&ProjectRecord::sessions);
+        take(&ProjectRecord::autoAddSessions);
+        take(&ProjectRecord::preferredPort);
+        take(&ProjectRecord::reach);
+        take(&ProjectRecord::reachEdited);
+        take(&ProjectRecord::unreadJson);
     });
+    if (gone) {
+        setErrorMessage(removedElsewhere(original->name));
+        return false;
+    }
     if (select)
         storeSelection(copy.id);
     return saved;
 }
 
+bool RegistryStore::saveChange(const QUuid &id, const QString &name, const std::function<void(ProjectRecord &)> &change,
+                               bool stampUpdated, bool select)
+{
+    bool listed = false;
+    const QString now = stampUpdated ? timestampNow() : QString();
+    const bool saved = save([&](QList<ProjectRecord> &records) {
+        for (ProjectRecord &r : records) {
+            if (r.id == id) {
+                change(r);
+                if (stampUpdated)
+                    r.updatedAt = now;
+                listed = true;
+                return;
+            }
+        }
+    });
+    if (saved && !listed) {
+        setErrorMessage(removedElsewhere(name));
+        return false;
+    }
+    if (select)
+        storeSelection(id);
+    return saved;
+}
+
 void RegistryStore::toggleFavorite(const ProjectRecord &record)
 {
-    ProjectRecord copy = record;
-    copy.isFavorite = !copy.isFavorite;
-    save(copy, false, false);
+    // The star the user clicked showed the caller's copy: the click asks for
+    // the other state, which the record gets whatever it holds by now.
+    const bool favorite = !record.isFavorite;
+    saveChange(record.id, record.name, [favorite](ProjectRecord &r) { r.isFavorite = favorite; });
 }
 
 void RegistryStore::toggleFavorite(const QString &id)
@@ -525,7 +646,7 @@ void RegistryStore::restore(const SafetyCopy &copy)
     {
         const FileLock lock = FileLock::acquire(RegistryFile::lockFilePath(m_registryPath), RegistryFile::lockWait);
         if (!lock) {
-            setErrorMessage(failed + lock.error());
+            setErrorMessage(failed + RegistryFile::lockFailure(lock, m_registryPath, RegistryFile::lockWait));
             return;
         }
         // The current list is kept first, so the restore can be undone.
@@ -581,8 +702,10 @@ bool RegistryStore::relink(const ProjectRecord &record, const QString &folder)
         }
     }
 
-    // A save that did not happen keeps its own error and claims nothing.
-    if (!save(copy))
+    // The change is the folder and the target, so those two are what the
+    // save takes from this copy. A save that did not happen keeps its own
+    // error and claims nothing.
+    if (!save(copy, record))
         return false;
 
     if ((kind == LaunchKind::command || kind == LaunchKind::file)

@@ -150,10 +150,27 @@ public:
     // The read-change-write cycle under the registry's lock; true when the
     // change was written.
     bool save(const std::function<void(QList<ProjectRecord> &)> &mutate);
-    // Saves one record (replacing the one with its id, or adding it); true
-    // when it was written. With `select` the record becomes the selection
-    // even when the save is refused.
+    // Record saves. Other programs change the registry while a copy of a
+    // record is held, so none of them writes a copy back: each applies its
+    // change to the record as read under the lock, and what another program
+    // wrote meanwhile into the rest of it (a session it added) stays. Each
+    // is true when it was written, and fails with an error when another
+    // program removed the record, which it never brings back. With `select`
+    // the record becomes the selection even when the save is refused.
+    //
+    // A whole record as an editor saves it: the fields in which `edited`
+    // (its session launcher written, its icon copied in) differs from
+    // `original`, the copy the edit began with, are written into the record
+    // as read under the lock; the others stay as the file has them.
+    bool save(const ProjectRecord &edited, const ProjectRecord &original, bool stampUpdated = true, bool select = true);
+    // The same, taking the store's own copy as the one the caller began
+    // with; a record the store does not list is added. A caller that holds
+    // its copy across reloads (an editor) passes its original instead.
     bool save(const ProjectRecord &record, bool stampUpdated = true, bool select = true);
+    // One change to one record, as `change` makes it to the record read
+    // under the lock; `name` is what an error calls the imlet.
+    bool saveChange(const QUuid &id, const QString &name, const std::function<void(ProjectRecord &)> &change,
+                    bool stampUpdated = false, bool select = false);
     Q_INVOKABLE void toggleFavorite(const QString &id);
     void toggleFavorite(const ProjectRecord &record);
 
@@ -182,7 +199,8 @@ public:
     ManagedRun *run(const QUuid &id) const;
     // Makes `run` (owned by the store from now on) the imlet's run; nullptr removes it.
     void setRun(ManagedRun *run, const QUuid &id);
-    void markOpened(const ProjectRecord &record);
+    // Stamps the opening time; false when it was not written.
+    bool markOpened(const ProjectRecord &record);
     void remove(const ProjectRecord &record);
     // Ends every live run at once; the application is about to quit.
     void terminateAllRuns();
@@ -295,7 +313,19 @@ private:
     void setProjects(const QList<ProjectRecord> &projects);
     void storeSelection(const std::optional<QUuid> &id);
     void failLoad(const QString &detail, const std::optional<FileStamp> &stamp);
-    void reconcile(const QList<ProjectRecord> &previous);
+    // The locked save. `removing` are the ids the change takes out itself;
+    // with `stopped` the notice of runs that other removals stopped is
+    // handed back instead of shown, for a caller that says more.
+    bool saveRecords(const std::function<void(QList<ProjectRecord> &)> &mutate, const QSet<QUuid> &removing,
+                     QString *stopped);
+    bool saveEdit(const ProjectRecord &edited, const std::optional<ProjectRecord> &original, bool stampUpdated,
+                  bool select);
+    // Cleans up after the records that left the list since `previous` (and
+    // those in `removing`, listed or not): their runs, launchers and the
+    // selection, with one announcement of every id. Returns the notice that
+    // names the runs it stopped of records removed elsewhere; empty when it
+    // stopped none.
+    QString reconcile(const QList<ProjectRecord> &previous, const QSet<QUuid> &removing = {});
     AtomicFile::Result write(const ProjectRegistry &registry);
     // Writes the empty registry under the lock when there is still no file;
     // false in `created` when another program made one meanwhile.

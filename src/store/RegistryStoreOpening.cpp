@@ -70,16 +70,11 @@ void RegistryStore::open(const ProjectRecord &record, bool checkPorts)
         }
     }
 
-    const QString now = timestampNow();
-    const QUuid id = record.id;
-    save([&](QList<ProjectRecord> &records) {
-        for (ProjectRecord &r : records) {
-            if (r.id == id) {
-                r.lastOpenedAt = now;
-                return;
-            }
-        }
-    });
+    // A record the save finds removed has left the list with it: nothing may
+    // run that the user can neither see nor stop. A save that failed for
+    // another reason only costs the opening time.
+    if (!markOpened(record) && !this->record(record.id))
+        return;
 
     const QString target = record.launch.target;
     switch (kind) {
@@ -219,17 +214,10 @@ void RegistryStore::setRun(ManagedRun *newRun, const QUuid &id)
     emit runsChanged();
 }
 
-void RegistryStore::markOpened(const ProjectRecord &record)
+bool RegistryStore::markOpened(const ProjectRecord &record)
 {
     const QString now = timestampNow();
-    save([&](QList<ProjectRecord> &records) {
-        for (ProjectRecord &r : records) {
-            if (r.id == record.id) {
-                r.lastOpenedAt = now;
-                return;
-            }
-        }
-    });
+    return saveChange(record.id, record.name, [&now](ProjectRecord &r) { r.lastOpenedAt = now; });
 }
 
 void RegistryStore::runStateChanged(ManagedRun *changed, const ProjectRecord &record)
@@ -273,29 +261,35 @@ void RegistryStore::remove(const ProjectRecord &record)
     if (ManagedRun *current = run(id); !current || !current->isRunning())
         setRun(nullptr, id);
 
-    const bool saved = save([id](QList<ProjectRecord> &records) {
+    // The save cleans up after this imlet as after any other that left the
+    // list, and announces them all at once.
+    QString stopped;
+    const bool saved = saveRecords([id](QList<ProjectRecord> &records) {
         records.removeIf([id](const ProjectRecord &r) { return r.id == id; });
-    });
+    }, {id}, &stopped);
     if (!saved)
         return;
 
-    removeDockShortcuts(id);
     startScriptInApp(record);
-    emit imletsRemoved({id});
-    setNotice(QStringLiteral("Removed %1").arg(record.name));
-    if (m_selectedID == id)
-        storeSelection(m_projects.isEmpty() ? std::nullopt : std::optional<QUuid>(m_projects.first().id));
+    const QString removed = QStringLiteral("Removed %1").arg(record.name);
+    setNotice(stopped.isEmpty() ? removed : removed + QStringLiteral("; ") + stopped);
 }
 
 void RegistryStore::terminateAllRuns()
 {
     // Every group hears SIGTERM at once and gets one short wait together.
     QList<StopEscalation::Stoppable> all;
-    for (const ManagedRun *each : std::as_const(m_runs)) {
-        if (const std::optional<StopEscalation::Stoppable> stoppable = each->stoppableNow())
+    QList<ManagedRun *> stopped;
+    for (ManagedRun *each : std::as_const(m_runs)) {
+        if (const std::optional<StopEscalation::Stoppable> stoppable = each->stoppableNow()) {
             all.append(*stoppable);
+            stopped.append(each);
+        }
     }
     StopEscalation::stopNow(all, kTerminateGrace);
+    // No event loop runs any more to hear the runs end, so the record is
+    // written here; a run stopped now is no leftover of this launch.
+    m_runRecords.recordRunsAtQuit(stopped);
 }
 
 QList<ManagedRun *> RegistryStore::runningRuns() const
@@ -459,9 +453,9 @@ void RegistryStore::show(const ProjectRecord &record)
 
 QMap<QString, QString> RegistryStore::quietStart(const ProjectRecord &record)
 {
-    std::optional<int> port = m_ports.takeOneTimePort(record.id);
-    if (!port && record.preferredPort)
-        port = int(*record.preferredPort);
+    std::optional<int> port = PortKeeper::usablePort(m_ports.takeOneTimePort(record.id));
+    if (!port)
+        port = PortKeeper::preferredPort(record);
     const EnvironmentMap environment = startEnvironment(m_launchEnvironment, port);
     if (!m_quietStarts.remove(record.id))
         return environment;

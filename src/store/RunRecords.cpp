@@ -19,12 +19,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <limits>
+#include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,6 +34,9 @@
 namespace {
 
 constexpr int kKeptLogs = 3;
+// A process that was sent SIGKILL is gone within a moment; the quit waits
+// that long for it before it records it as alive.
+constexpr std::chrono::milliseconds kKillSettle{200};
 // A leftover gets SIGKILL after 3 seconds.
 const StopEscalation::Timing kLeftoverStop{std::chrono::milliseconds(100), std::chrono::seconds(3)};
 // Two starts within one second get "-2", "-3" …; far more than can happen.
@@ -47,7 +52,31 @@ QString currentBootID()
     return QString::fromLatin1(file.read(256)).trimmed();
 }
 
-// Folder names come from the registry, which other programs write too.
+// The longest file name Linux file systems take, in bytes.
+constexpr qsizetype kNameMax = 255;
+
+// The longest start of `text` that takes at most `bytes` in a file name,
+// ending between two characters as the user sees them, so no UTF-8 sequence
+// and no letter with its accents or emoji sequence is cut apart.
+QString leftInBytes(const QString &text, qsizetype bytes)
+{
+    if (QFile::encodeName(text).size() <= bytes)
+        return text;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    qsizetype kept = 0;
+    qsizetype used = 0;
+    for (qsizetype next = graphemes.toNextBoundary(); next > 0; next = graphemes.toNextBoundary()) {
+        used += QFile::encodeName(text.mid(kept, next - kept)).size();
+        if (used > bytes)
+            break;
+        kept = next;
+    }
+    return text.left(kept);
+}
+
+// Folder names come from the registry, which other programs write too. The
+// id keeps imlets of one name apart, so it is the name that gives way when
+// the two do not fit.
 QString logFolderName(const ProjectRecord &record)
 {
     QString name = record.name;
@@ -55,7 +84,8 @@ QString logFolderName(const ProjectRecord &record)
         if (c == QLatin1Char('/') || c == QLatin1Char(':') || c.category() == QChar::Other_Control)
             c = QLatin1Char('-');
     }
-    return name + QStringLiteral(" (") + uuidText(record.id).left(8) + QLatin1Char(')');
+    const QString suffix = QStringLiteral(" (") + uuidText(record.id).left(8) + QLatin1Char(')');
+    return leftInBytes(name, kNameMax - QFile::encodeName(suffix).size()) + suffix;
 }
 
 // Creates the file empty and private, never reusing a name: a second start
@@ -247,6 +277,27 @@ void RunRecords::recordRuns(const QList<ManagedRun *> &running) const
     for (const ManagedRun *run : running)
         entries.append(encodeRecordedRun(recordedRun(*run)));
     AtomicFile::write(runningRecordPath(), QJsonDocument(entries).toJson(QJsonDocument::Compact), 0600);
+}
+
+void RunRecords::recordRunsAtQuit(const QList<ManagedRun *> &stopped) const
+{
+    // A zombie has stopped; it only waits for a parent that is quitting.
+    const auto alive = [](const ManagedRun *run) {
+        const QList<pid_t> members = ProcTable::groupMembers(run->processGroup());
+        return std::any_of(members.cbegin(), members.cend(), [](pid_t pid) {
+            const auto stat = ProcTable::stat(pid);
+            return stat && stat->state != 'Z';
+        });
+    };
+    QList<ManagedRun *> outlived = stopped;
+    const auto deadline = std::chrono::steady_clock::now() + kKillSettle;
+    for (;;) {
+        outlived.removeIf([&](const ManagedRun *run) { return !alive(run); });
+        if (outlived.isEmpty() || std::chrono::steady_clock::now() >= deadline)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    recordRuns(outlived);
 }
 
 RunRecords::RecordedRun RunRecords::recordedRun(const ManagedRun &run) const

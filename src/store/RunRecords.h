@@ -47,6 +47,10 @@ public:
     QString runningRecordPath() const;
     // Writes what is alive now, or removes the record when nothing is.
     void recordRuns(const QList<ManagedRun *> &running) const;
+    // The record the application leaves as it ends, right after it stopped
+    // `stopped`: only a run with a process that outlived its SIGKILL is
+    // still there for the next launch to find.
+    void recordRunsAtQuit(const QList<ManagedRun *> &stopped) const;
     RecordedRun recordedRun(const ManagedRun &run) const;
 
     // Reads the record the last launch left, once, and keeps the identity of

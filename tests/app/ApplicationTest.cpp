@@ -416,4 +416,34 @@ TEST_F(ApplicationTest, TheHelperLaunchesImletToStartAnImlet)
         EXPECT_TRUE(waitUntil([&] { return groupGone(group); }));
 }
 
+// Quitting ends every run, so the record of live runs the quit leaves is
+// empty and the next launch offers nothing as left over.
+TEST_F(ApplicationTest, AQuitLeavesNoRunRecordedForTheNextLaunch)
+{
+    const QString script = writeFile("site/Start deaf.command",
+                                     "#!/bin/bash\ntrap '' TERM\necho $$ >> \"$HOME/starts.txt\"\nexec sleep 60\n",
+                                     0700);
+    const ProjectRecord deaf(QUuid::createUuid(), "deaf", "", "Codex", path("site"),
+                             LaunchAction{LaunchKind::command, script}, std::nullopt, std::nullopt, false,
+                             timestampNow(), timestampNow());
+    ProjectRegistry registry;
+    registry.projects = {record, deaf};
+    writeFile(".local/share/Imlet/projects.json", RegistryCodec::encode(registry));
+    const QString running = path(".local/share/Imlet/Running.json");
+
+    QProcess *app = launch({QStringLiteral("imlet://start/") + uuidText(record.id)});
+    ASSERT_TRUE(waitUntil([&] { return groups().size() == 1; }));
+    QProcess *second = launch({QStringLiteral("imlet://start/") + uuidText(deaf.id)});
+    ASSERT_TRUE(waitUntil([&] { return groups().size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return second->state() == QProcess::NotRunning; }));
+    ASSERT_TRUE(waitUntil([&] { return QJsonDocument::fromJson(readFile(running)).array().size() == 2; }));
+
+    app->terminate();
+    ASSERT_TRUE(app->waitForFinished(30000));
+    EXPECT_EQ(app->exitStatus(), QProcess::NormalExit);
+    for (const pid_t group : groups())
+        EXPECT_TRUE(waitUntil([&] { return groupGone(group); })) << "group " << group;
+    EXPECT_FALSE(QFileInfo::exists(running)) << readFile(running).toStdString();
+}
+
 }

@@ -6,6 +6,7 @@
 #include "Defaults.h"
 #include "ProcTable.h"
 #include "ManagedRun.h"
+#include "OutsideRunFinder.h"
 #include "PortScanner.h"
 #include "support/OrphanReaper.h"
 #include "support/RecordingOpener.h"
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTcpServer>
 
@@ -67,6 +69,7 @@ class PortConflictTest : public Sandbox
 protected:
     void TearDown() override
     {
+        OutsideRunFinder::setFinder({});
         if (store)
             store->terminateAllRuns();
         for (const auto &process : m_processes) {
@@ -574,6 +577,65 @@ TEST_F(PortConflictTest, PortOverrideIsUsedOnceThenThePreferredPort)
     store->setOneTimePort(record.id, 4200);
     EXPECT_EQ(store->quietStart(record).value("PORT"), "4200");
     EXPECT_EQ(store->quietStart(record).value("PORT"), "4100");
+}
+
+// Other programs write the registry: a preferred port outside 1…65535 is no
+// port at all, neither for the start's PORT, nor for the port the conflict
+// check looks at, nor for the port an outside copy is expected on. Each
+// then does what it does for a record without one.
+TEST_F(PortConflictTest, APreferredPortOutsideTheRangeIsNoPortAnywhere)
+{
+    QTcpServer held;
+    ASSERT_TRUE(held.listen(QHostAddress::LocalHost, 0));
+    const int remembered = held.serverPort();
+    auto searched = std::make_shared<QList<OutsideRunFinder::Search>>();
+    auto scanned = std::make_shared<QSemaphore>();
+    OutsideRunFinder::setFinder([searched, scanned](const OutsideRunFinder::Search &search) {
+        *searched << search;
+        scanned->release();
+        return QMap<QUuid, OutsideRun>{};
+    });
+
+    struct Row {
+        const char *what;
+        qint64 preferred;
+        std::optional<int> port; // what the start gets; nothing: no PORT
+    };
+    const Row rows[] = {
+        {"two to the 32 plus one, which an int makes port 1", 4294967297LL, std::nullopt},
+        {"past the int range, which a clamp makes INT_MAX", 2147483648LL, std::nullopt},
+        {"one past the last port", 65536, std::nullopt},
+        {"zero", 0, std::nullopt},
+        {"negative", -80, std::nullopt},
+        {"the first port", 1, 1},
+        {"the last port", 65535, 65535},
+    };
+    for (const Row &row : rows) {
+        ProjectRecord record = commandImlet("range", kServe);
+        record.preferredPort = row.preferred;
+        RegistryStore &s = storeWith({record});
+        Defaults::shared().setValue("lastPorts", QVariantMap{{uuidText(record.id), remembered}});
+
+        const QMap<QString, QString> environment = s.quietStart(record);
+        EXPECT_EQ(environment.contains("PORT"), row.port.has_value()) << row.what;
+        EXPECT_EQ(environment.value("PORT"), row.port ? QString::number(*row.port) : QString()) << row.what;
+
+        // Without a usable preferred port the remembered one is checked, and
+        // it is held here.
+        const auto conflict = s.portConflict(record);
+        if (!row.port) {
+            ASSERT_TRUE(conflict) << row.what;
+            EXPECT_EQ(conflict->port, remembered) << row.what;
+        } else {
+            EXPECT_TRUE(!conflict || conflict->port == *row.port) << row.what;
+        }
+
+        searched->clear();
+        s.scanOutsideRuns();
+        ASSERT_TRUE(waitUntil([&] { return scanned->tryAcquire(); })) << row.what;
+        ASSERT_EQ(searched->size(), 1) << row.what;
+        EXPECT_EQ(searched->first().ports.value(record.id), row.port ? *row.port : remembered) << row.what;
+    }
 }
 
 }

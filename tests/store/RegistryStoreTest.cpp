@@ -6,6 +6,8 @@
 #include "UuidText.h"
 #include "LinkPreviewStore.h"
 #include "Defaults.h"
+#include "ManagedRun.h"
+#include "support/ProcessSandbox.h"
 #include "support/Sandbox.h"
 #include "support/WaitFor.h"
 
@@ -27,6 +29,8 @@
 #include <mutex>
 #include <thread>
 
+#include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -284,6 +288,10 @@ TEST_F(RegistryStoreTest, LockHeldTooLongFailsTheSaveInsteadOfFreezing)
     EXPECT_FALSE(store.save(makeRecord("added")));
     EXPECT_TRUE(store.errorMessage().startsWith("Your changes could not be saved. "));
     EXPECT_TRUE(store.errorMessage().contains(registryPath())) << store.errorMessage().toStdString();
+    // The user can only act on a hung program that the message names, as the
+    // restore's message does.
+    EXPECT_TRUE(store.errorMessage().contains(QStringLiteral("(python3, process %1)").arg(holder->processId())))
+        << store.errorMessage().toStdString();
     EXPECT_EQ(readFile(registryPath()), before);
     holder->kill();
     holder->waitForFinished();
@@ -910,6 +918,212 @@ INSTANTIATE_TEST_SUITE_P(
                  }}),
     rowName<LinkCase>);
 
+// Another program's change that lands while the store waits for the lock:
+// the skill's side of the protocol, holding the lock for a moment before it
+// writes. Actions: "remove ID…" drops records, "add-session ID…" adds a
+// session to each named record's history.
+const char *const kMidSaveWriter = R"PY(
+import fcntl, json, os, sys, time
+registry, hold, action, ids = sys.argv[1], float(sys.argv[2]), sys.argv[3], sys.argv[4:]
+lock_path = os.path.splitext(registry)[0] + ".lock"
+with open(lock_path, "a+") as lock:
+    fcntl.flock(lock, fcntl.LOCK_EX)
+    with open(registry) as f:
+        doc = json.load(f)
+    print("locked", flush=True)
+    time.sleep(hold)
+    now = time.strftime("%Y-%m-%dT%H:%M:%S.000Z", time.gmtime())
+    if action == "remove":
+        doc["projects"] = [p for p in doc["projects"] if p["id"] not in ids]
+    elif action == "add-session":
+        for p in doc["projects"]:
+            if p["id"] in ids:
+                p.setdefault("sessions", []).append({
+                    "id": "added-meanwhile", "provider": "claude", "sessionID": "1B4E28BA-2FA1-41D2-883F-0016D3CCA427",
+                    "addedAt": now, "updatedAt": now, "summary": "Added while Imlet saved."})
+    tmp = "%s.%d.tmp" % (registry, os.getpid())
+    with open(tmp, "w") as f:
+        json.dump(doc, f, indent=2)
+    os.replace(tmp, registry)
+print("done", flush=True)
+)PY";
+
+// Saves that meet another program's change under the lock, with real runs
+// of start scripts as Imlet writes them.
+class RegistryStoreSaveTest : public ProcessSandbox
+{
+protected:
+    void TearDown() override
+    {
+        if (store)
+            store->terminateAllRuns();
+        for (auto &process : m_writers) {
+            process->kill();
+            process->waitForFinished();
+        }
+        store.reset();
+        ProcessSandbox::TearDown();
+    }
+
+    ProjectRecord bashImlet(const QString &name, const QByteArray &body = "exec sleep 60\n")
+    {
+        const QString folder = "projects/" + name;
+        QDir().mkpath(path(folder));
+        const QString script = writeFile(folder + "/Start " + name + ".command", "#!/bin/bash\n" + body, 0700);
+        return ProjectRecord(QUuid::createUuid(), name, "", "Codex", path(folder),
+                             LaunchAction{LaunchKind::command, script}, std::nullopt, std::nullopt, false,
+                             "2025-03-14T09:26:53.589Z", "2025-03-14T09:26:53.589Z");
+    }
+
+    RegistryStore &storeWith(const QList<ProjectRecord> &records)
+    {
+        if (store)
+            store->terminateAllRuns();
+        writeRegistry(records);
+        store = std::make_unique<RegistryStore>(registryPath());
+        store->setNoticeTimer([](std::chrono::milliseconds, std::function<void()>) {});
+        store->start();
+        return *store;
+    }
+
+    // Another program takes the lock, reads, and returns once it holds it;
+    // it writes `action` on `ids` a moment later, while the store waits.
+    void changeMidSave(const QString &action, const QList<QUuid> &ids)
+    {
+        QStringList arguments{"-c", QString::fromUtf8(kMidSaveWriter), registryPath(), "0.5", action};
+        for (const QUuid &id : ids)
+            arguments << uuidText(id);
+        auto process = std::make_unique<QProcess>();
+        process->start("python3", arguments);
+        ASSERT_TRUE(process->waitForStarted());
+        ASSERT_TRUE(waitUntil([&] { return process->canReadLine(); })) << process->readAllStandardError().toStdString();
+        m_writers.push_back(std::move(process));
+    }
+
+    static bool groupGone(pid_t group) { return ::kill(-group, 0) != 0 && errno == ESRCH; }
+
+    std::unique_ptr<RegistryStore> store;
+
+private:
+    std::vector<std::unique_ptr<QProcess>> m_writers;
+};
+
+// A record another program removed while a save waited for the lock leaves
+// the list with that save, and the save does what a reload does for it: its
+// run stops, its launchers go, the removal is announced once and the notice
+// names what was stopped.
+TEST_F(RegistryStoreSaveTest, ARecordRemovedMidSaveIsReconciledAsAReloadWould)
+{
+    struct Row {
+        const char *what;
+        std::function<bool(RegistryStore &, const ProjectRecord &kept, const ProjectRecord &other)> save;
+        bool removesOther;
+        QString notice;
+    };
+    const Row rows[] = {
+        {"a record added",
+         [](RegistryStore &s, const ProjectRecord &, const ProjectRecord &) { return s.save(makeRecord("added")); },
+         false, "gone was removed, so it was stopped"},
+        {"a favourite toggled on another imlet",
+         [](RegistryStore &s, const ProjectRecord &kept, const ProjectRecord &) {
+             s.toggleFavorite(kept);
+             return s.record(kept.id) && s.record(kept.id)->isFavorite;
+         },
+         false, "gone was removed, so it was stopped"},
+        {"another imlet removed through the store",
+         [](RegistryStore &s, const ProjectRecord &, const ProjectRecord &other) {
+             s.remove(other);
+             return !s.record(other.id);
+         },
+         true, "Removed other; gone was removed, so it was stopped"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        const ProjectRecord kept = bashImlet("kept"), gone = bashImlet("gone"), other = bashImlet("other");
+        RegistryStore &s = storeWith({kept, gone, other});
+        const std::optional<QString> launcher = s.addToDock(gone, false);
+        ASSERT_TRUE(launcher);
+        s.open(gone, false);
+        ManagedRun *run = s.run(gone.id);
+        ASSERT_TRUE(run) << s.errorMessage().toStdString();
+        const pid_t group = run->processGroup();
+        s.setSelectedID(gone.id);
+        QSignalSpy announced(&s, &RegistryStore::imletsRemoved);
+
+        changeMidSave("remove", {gone.id});
+        ASSERT_TRUE(row.save(s, kept, other)) << s.errorMessage().toStdString();
+
+        EXPECT_FALSE(s.record(gone.id));
+        ASSERT_EQ(announced.count(), 1);
+        const QList<QUuid> ids = announced.first().first().value<QList<QUuid>>();
+        const QSet<QUuid> expected = row.removesOther ? QSet<QUuid>{gone.id, other.id} : QSet<QUuid>{gone.id};
+        EXPECT_EQ(QSet<QUuid>(ids.begin(), ids.end()), expected);
+        EXPECT_EQ(s.notice().toStdString(), row.notice.toStdString());
+        EXPECT_FALSE(QFileInfo::exists(*launcher)) << "the launcher of a removed imlet stays";
+        EXPECT_NE(s.selectedID(), gone.id);
+        EXPECT_TRUE(waitUntil([&] { return groupGone(group) && !s.run(gone.id); })) << "the run was left running";
+        EXPECT_FALSE(s.isRunning(gone.id));
+
+        // The watcher looks next and finds the store's own write.
+        s.reloadIfChanged();
+        EXPECT_EQ(announced.count(), 1);
+    }
+}
+
+// Opening an imlet records the opening under the lock; when that finds the
+// imlet removed, nothing is started that the list no longer shows.
+TEST_F(RegistryStoreSaveTest, OpeningAnImletRemovedMidSaveStartsNothing)
+{
+    const ProjectRecord kept = bashImlet("kept"), gone = bashImlet("gone");
+    RegistryStore &s = storeWith({kept, gone});
+    changeMidSave("remove", {gone.id});
+    s.open(gone, false);
+    EXPECT_FALSE(s.run(gone.id));
+    EXPECT_FALSE(s.isRunning(gone.id));
+    EXPECT_FALSE(s.record(gone.id));
+    EXPECT_EQ(s.errorMessage().toStdString(), "gone is no longer in the list. Another program removed it.");
+}
+
+// One notice for every run a removal stopped, naming each of them.
+TEST_F(RegistryStoreSaveTest, TheNoticeNamesEveryRunTheRemovalStopped)
+{
+    struct Row {
+        const char *what;
+        QStringList running;
+        QStringList removed;
+        QString notice;
+    };
+    const Row rows[] = {
+        {"one running", {"a"}, {"a"}, "a was removed, so it was stopped"},
+        {"two running", {"a", "b"}, {"a", "b"}, "a and b were removed, so they were stopped"},
+        {"three running", {"a", "b", "c"}, {"a", "b", "c"}, "a, b and c were removed, so they were stopped"},
+        {"one of two removed was running", {"a"}, {"a", "b"}, "a was removed, so it was stopped"},
+        {"none running", {}, {"a"}, ""},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        QList<ProjectRecord> records{bashImlet("kept")};
+        for (const char *name : {"a", "b", "c"})
+            records << bashImlet(name);
+        RegistryStore &s = storeWith(records);
+        for (const ProjectRecord &r : records) {
+            if (row.running.contains(r.name))
+                s.open(r, false);
+        }
+        ASSERT_EQ(s.runningRuns().size(), row.running.size()) << s.errorMessage().toStdString();
+        QList<ProjectRecord> left;
+        for (const ProjectRecord &r : records) {
+            if (!row.removed.contains(r.name))
+                left << r;
+        }
+        s.dismissNotice();
+        writeRegistry(left);
+        s.reloadIfChanged();
+        EXPECT_EQ(s.notice().toStdString(), row.notice.toStdString());
+        EXPECT_TRUE(waitUntil([&] { return s.runningRuns().isEmpty(); }));
+    }
+}
+
 }
 
 namespace {
@@ -1034,5 +1248,176 @@ TEST_P(UnknownText, SurvivesASaveThroughTheStoreAsWritten)
 
 INSTANTIATE_TEST_SUITE_P(RegistryStore, UnknownText, ::testing::ValuesIn(unknownTextCases()),
                          rowName<UnknownTextCase>);
+
+bool hasAddedSession(const std::optional<ProjectRecord> &record)
+{
+    if (!record || !record->sessions)
+        return false;
+    return std::any_of(record->sessions->cbegin(), record->sessions->cend(),
+                       [](const SessionEntry &entry) { return entry.id == "added-meanwhile"; });
+}
+
+// Every record operation changes what it means to change in the record as
+// it is under the lock; a session another program added to that record
+// while the operation waited for the lock stays.
+TEST_F(RegistryStoreSaveTest, ARecordOperationKeepsWhatAnotherProgramAddedMeanwhile)
+{
+    struct Row {
+        const char *what;
+        // Runs the operation on the store's copy, taken before the other
+        // program's change.
+        std::function<void(RegistryStore &, const ProjectRecord &)> operate;
+        std::function<bool(const ProjectRecord &)> applied;
+    };
+    const Row rows[] = {
+        {"the favourite toggled", [](RegistryStore &s, const ProjectRecord &r) { s.toggleFavorite(r); },
+         [](const ProjectRecord &r) { return r.isFavorite; }},
+        {"a port chosen and kept", [](RegistryStore &s, const ProjectRecord &r) { s.start(r, 4567, true); },
+         [](const ProjectRecord &r) { return r.preferredPort == 4567; }},
+        {"the opening time stamped", [](RegistryStore &s, const ProjectRecord &r) { s.markOpened(r); },
+         [](const ProjectRecord &r) { return r.lastOpenedAt.has_value(); }},
+        {"opened", [](RegistryStore &s, const ProjectRecord &r) { s.open(r, false); },
+         [](const ProjectRecord &r) { return r.lastOpenedAt.has_value(); }},
+        {"relinked to a moved folder",
+         [this](RegistryStore &s, const ProjectRecord &r) {
+             const QString moved = path("moved/" + r.name);
+             QDir().mkpath(path("moved"));
+             QDir().rename(r.projectPath, moved);
+             ASSERT_TRUE(s.relink(r, moved)) << s.errorMessage().toStdString();
+         },
+         [this](const ProjectRecord &r) {
+             return r.projectPath == path("moved/" + r.name) && r.launch.target.startsWith(path("moved/") + r.name + "/");
+         }},
+        {"renamed in a whole-record save",
+         [](RegistryStore &s, const ProjectRecord &r) {
+             ProjectRecord renamed = r;
+             renamed.name = "renamed";
+             ASSERT_TRUE(s.save(renamed)) << s.errorMessage().toStdString();
+         },
+         [](const ProjectRecord &r) { return r.name == "renamed"; }},
+        {"renamed by an editor that says what it began with",
+         [](RegistryStore &s, const ProjectRecord &r) {
+             ProjectRecord edited = r;
+             edited.name = "edited";
+             edited.summary = "Says more.";
+             ASSERT_TRUE(s.save(edited, r)) << s.errorMessage().toStdString();
+         },
+         [](const ProjectRecord &r) { return r.name == "edited" && r.summary == "Says more."; }},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        const ProjectRecord record = bashImlet("site");
+        RegistryStore &s = storeWith({record, bashImlet("other")});
+        const ProjectRecord before = *s.record(record.id);
+
+        changeMidSave("add-session", {record.id});
+        row.operate(s, before);
+        if (::testing::Test::HasFatalFailure())
+            return;
+
+        const auto written = RegistryCodec::decode(readFile(registryPath()));
+        ASSERT_TRUE(written);
+        std::optional<ProjectRecord> inFile;
+        for (const ProjectRecord &r : written.registry->projects) {
+            if (r.id == record.id)
+                inFile = r;
+        }
+        ASSERT_TRUE(inFile);
+        EXPECT_TRUE(hasAddedSession(inFile)) << "the other program's session was lost";
+        EXPECT_TRUE(row.applied(*inFile)) << "the operation's own change is missing";
+        EXPECT_EQ(s.record(record.id), inFile) << "the store shows another record than it wrote";
+        s.terminateAllRuns();
+    }
+}
+
+}
+
+namespace {
+
+// An editor saves a copy of the record as it began with it; what it changed
+// is its own, what it did not change stays as the file now has it.
+TEST_F(RegistryStoreTest, AnEditAppliesOnlyTheFieldsTheEditorChanged)
+{
+    struct Row {
+        const char *what;
+        std::function<void(ProjectRecord &)> elsewhere; // what another program changed meanwhile
+        std::function<void(ProjectRecord &)> edit;
+        std::function<void(const ProjectRecord &)> check;
+    };
+    const Row rows[] = {
+        {"an untouched field keeps the other program's value",
+         [](ProjectRecord &r) { r.summary = "Written by the skill."; },
+         [](ProjectRecord &r) { r.name = "renamed"; },
+         [](const ProjectRecord &r) {
+             EXPECT_EQ(r.name, "renamed");
+             EXPECT_EQ(r.summary, "Written by the skill.");
+         }},
+        {"a field both changed is the editor's",
+         [](ProjectRecord &r) { r.name = "theirs"; },
+         [](ProjectRecord &r) { r.name = "mine"; },
+         [](const ProjectRecord &r) { EXPECT_EQ(r.name, "mine"); }},
+        {"a field the editor emptied stays empty",
+         [](ProjectRecord &r) { r.lastOpenedAt = "2025-03-15T10:00:00.000Z"; },
+         [](ProjectRecord &r) { r.preferredPort = std::nullopt; },
+         [](const ProjectRecord &r) {
+             EXPECT_FALSE(r.preferredPort);
+             EXPECT_EQ(r.lastOpenedAt, "2025-03-15T10:00:00.000Z");
+         }},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        ProjectRecord record = makeRecord("site");
+        record.preferredPort = 3000;
+        writeRegistry({record});
+        RegistryStore store(registryPath());
+        store.start();
+        const ProjectRecord began = *store.record(record.id);
+
+        ProjectRecord theirs = began;
+        row.elsewhere(theirs);
+        writeRegistry({theirs});
+        store.reloadIfChanged();
+
+        ProjectRecord edited = began;
+        row.edit(edited);
+        ASSERT_TRUE(store.save(edited, began)) << store.errorMessage().toStdString();
+        const ProjectRecord saved = readRegistry().projects.value(0);
+        row.check(saved);
+        EXPECT_NE(saved.updatedAt, began.updatedAt) << "an edit is stamped";
+    }
+}
+
+// A record another program removed is not brought back by an operation on
+// a copy that still shows it.
+TEST_F(RegistryStoreTest, AnOperationOnARecordRemovedElsewhereRestoresNothing)
+{
+    struct Row {
+        const char *what;
+        std::function<bool(RegistryStore &, const ProjectRecord &)> operate; // its result
+    };
+    const Row rows[] = {
+        {"a favourite toggled", [](RegistryStore &s, const ProjectRecord &r) { s.toggleFavorite(r); return false; }},
+        {"an editor's save", [](RegistryStore &s, const ProjectRecord &r) {
+             ProjectRecord edited = r;
+             edited.name = "edited";
+             return s.save(edited, r);
+         }},
+        {"the opening time", [](RegistryStore &s, const ProjectRecord &r) { s.markOpened(r); return false; }},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        const ProjectRecord kept = makeRecord("kept"), gone = makeRecord("gone");
+        writeRegistry({kept, gone});
+        RegistryStore store(registryPath());
+        store.start();
+        const ProjectRecord copy = *store.record(gone.id);
+        writeRegistry({kept});
+
+        EXPECT_FALSE(row.operate(store, copy));
+        EXPECT_EQ(names(readRegistry().projects), QStringList{"kept"});
+        EXPECT_FALSE(store.record(gone.id));
+        EXPECT_EQ(store.errorMessage().toStdString(), "gone is no longer in the list. Another program removed it.");
+    }
+}
 
 }

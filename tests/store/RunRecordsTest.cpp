@@ -406,6 +406,40 @@ TEST_F(RunRecordsTest, StopAllGivesUpOnAGroupThatNeverEnds)
     EXPECT_EQ(answers, 1);
 }
 
+// What the application does as it quits: every run is stopped there and
+// then, so none is left in the record for the next launch to offer as a
+// leftover, whether it ended on SIGTERM or needed SIGKILL.
+TEST_F(RunRecordsTest, AQuitThatStoppedEveryRunLeavesNoneRecorded)
+{
+    const QString folder = path("projects/quit");
+    QDir().mkpath(folder);
+    auto bashImlet = [&](const QString &name, const QByteArray &body) {
+        const QString script = writeFile("projects/quit/" + name + ".command", "#!/bin/bash\n" + body, 0700);
+        return ProjectRecord(QUuid::createUuid(), name, "", "Codex", folder, LaunchAction{LaunchKind::command, script},
+                             std::nullopt, std::nullopt, false, timestampNow(), timestampNow());
+    };
+    const ProjectRecord plain = bashImlet("plain", "exec sleep 60\n");
+    const ProjectRecord deaf = bashImlet("deaf", "trap '' TERM\ntouch \"$HOME/deaf\"\nexec sleep 60\n");
+    RegistryStore *s = storeWith({plain, deaf});
+    s->open(plain, false);
+    s->open(deaf, false);
+    ASSERT_EQ(s->runningRuns().size(), 2) << s->errorMessage().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(path("deaf")); }));
+    ASSERT_TRUE(QFileInfo::exists(runningRecord()));
+    QList<pid_t> groups;
+    for (const ManagedRun *run : s->runningRuns())
+        groups << run->processGroup();
+
+    s->terminateAllRuns();
+
+    EXPECT_FALSE(QFileInfo::exists(runningRecord()));
+    for (const pid_t group : groups) {
+        for (const pid_t member : ProcTable::groupMembers(group))
+            EXPECT_FALSE(processRuns(member)) << "group " << group << " still has " << member;
+    }
+    EXPECT_TRUE(store()->leftovers().isEmpty()) << "the next launch found runs this one had stopped";
+}
+
 // ---------------------------------------------------------------- run logs
 
 TEST_F(RunRecordsTest, LogFoldersAreNamedAfterTheImletAndItsId)
@@ -437,6 +471,56 @@ TEST_F(RunRecordsTest, LogFoldersAreNamedAfterTheImletAndItsId)
     const ProjectRecord a = commandImlet("twin", ""), b = commandImlet("twin", "");
     QString error;
     EXPECT_NE(QFileInfo(s->makeLogFile(a, &error)).absolutePath(), QFileInfo(s->makeLogFile(b, &error)).absolutePath());
+}
+
+// A folder name may hold 255 bytes. The name is cut to what fits beside the
+// id, and only between whole characters as the user sees them.
+TEST_F(RunRecordsTest, ALongNameIsCutToFitTheLogFolder)
+{
+    const QString family = QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7");
+    const QString accented = QString::fromUtf8("e\xCC\x81"); // e and a combining acute accent
+    struct Row {
+        const char *what;
+        QString name;
+        QString kept; // the name part of the folder
+    };
+    const Row rows[] = {
+        {"300 letters", QString(300, 'a'), QString(244, 'a')},
+        {"a name that just fits", QString(244, 'b'), QString(244, 'b')},
+        {"three-byte characters, 244 bytes falling inside one", QString(300, QChar(0x20AC)), QString(81, QChar(0x20AC))},
+        {"a letter and its accent stay together", accented.repeated(150), accented.repeated(81)},
+        {"an emoji family is one character", family.repeated(20), family.repeated(13)},
+        {"a slash replaced before the cut", "/" + QString(299, 'c'), "-" + QString(243, 'c')},
+    };
+    RegistryStore *s = store();
+    for (const Row &row : rows) {
+        const ProjectRecord record = commandImlet(row.name, "");
+        QString error;
+        const QString log = s->makeLogFile(record, &error);
+        EXPECT_TRUE(error.isEmpty()) << row.what << ": " << error.toStdString();
+        const QString folder = QFileInfo(QFileInfo(log).absolutePath()).fileName();
+        EXPECT_EQ(folder.toStdString(), (row.kept + " (" + uuidText(record.id).left(8) + ")").toStdString()) << row.what;
+        EXPECT_LE(QFile::encodeName(folder).size(), 255) << row.what;
+        EXPECT_TRUE(QFileInfo(log).isFile()) << row.what;
+    }
+}
+
+// The way the fault met the user: every start of an imlet with a long name
+// failed with "File name too long".
+TEST_F(RunRecordsTest, AnImletWithALongNameStarts)
+{
+    const QString folder = path("projects/long");
+    QDir().mkpath(folder);
+    const QString script = writeFile("projects/long/Start.command", "#!/bin/bash\necho started\nexec sleep 60\n", 0700);
+    const ProjectRecord record(QUuid::createUuid(), QString(300, 'n'), "", "Codex", folder,
+                               LaunchAction{LaunchKind::command, script}, std::nullopt, std::nullopt, false,
+                               timestampNow(), timestampNow());
+    RegistryStore *s = storeWith({record});
+    s->open(record, false);
+    EXPECT_TRUE(s->errorMessage().isEmpty()) << s->errorMessage().toStdString();
+    ManagedRun *run = s->run(record.id);
+    ASSERT_TRUE(run);
+    EXPECT_TRUE(waitUntil([&] { return readFile(run->logURL().toLocalFile()).contains("started"); }));
 }
 
 TEST_F(RunRecordsTest, LogsLieWithTheStateOfTheDefaultRegistryElseBesideIt)
