@@ -145,14 +145,16 @@ void RegistryStore::start(const ProjectRecord &record)
     QPointer<ManagedRun> weakRun(newRun);
     newRun->setOnStateChange([self, weakRun, record] {
         if (self && weakRun)
-            self->runStateChanged(weakRun, record);
+            self->handleRunChange(weakRun, record);
     });
     if (rememberedPort(record))
         newRun->setReadyDeadline(newRun->startedAt().addSecs(30));
 
     setRun(newRun, record.id);
-    m_activeLaunchIDs.insert(record.id);
-    emit activeLaunchIDsChanged();
+    if (!m_activeLaunchIDs.contains(record.id)) {
+        m_activeLaunchIDs.insert(record.id);
+        emit activeLaunchIDsChanged();
+    }
     recordRuns();
 }
 
@@ -219,11 +221,11 @@ bool RegistryStore::markOpened(const ProjectRecord &record)
     return saveChange(record.id, record.name, [&now](ProjectRecord &r) { r.lastOpenedAt = now; });
 }
 
-void RegistryStore::runStateChanged(ManagedRun *changed, const ProjectRecord &record)
+void RegistryStore::handleRunChange(ManagedRun *changed, const ProjectRecord &record)
 {
     if (run(record.id) != changed)
         return;
-    emit runsChanged();
+    emit runChanged(record.id);
     writeStatusFile();
 
     if (changed->isRunning()) {
