@@ -2,6 +2,7 @@
 
 #include "LaunchEnvironment.h"
 #include "QmlValues.h"
+#include "QtWatchTimer.h"
 #include "RegistryCodec.h"
 #include "RegistryLocation.h"
 #include "RegistryWatcher.h"
@@ -59,6 +60,7 @@ RegistryStore::RegistryStore(const QString &registryPath, QObject *parent)
     , m_outsideWatch(*this)
     , m_ports(*this)
 {
+    m_timerMaker = QtWatchTimer::maker();
     m_noticeTimer = [this](std::chrono::milliseconds delay, std::function<void()> expire) {
         // A coarse timer may end a notice a tenth of a second early.
         QTimer::singleShot(delay, Qt::PreciseTimer, this, std::move(expire));
@@ -187,6 +189,11 @@ void RegistryStore::dismissNotice()
 void RegistryStore::setNoticeTimer(NoticeTimer timer)
 {
     m_noticeTimer = std::move(timer);
+}
+
+void RegistryStore::setTimerMaker(WatchTimerMaker maker)
+{
+    m_timerMaker = std::move(maker);
 }
 
 void RegistryStore::setTerminalQuestion(const std::optional<TerminalQuestion> &question)

@@ -17,6 +17,7 @@
 #include "Visit.h"
 #include "SharingCenter.h"
 #include "StatusPublisher.h"
+#include "WatchTimer.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -33,6 +34,8 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 
 class ManagedRun;
@@ -119,6 +122,9 @@ public:
     // in their own, so that they decide when a notice's time is up.
     using NoticeTimer = std::function<void(std::chrono::milliseconds delay, std::function<void()> expire)>;
     void setNoticeTimer(NoticeTimer timer);
+    // Where the timers of the store's own waits come from (a restart's wait
+    // for its run to end): QTimers, or a test's clock.
+    void setTimerMaker(WatchTimerMaker maker);
 
     const std::optional<TerminalQuestion> &terminalQuestion() const { return m_terminalQuestion; }
     void setTerminalQuestion(const std::optional<TerminalQuestion> &question);
@@ -379,6 +385,10 @@ private:
     // clears it.
     quint64 m_noticesSet = 0;
     NoticeTimer m_noticeTimer;
+    WatchTimerMaker m_timerMaker;
+    // The waits of restarts under way, each until it has finished.
+    std::map<quint64, std::unique_ptr<WatchTimer>> m_restartWaits;
+    quint64 m_restartsBegun = 0;
     std::optional<DockGuide> m_dockGuide;
     std::optional<PortConflict> m_portConflict;
     QMap<QUuid, OutsideRun> m_outsideRuns;
