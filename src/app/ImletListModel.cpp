@@ -22,6 +22,7 @@ void ImletListModel::setStore(RegistryStore *store)
     if (m_store) {
         connect(m_store, &RegistryStore::projectsChanged, this, &ImletListModel::update);
         connect(m_store, &RegistryStore::runsChanged, this, &ImletListModel::update);
+        connect(m_store, &RegistryStore::runChanged, this, &ImletListModel::update);
         connect(m_store, &RegistryStore::activeLaunchIDsChanged, this, &ImletListModel::update);
         connect(m_store, &QObject::destroyed, this, &ImletListModel::rebuild);
     }

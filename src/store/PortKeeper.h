@@ -28,6 +28,8 @@ public:
         PortScanner::HolderDetails details;
         std::optional<ProjectRecord> holderImlet;
         std::optional<ProjectRecord> outsideImlet;
+
+        bool operator==(const Conflict &) const = default;
     };
 
     explicit PortKeeper(RegistryStore &store);

@@ -1,6 +1,8 @@
 #include "RegistryStore.h"
 
 #include "LaunchEnvironment.h"
+#include "QmlValues.h"
+#include "QtWatchTimer.h"
 #include "RegistryCodec.h"
 #include "RegistryLocation.h"
 #include "RegistryWatcher.h"
@@ -58,6 +60,7 @@ RegistryStore::RegistryStore(const QString &registryPath, QObject *parent)
     , m_outsideWatch(*this)
     , m_ports(*this)
 {
+    m_timerMaker = QtWatchTimer::maker();
     m_noticeTimer = [this](std::chrono::milliseconds delay, std::function<void()> expire) {
         // A coarse timer may end a notice a tenth of a second early.
         QTimer::singleShot(delay, Qt::PreciseTimer, this, std::move(expire));
@@ -119,6 +122,8 @@ std::optional<ProjectRecord> RegistryStore::record(const QUuid &id) const
 
 void RegistryStore::setProjects(const QList<ProjectRecord> &projects)
 {
+    if (m_projects == projects)
+        return;
     m_projects = projects;
     emit projectsChanged();
 }
@@ -130,8 +135,10 @@ void RegistryStore::setSelectedID(const std::optional<QUuid> &id)
 
 void RegistryStore::storeSelection(const std::optional<QUuid> &id)
 {
-    m_selectedID = id;
-    emit selectedIDChanged();
+    if (m_selectedID != id) {
+        m_selectedID = id;
+        emit selectedIDChanged();
+    }
     rememberSelection();
 }
 
@@ -147,6 +154,8 @@ void RegistryStore::setSelectedIDText(const QString &text)
 
 void RegistryStore::setErrorMessage(const QString &message)
 {
+    if (m_errorMessage == message)
+        return;
     m_errorMessage = message;
     emit errorMessageChanged();
 }
@@ -158,9 +167,12 @@ void RegistryStore::dismissError()
 
 void RegistryStore::setNotice(const QString &notice)
 {
+    // The same text again is no change to show, but its time starts again.
+    const bool changed = m_notice != notice;
     m_notice = notice;
     const quint64 set = ++m_noticesSet;
-    emit noticeChanged();
+    if (changed)
+        emit noticeChanged();
     if (notice.isEmpty())
         return;
     QPointer<RegistryStore> self(this);
@@ -180,40 +192,155 @@ void RegistryStore::setNoticeTimer(NoticeTimer timer)
     m_noticeTimer = std::move(timer);
 }
 
+void RegistryStore::setTimerMaker(WatchTimerMaker maker)
+{
+    m_timerMaker = std::move(maker);
+}
+
 void RegistryStore::setTerminalQuestion(const std::optional<TerminalQuestion> &question)
 {
+    // A question is what views show of it, its id; the answer it takes is
+    // always the newest.
+    const auto shown = [](const std::optional<TerminalQuestion> &q) { return q ? std::optional<QUuid>(q->id) : std::nullopt; };
+    const bool changed = shown(m_terminalQuestion) != shown(question);
     m_terminalQuestion = question;
-    emit terminalQuestionChanged();
+    if (changed)
+        emit terminalQuestionChanged();
 }
 
 void RegistryStore::setDockGuide(const std::optional<DockGuide> &guide)
 {
+    if (m_dockGuide == guide)
+        return;
     m_dockGuide = guide;
     emit dockGuideChanged();
 }
 
 void RegistryStore::setPortConflict(const std::optional<PortConflict> &conflict)
 {
+    if (m_portConflict == conflict)
+        return;
     m_portConflict = conflict;
     emit portConflictChanged();
 }
 
 void RegistryStore::setOutsideRuns(const QMap<QUuid, OutsideRun> &runs)
 {
+    if (m_outsideRuns == runs)
+        return;
     m_outsideRuns = runs;
     emit outsideRunsChanged();
 }
 
 void RegistryStore::setPresence(const QMap<QUuid, QMap<QString, Visit>> &presence)
 {
+    if (m_presence == presence)
+        return;
     m_presence = presence;
     emit presenceChanged();
 }
 
 void RegistryStore::setLeftovers(const QList<Leftover> &leftovers)
 {
+    if (m_leftovers == leftovers)
+        return;
     m_leftovers = leftovers;
     emit leftoversChanged();
+}
+
+// ---- the published state as QML reads it ----
+
+QVariantList RegistryStore::projectsForQml() const
+{
+    QVariantList list;
+    for (const ProjectRecord &r : m_projects)
+        list << QmlValues::record(r);
+    return list;
+}
+
+QVariant RegistryStore::terminalQuestionForQml() const
+{
+    if (!m_terminalQuestion)
+        return {};
+    return QVariantMap{{QStringLiteral("id"), uuidText(m_terminalQuestion->id)}};
+}
+
+QVariant RegistryStore::dockGuideForQml() const
+{
+    if (!m_dockGuide)
+        return {};
+    return QVariantMap{{QStringLiteral("project"), QmlValues::record(m_dockGuide->project)},
+                       {QStringLiteral("launcher"), m_dockGuide->launcher}};
+}
+
+QVariant RegistryStore::portConflictForQml() const
+{
+    return m_portConflict ? QVariant(QmlValues::portConflict(*m_portConflict)) : QVariant();
+}
+
+QVariantMap RegistryStore::outsideRunsForQml() const
+{
+    QVariantMap map;
+    for (auto it = m_outsideRuns.cbegin(); it != m_outsideRuns.cend(); ++it)
+        map.insert(uuidText(it.key()), QmlValues::outsideRun(it.value()));
+    return map;
+}
+
+QVariantMap RegistryStore::phoneSharesForQml() const
+{
+    QVariantMap map;
+    for (auto it = m_phoneShares.cbegin(); it != m_phoneShares.cend(); ++it)
+        map.insert(uuidText(it.key()), QVariant::fromValue(static_cast<QObject *>(it.value())));
+    return map;
+}
+
+QVariantMap RegistryStore::presenceForQml() const
+{
+    QVariantMap map;
+    for (auto it = m_presence.cbegin(); it != m_presence.cend(); ++it) {
+        QVariantMap visits;
+        for (auto visit = it.value().cbegin(); visit != it.value().cend(); ++visit)
+            visits.insert(visit.key(), QmlValues::visit(visit.value()));
+        map.insert(uuidText(it.key()), visits);
+    }
+    return map;
+}
+
+QVariantMap RegistryStore::feedbackNotesForQml() const
+{
+    QVariantMap map;
+    for (auto it = m_feedbackNotes.cbegin(); it != m_feedbackNotes.cend(); ++it) {
+        QVariantList notes;
+        for (const FeedbackNote &note : it.value())
+            notes << QmlValues::feedbackNote(note);
+        map.insert(uuidText(it.key()), notes);
+    }
+    return map;
+}
+
+QVariantList RegistryStore::leftoversForQml() const
+{
+    QVariantList list;
+    for (const Leftover &leftover : m_leftovers)
+        list << QmlValues::leftover(leftover);
+    return list;
+}
+
+QStringList RegistryStore::activeLaunchIDsForQml() const
+{
+    QStringList ids;
+    for (const QUuid &id : m_activeLaunchIDs)
+        ids << uuidText(id);
+    ids.sort();
+    return ids;
+}
+
+QVariantMap RegistryStore::runsForQml() const
+{
+    QVariantMap map;
+    for (auto it = m_runs.cbegin(); it != m_runs.cend(); ++it)
+        map.insert(uuidText(it.key()), QVariant::fromValue(static_cast<QObject *>(it.value())));
+    return map;
 }
 
 void RegistryStore::setPreviewsEnabled(bool enabled)
@@ -605,6 +732,8 @@ void RegistryStore::loadFeedback()
     QMap<QUuid, QList<FeedbackNote>> grouped;
     for (const FeedbackNote &note : *notes)
         grouped[note.imletID].append(note);
+    if (m_feedbackNotes == grouped)
+        return;
     m_feedbackNotes = grouped;
     emit feedbackNotesChanged();
 }

@@ -18,6 +18,7 @@
 #include "Visit.h"
 #include "SharingCenter.h"
 #include "StatusPublisher.h"
+#include "WatchTimer.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -28,9 +29,14 @@
 #include <QStringList>
 #include <QUrl>
 #include <QUuid>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
 
 #include <chrono>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 
 class ManagedRun;
@@ -48,14 +54,32 @@ class RegistryStore : public QObject
 {
     Q_OBJECT
 
+    // The published state. Views read it under these names; where the C++
+    // accessor of the same name returns a typed value QML cannot read, the
+    // property reads the value's QML form from the accessor named
+    // "<name>ForQml" (see QmlValues). Each signal comes only when the value
+    // changed.
+    Q_PROPERTY(QVariantList projects READ projectsForQml NOTIFY projectsChanged)
     Q_PROPERTY(QString selectedID READ selectedIDText WRITE setSelectedIDText NOTIFY selectedIDChanged)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
+    Q_PROPERTY(QVariant terminalQuestion READ terminalQuestionForQml NOTIFY terminalQuestionChanged)
     Q_PROPERTY(QString notice READ notice NOTIFY noticeChanged)
+    Q_PROPERTY(QVariant dockGuide READ dockGuideForQml NOTIFY dockGuideChanged)
+    Q_PROPERTY(QVariant portConflict READ portConflictForQml NOTIFY portConflictChanged)
+    Q_PROPERTY(QVariantMap outsideRuns READ outsideRunsForQml NOTIFY outsideRunsChanged)
+    Q_PROPERTY(QVariantMap phoneShares READ phoneSharesForQml NOTIFY phoneSharesChanged)
+    Q_PROPERTY(QVariantMap presence READ presenceForQml NOTIFY presenceChanged)
+    Q_PROPERTY(QVariantMap feedbackNotes READ feedbackNotesForQml NOTIFY feedbackNotesChanged)
+    Q_PROPERTY(QVariantList leftovers READ leftoversForQml NOTIFY leftoversChanged)
+    Q_PROPERTY(QStringList activeLaunchIDs READ activeLaunchIDsForQml NOTIFY activeLaunchIDsChanged)
+    Q_PROPERTY(QVariantMap runs READ runsForQml NOTIFY runsChanged)
 
 public:
     struct DockGuide {
         ProjectRecord project;
         QString launcher;
+
+        bool operator==(const DockGuide &) const = default;
     };
     using Leftover = RunRecords::Leftover;
     using RecordedRun = RunRecords::RecordedRun;
@@ -99,6 +123,9 @@ public:
     // in their own, so that they decide when a notice's time is up.
     using NoticeTimer = std::function<void(std::chrono::milliseconds delay, std::function<void()> expire)>;
     void setNoticeTimer(NoticeTimer timer);
+    // Where the timers of the store's own waits come from (a restart's wait
+    // for its run to end): QTimers, or a test's clock.
+    void setTimerMaker(WatchTimerMaker maker);
 
     const std::optional<TerminalQuestion> &terminalQuestion() const { return m_terminalQuestion; }
     void setTerminalQuestion(const std::optional<TerminalQuestion> &question);
@@ -116,6 +143,21 @@ public:
     void setLeftovers(const QList<Leftover> &leftovers);
     const QSet<QUuid> &activeLaunchIDs() const { return m_activeLaunchIDs; }
     const QMap<QUuid, ManagedRun *> &runs() const { return m_runs; }
+
+    // The published state as QML reads it: ids as their upper-case text,
+    // maps keyed by that text, what is absent undefined.
+    QVariantList projectsForQml() const;
+    QVariant terminalQuestionForQml() const;
+    QVariant dockGuideForQml() const;
+    QVariant portConflictForQml() const;
+    QVariantMap outsideRunsForQml() const;
+    QVariantMap phoneSharesForQml() const;
+    QVariantMap presenceForQml() const;
+    QVariantMap feedbackNotesForQml() const;
+    QVariantList leftoversForQml() const;
+    // Sorted, so that the same set always reads the same.
+    QStringList activeLaunchIDsForQml() const;
+    QVariantMap runsForQml() const;
 
     // Unpublished state other subsystems use.
     // The imlet's next start opens no web page on this computer.
@@ -295,7 +337,11 @@ signals:
     void feedbackNotesChanged();
     void leftoversChanged();
     void activeLaunchIDsChanged();
+    // Runs came or went.
     void runsChanged();
+    // A run of the imlet changed state (started, found its port or address,
+    // began stopping, ended); its own properties say how.
+    void runChanged(const QUuid &id);
     // Imlets left the registry, through remove() or through another program;
     // the stores that keep something about them follow this. Once per
     // removal, with every id it took.
@@ -331,7 +377,7 @@ private:
     // false in `created` when another program made one meanwhile.
     bool createEmptyRegistry(bool *created, QString *error);
 
-    void runStateChanged(ManagedRun *run, const ProjectRecord &record);
+    void handleRunChange(ManagedRun *run, const ProjectRecord &record);
     void startLoginEnvironmentCapture();
 
     QList<ProjectRecord> m_projects;
@@ -343,6 +389,10 @@ private:
     // clears it.
     quint64 m_noticesSet = 0;
     NoticeTimer m_noticeTimer;
+    WatchTimerMaker m_timerMaker;
+    // The waits of restarts under way, each until it has finished.
+    std::map<quint64, std::unique_ptr<WatchTimer>> m_restartWaits;
+    quint64 m_restartsBegun = 0;
     std::optional<DockGuide> m_dockGuide;
     std::optional<PortConflict> m_portConflict;
     QMap<QUuid, OutsideRun> m_outsideRuns;

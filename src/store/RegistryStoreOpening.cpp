@@ -30,6 +30,10 @@
 
 namespace {
 
+// A restart looks every 0.2 seconds whether the run has ended, and gives up
+// after 5.
+constexpr std::chrono::milliseconds kRestartLook{200};
+constexpr std::chrono::milliseconds kRestartGiveUp{5000};
 // How long the application's end waits for its runs before SIGKILL.
 constexpr std::chrono::milliseconds kTerminateGrace{300};
 // The quit waits 4 seconds at most for every run to end.
@@ -146,14 +150,16 @@ void RegistryStore::start(const ProjectRecord &record)
     QPointer<ManagedRun> weakRun(newRun);
     newRun->setOnStateChange([self, weakRun, record] {
         if (self && weakRun)
-            self->runStateChanged(weakRun, record);
+            self->handleRunChange(weakRun, record);
     });
     if (rememberedPort(record))
         newRun->setReadyDeadline(newRun->startedAt().addSecs(30));
 
     setRun(newRun, record.id);
-    m_activeLaunchIDs.insert(record.id);
-    emit activeLaunchIDsChanged();
+    if (!m_activeLaunchIDs.contains(record.id)) {
+        m_activeLaunchIDs.insert(record.id);
+        emit activeLaunchIDsChanged();
+    }
     recordRuns();
 }
 
@@ -220,11 +226,11 @@ bool RegistryStore::markOpened(const ProjectRecord &record)
     return saveChange(record.id, record.name, [&now](ProjectRecord &r) { r.lastOpenedAt = now; });
 }
 
-void RegistryStore::runStateChanged(ManagedRun *changed, const ProjectRecord &record)
+void RegistryStore::handleRunChange(ManagedRun *changed, const ProjectRecord &record)
 {
     if (run(record.id) != changed)
         return;
-    emit runsChanged();
+    emit runChanged(record.id);
     writeStatusFile();
 
     if (changed->isRunning()) {
@@ -381,28 +387,30 @@ void RegistryStore::restart(const ProjectRecord &record)
         return;
     }
     stop(record.id);
-    auto *poll = new QTimer(this);
-    poll->setInterval(200);
-    auto *waited = new int(0);
-    connect(poll, &QTimer::timeout, this, [this, poll, waited, record] {
+
+    const quint64 key = ++m_restartsBegun;
+    WatchTimer *poll = m_restartWaits.emplace(key, m_timerMaker()).first->second.get();
+    auto waited = std::make_shared<std::chrono::milliseconds>(0);
+    // The wait's timer may not go while it calls back; it goes right after.
+    const auto finish = [this, key] {
+        m_restartWaits.at(key)->stop();
+        QMetaObject::invokeMethod(this, [this, key] { m_restartWaits.erase(key); }, Qt::QueuedConnection);
+    };
+    poll->setCallback([this, waited, record, finish] {
         const ManagedRun *now = run(record.id);
         if (!now || !now->isRunning()) {
-            poll->stop();
-            poll->deleteLater();
-            delete waited;
+            finish();
             open(record, false);
             return;
         }
-        *waited += 200;
-        if (*waited >= 5000) {
-            poll->stop();
-            poll->deleteLater();
-            delete waited;
+        *waited += kRestartLook;
+        if (*waited >= kRestartGiveUp) {
+            finish();
             setErrorMessage(QStringLiteral("%1 didn't stop within 5 seconds, so it wasn't restarted. Try Stop again.")
                                 .arg(record.name));
         }
     });
-    poll->start();
+    poll->start(kRestartLook, true);
 }
 
 // ---- imlet links ----

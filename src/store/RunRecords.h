@@ -35,6 +35,8 @@ public:
         QString name;
         pid_t processGroup = -1;
         QList<int> ports;
+
+        bool operator==(const Leftover &) const = default;
     };
 
     explicit RunRecords(RegistryStore &store);

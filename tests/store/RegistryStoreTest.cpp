@@ -18,8 +18,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QDirIterator>
+#include <QMetaProperty>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTcpServer>
 
 #include <gtest/gtest.h>
 
@@ -211,16 +213,21 @@ TEST_F(RegistryStoreTest, SelectionComesBackFromTheLastLaunch)
     EXPECT_EQ(again.selectedID(), older.id);
 }
 
-TEST_F(RegistryStoreTest, SettingTheSameSelectionStillAnnouncesIt)
+// Views bind to the selection, so only a new one is announced; the same one
+// again is still remembered for the next launch.
+TEST_F(RegistryStoreTest, SettingTheSameSelectionAgainIsNoChangeButIsRemembered)
 {
-    const ProjectRecord record = makeRecord("one");
-    writeRegistry({record});
+    const ProjectRecord one = makeRecord("one", "2025-02-01T00:00:00.000Z");
+    const ProjectRecord two = makeRecord("two", "2025-01-01T00:00:00.000Z");
+    writeRegistry({one, two});
     RegistryStore store(registryPath());
     store.start();
     QSignalSpy spy(&store, &RegistryStore::selectedIDChanged);
-    store.setSelectedID(record.id);
-    store.setSelectedID(record.id);
-    EXPECT_EQ(spy.count(), 2);
+    store.setSelectedID(two.id);
+    Defaults::shared().remove("lastSelectedID");
+    store.setSelectedID(two.id);
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(Defaults::shared().stringValue("lastSelectedID"), uuidText(two.id));
 }
 
 TEST_F(RegistryStoreTest, BrokenRegistryIsLeftAloneUntilFixed)
@@ -1417,6 +1424,96 @@ TEST_F(RegistryStoreTest, AnOperationOnARecordRemovedElsewhereRestoresNothing)
         EXPECT_EQ(names(readRegistry().projects), QStringList{"kept"});
         EXPECT_FALSE(store.record(gone.id));
         EXPECT_EQ(store.errorMessage().toStdString(), "gone is no longer in the list. Another program removed it.");
+    }
+}
+
+}
+
+namespace {
+
+// What views bind to: each published field is a property whose signal
+// comes when its value changed, and only then, however often the store
+// sets it to what it already is.
+class PublishedStateTest : public RegistryStoreSaveTest
+{
+};
+
+TEST_F(PublishedStateTest, EachPropertySignalsOnlyWhenItsValueChanged)
+{
+    QTcpServer held;
+    ASSERT_TRUE(held.listen(QHostAddress::LocalHost, 0));
+    ProjectRecord web = bashImlet("web", "echo ready\nexec sleep 60\n");
+    web.preferredPort = held.serverPort();
+    const ProjectRecord other = bashImlet("other");
+    writeFile(".local/share/Imlet/Feedback/notes.json",
+              R"([{"id": "11111111-0000-4000-8000-000000000001", "imletID": ")" + uuidText(web.id).toLatin1()
+                  + R"(", "from": "Ann", "note": "hi", "receivedAt": "2025-03-14T09:26:53Z"}])");
+    const QMap<QUuid, OutsideRun> outside{{web.id, OutsideRun{4242, 4242, 3000, "node", std::nullopt}}};
+    const QMap<QUuid, QMap<QString, Visit>> visits{
+        {web.id, {{"ann", Visit{"Ann", "Safari", false, QDateTime::currentDateTimeUtc(), QDateTime::currentDateTimeUtc()}}}}};
+
+    struct Row {
+        const char *property;
+        // Changes the value; then `again` sets it to the same value, as far
+        // as the store's operations allow.
+        std::function<void(RegistryStore &)> change;
+        std::function<void(RegistryStore &)> again;
+    };
+    const Row rows[] = {
+        {"projects", [&](RegistryStore &s) { ASSERT_TRUE(s.save(makeRecord("added"))); },
+         [](RegistryStore &s) { s.load(); }},
+        {"selectedID", [&](RegistryStore &s) { s.setSelectedID(other.id); },
+         [&](RegistryStore &s) { s.setSelectedID(other.id); }},
+        {"errorMessage", [](RegistryStore &s) { s.setErrorMessage("The disk is full."); },
+         [](RegistryStore &s) { s.setErrorMessage("The disk is full."); }},
+        {"terminalQuestion", [&](RegistryStore &s) { s.setTerminalQuestion(TerminalQuestion{web.id, {}}); },
+         [&](RegistryStore &s) { s.setTerminalQuestion(TerminalQuestion{web.id, [](const QString &) {}}); }},
+        {"notice", [](RegistryStore &s) { s.setNotice("Relinked web"); },
+         [](RegistryStore &s) { s.setNotice("Relinked web"); }},
+        {"dockGuide", [&](RegistryStore &s) { ASSERT_TRUE(s.addToDock(web)); },
+         [&](RegistryStore &s) { ASSERT_TRUE(s.addToDock(web)); }},
+        // What the conflict says of its holder (the test program) changes as
+        // the test starts processes, so the same one is set again.
+        {"portConflict", [&](RegistryStore &s) { s.open(web, true); },
+         [&](RegistryStore &s) { s.setPortConflict(RegistryStore::PortConflict(*s.portConflict())); }},
+        {"outsideRuns", [&](RegistryStore &s) { s.setOutsideRuns(outside); },
+         [&](RegistryStore &s) { s.setOutsideRuns(outside); }},
+        {"phoneShares", nullptr, [&](RegistryStore &s) { s.endPhoneShare(web.id); }},
+        {"presence", [&](RegistryStore &s) { s.setPresence(visits); },
+         [&](RegistryStore &s) { s.setPresence(visits); }},
+        {"feedbackNotes", nullptr, [](RegistryStore &s) { s.loadFeedback(); }},
+        {"leftovers", [](RegistryStore &s) { s.setLeftovers({{"old", 4242, {3000}}}); },
+         [](RegistryStore &s) { s.setLeftovers({{"old", 4242, {3000}}}); }},
+        {"activeLaunchIDs", [&](RegistryStore &s) { s.open(other, false); },
+         [&](RegistryStore &s) { s.open(other, false); }},
+        // A run's own changes are the run's to tell; the map of runs stays.
+        {"runs", [&](RegistryStore &s) { s.open(other, false); },
+         [&](RegistryStore &s) {
+             ASSERT_TRUE(waitUntil([&] { return s.run(other.id)->listeningPorts().isEmpty() && s.run(other.id)->isRunning(); }));
+             s.stop(other.id);
+             ASSERT_TRUE(waitUntil([&] { return s.run(other.id) && !s.run(other.id)->isRunning(); }));
+         }},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.property);
+        RegistryStore &s = storeWith({web, other});
+        const int index = s.metaObject()->indexOfProperty(row.property);
+        ASSERT_GE(index, 0);
+        const QMetaProperty property = s.metaObject()->property(index);
+        ASSERT_TRUE(property.hasNotifySignal());
+        QSignalSpy spy(&s, property.notifySignal());
+        const QVariant before = property.read(&s);
+        if (row.change) {
+            row.change(s);
+            EXPECT_EQ(spy.count(), 1) << "a change is signalled once";
+            EXPECT_NE(property.read(&s), before) << "the property reads the new value";
+        }
+        const int signalled = int(spy.count());
+        const QVariant value = property.read(&s);
+        row.again(s);
+        EXPECT_EQ(spy.count(), signalled) << "the same value again was signalled";
+        EXPECT_EQ(property.read(&s), value);
+        s.terminateAllRuns();
     }
 }
 
