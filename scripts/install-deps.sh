@@ -22,6 +22,7 @@ qml6-module-qtquick-controls
 qml6-module-qtquick-dialogs
 qml6-module-qt-labs-folderlistmodel
 qml6-module-qtquick-layouts
+qml6-module-qtquick-shapes
 qml6-module-qtquick-templates
 qml6-module-qtquick-window
 qml6-module-qtcore

@@ -1,5 +1,6 @@
 #include "ImletListModel.h"
 
+#include "RunStateLook.h"
 #include "RunStateStyle.h"
 #include "RegistryStore.h"
 #include "UuidText.h"
@@ -38,7 +39,7 @@ ImletListModel::Row ImletListModel::rowFor(const ProjectRecord &record) const
     row.values[IdRole - IdRole] = uuidText(record.id);
     row.values[NameRole - IdRole] = record.name;
     row.values[StateTitleRole - IdRole] = title(state);
-    row.values[StateColorRole - IdRole] = color(state).value_or(QColor(Qt::transparent));
+    row.values[RunStateRole - IdRole] = RunStateLook::number(state);
     row.values[ActionTitleRole - IdRole] = record.isCommand() && m_store->isRunning(record.id)
         ? QStringLiteral("Stop")
         : record.primaryActionTitle();
@@ -185,7 +186,7 @@ QHash<int, QByteArray> ImletListModel::roleNames() const
         {IdRole, "imletID"},
         {NameRole, "name"},
         {StateTitleRole, "stateTitle"},
-        {StateColorRole, "stateColor"},
+        {RunStateRole, "runState"},
         {ActionTitleRole, "actionTitle"},
         {CanActRole, "canAct"},
     };

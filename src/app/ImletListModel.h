@@ -24,7 +24,7 @@ class ImletListModel : public QAbstractListModel
     Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
 
 public:
-    enum Role { IdRole = Qt::UserRole + 1, NameRole, StateTitleRole, StateColorRole, ActionTitleRole, CanActRole };
+    enum Role { IdRole = Qt::UserRole + 1, NameRole, StateTitleRole, RunStateRole, ActionTitleRole, CanActRole };
 
     explicit ImletListModel(QObject *parent = nullptr);
 

@@ -60,17 +60,21 @@ ApplicationWindow {
                 required property string imletID
                 required property string name
                 required property string stateTitle
-                required property color stateColor
+                required property int runState
                 required property string actionTitle
                 required property bool canAct
                 width: ListView.view.width
                 contentItem: RowLayout {
                     spacing: 12
-                    Rectangle {
-                        width: 8
-                        height: 8
-                        radius: 4
-                        color: row.stateColor
+                    // A stopped imlet has no dot; the slot keeps the names in line.
+                    Item {
+                        implicitWidth: 8
+                        implicitHeight: 8
+                        StatusDot {
+                            anchors.centerIn: parent
+                            runState: row.runState
+                            size: 8
+                        }
                     }
                     Label {
                         text: row.name

@@ -20,10 +20,10 @@ std::optional<QColor> color(RunState state)
     switch (state) {
     case RunState::stopped: return std::nullopt;
     case RunState::live: return Theme::live();
-    case RunState::failed: return Theme::failure();
+    case RunState::failed: return Theme::shared().failure();
     case RunState::starting:
     case RunState::unhealthy:
-    case RunState::stopping: return Theme::busy();
+    case RunState::stopping: return Theme::shared().busy();
     }
     Q_UNREACHABLE();
 }

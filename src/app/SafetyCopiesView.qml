@@ -61,7 +61,7 @@ Pane {
             Layout.fillHeight: true
             Layout.leftMargin: 16
             Layout.rightMargin: 16
-            radius: Theme.radiusMedium
+            radius: Theme.radiusMd
             color: Qt.lighter(view.palette.window, 1.07)
             border.color: view.palette.midlight
 

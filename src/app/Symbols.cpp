@@ -49,3 +49,13 @@ QString Symbols::glyph(const QString &name)
 {
     return table().value(name, QStringLiteral("help_outline"));
 }
+
+bool Symbols::contains(const QString &name)
+{
+    return table().contains(name);
+}
+
+QStringList Symbols::names()
+{
+    return table().keys();
+}

@@ -121,21 +121,25 @@ QImage placeholder(const ProjectRecord &record, double size, double radius, doub
     return image;
 }
 
+QImage ownImage(const QString &iconPath)
+{
+    if (iconPath.isEmpty())
+        return {};
+    QImageReader reader(XdgPaths::expandTilde(iconPath));
+    reader.setAutoTransform(true);
+    const QSize stored = reader.size();
+    if (stored.width() > largestSide || stored.height() > largestSide)
+        reader.setScaledSize(stored.scaled(largestSide, largestSide, Qt::KeepAspectRatio));
+    QImage own = reader.read();
+    if (!own.isNull() && (own.width() > largestSide || own.height() > largestSide))
+        own = own.scaled(largestSide, largestSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return own;
+}
+
 QImage picture(const ProjectRecord &record)
 {
-    if (record.iconPath && !record.iconPath->isEmpty()) {
-        QImageReader reader(XdgPaths::expandTilde(*record.iconPath));
-        reader.setAutoTransform(true);
-        const QSize stored = reader.size();
-        if (stored.width() > largestSide || stored.height() > largestSide)
-            reader.setScaledSize(stored.scaled(largestSide, largestSide, Qt::KeepAspectRatio));
-        QImage own = reader.read();
-        if (!own.isNull()) {
-            if (own.width() > largestSide || own.height() > largestSide)
-                own = own.scaled(largestSide, largestSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-            return own;
-        }
-    }
+    if (QImage own = ownImage(record.iconPath.value_or(QString())); !own.isNull())
+        return own;
     return placeholder(record, iconSize, cornerRadius, frame, scale);
 }
 

@@ -22,6 +22,10 @@ inline constexpr int largestSide = 1024;
 // placeholder: the record's initial on the gradient of its hue.
 QImage picture(const ProjectRecord &record);
 
+// The image in the icon file at `iconPath` ("~" expanded), shrunk to fit
+// `largestSide`; null when there is no path or the file is no image.
+QImage ownImage(const QString &iconPath);
+
 // The placeholder icon, `size` points square with `radius` corners, centred
 // in a `frameSize` square with a clear margin, drawn at `pixelScale`.
 QImage placeholder(const ProjectRecord &record, double size, double radius, double frameSize, double pixelScale);

@@ -18,7 +18,7 @@
 
 namespace {
 
-const QList<int> kStateRoles{ImletListModel::StateTitleRole, ImletListModel::StateColorRole,
+const QList<int> kStateRoles{ImletListModel::StateTitleRole, ImletListModel::RunStateRole,
                              ImletListModel::ActionTitleRole, ImletListModel::CanActRole};
 
 // Stands in for a view: it keeps what the model told it, row by row, and

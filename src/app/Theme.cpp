@@ -1,0 +1,146 @@
+#include "Theme.h"
+
+#include "HueCache.h"
+#include "IconHue.h"
+#include "LauncherIcon.h"
+
+#include <QCoreApplication>
+#include <QFontDatabase>
+#include <QGuiApplication>
+
+namespace {
+
+// The desktop's own colours differ a little between light and dark, so that
+// they keep their contrast on either background.
+QColor either(bool dark, QColor light, QColor inDark)
+{
+    return dark ? inDark : light;
+}
+
+}
+
+Theme::Theme() = default;
+
+Theme &Theme::shared()
+{
+    // Made on first use and kept for the life of the process; it belongs to
+    // the main thread even when that first use happens elsewhere.
+    static Theme *const theme = [] {
+        auto *made = new Theme;
+        if (QCoreApplication *app = QCoreApplication::instance())
+            made->moveToThread(app->thread());
+        return made;
+    }();
+    return *theme;
+}
+
+Theme *Theme::create(QQmlEngine *, QJSEngine *)
+{
+    Theme *theme = &shared();
+    QJSEngine::setObjectOwnership(theme, QJSEngine::CppOwnership);
+    return theme;
+}
+
+void Theme::setDark(bool dark)
+{
+    if (m_dark == dark)
+        return;
+    m_dark = dark;
+    emit darkChanged();
+}
+
+void Theme::setReduceMotion(bool reduce)
+{
+    if (m_reduceMotion == reduce)
+        return;
+    m_reduceMotion = reduce;
+    emit reduceMotionChanged();
+}
+
+QColor Theme::accent()
+{
+    return QColor::fromRgbF(0.31f, 0.42f, 0.96f);
+}
+
+QColor Theme::live()
+{
+    return QColor::fromRgbF(0.21f, 0.77f, 0.42f);
+}
+
+QColor Theme::warm()
+{
+    return QColor::fromRgbF(0.85f, 0.47f, 0.34f);
+}
+
+QColor Theme::markInk()
+{
+    return QColor::fromRgbF(0.078f, 0.086f, 0.122f);
+}
+
+QColor Theme::busy() const
+{
+    return either(m_dark, QColor(255, 149, 0), QColor(255, 159, 10));
+}
+
+QColor Theme::failure() const
+{
+    return either(m_dark, QColor(255, 59, 48), QColor(255, 69, 58));
+}
+
+QColor Theme::success() const
+{
+    return either(m_dark, QColor(40, 205, 65), QColor(50, 215, 75));
+}
+
+QColor Theme::text() const
+{
+    return either(m_dark, QColor::fromRgbF(0, 0, 0, 0.85f), QColor::fromRgbF(1, 1, 1, 0.85f));
+}
+
+QColor Theme::secondaryText() const
+{
+    return either(m_dark, QColor::fromRgbF(0, 0, 0, 0.5f), QColor::fromRgbF(1, 1, 1, 0.55f));
+}
+
+QColor Theme::quaternaryFill() const
+{
+    return either(m_dark, QColor::fromRgbF(0, 0, 0, 0.1f), QColor::fromRgbF(1, 1, 1, 0.1f));
+}
+
+QColor Theme::windowBackground() const
+{
+    return either(m_dark, QColor(236, 236, 236), QColor(50, 50, 50));
+}
+
+QFont Theme::mono()
+{
+    // Secondary text is one step below body text: 12 against 13 points on
+    // the desktops the sizes were chosen on.
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    const qreal body = QGuiApplication::font().pointSizeF();
+    if (body > 0)
+        font.setPointSizeF(body * 12.0 / 13.0);
+    return font;
+}
+
+std::optional<double> Theme::averageColor(const std::optional<QString> &imagePath)
+{
+    if (!imagePath)
+        return std::nullopt;
+    // Read and written on the main thread only, like every view.
+    static HueCache cache(&IconHue::ofFile);
+    return cache.hue(*imagePath);
+}
+
+QList<QColor> Theme::gradient(double hue)
+{
+    return LauncherIcon::gradient(hue);
+}
+
+QVariantList Theme::gradientColors(double hue)
+{
+    QVariantList colours;
+    for (const QColor &colour : gradient(hue))
+        colours.append(colour);
+    return colours;
+}
