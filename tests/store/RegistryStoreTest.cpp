@@ -249,6 +249,70 @@ TEST_F(RegistryStoreTest, BrokenRegistryIsLeftAloneUntilFixed)
     EXPECT_EQ(names(store.projects()), QStringList{"fixed"});
 }
 
+// A registry that cannot be read is the user's to fix or restore: a store
+// started on it shows why in the window's error, writes nothing, and every
+// save refuses with the same words.
+TEST_F(RegistryStoreTest, AStoreStartedOnAnUnreadableRegistryWritesNothing)
+{
+    const QByteArray fine = R"("id": "3B2F6C1E-8D4A-4C1B-9E7F-2A5D8C3B1F60", "summary": "", "source": "Codex",
+        "projectPath": "~/x", "launch": {"kind": "none", "target": ""},
+        "createdAt": "2025-03-14T09:26:53.589Z", "updatedAt": "2025-03-14T09:26:53.589Z")";
+    struct Row {
+        const char *what;
+        std::optional<QByteArray> content; // nothing: a folder where the file belongs
+    };
+    const Row rows[] = {
+        {"not JSON", QByteArray(R"({"version": 1, "projects": [)")},
+        {"a list where the document belongs", QByteArray("[]")},
+        {"projects that are no list", QByteArray(R"({"version": 1, "projects": {}})")},
+        {"a record without its name", R"({"version": 1, "projects": [{)" + fine + "}]}"},
+        {"a folder where the file belongs", std::nullopt},
+    };
+    const QString refused = "Imlet can't save changes because the project registry could not be read. "
+                            "Fix or restore projects.json first.";
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        const QString folder = QFileInfo(registryPath()).absolutePath();
+        QDir(folder).removeRecursively();
+        if (row.content)
+            writeFile(".local/share/Imlet/projects.json", *row.content);
+        else
+            ASSERT_TRUE(QDir().mkpath(registryPath()));
+        const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+
+        RegistryStore store(registryPath());
+        store.start();
+        EXPECT_TRUE(store.isRegistryUnreadable());
+        EXPECT_TRUE(store.errorMessage().startsWith(
+            "The project registry could not be read, so Imlet won't change it until it is fixed. "))
+            << store.errorMessage().toStdString();
+
+        const ProjectRecord record = makeRecord("new");
+        const std::function<bool()> saves[] = {
+            [&] { return store.save(record); },
+            [&] { return store.save([](QList<ProjectRecord> &records) { records.clear(); }); },
+            [&] { return store.save(record, record); },
+            [&] { return store.saveChange(record.id, record.name, [](ProjectRecord &r) { r.isFavorite = true; }); },
+            [&] { return store.markOpened(record); },
+            [&] { store.toggleFavorite(record); return false; },
+            [&] { store.remove(record); return false; },
+            [&] { return store.relink(record, home()); },
+        };
+        for (const auto &save : saves) {
+            store.dismissError();
+            EXPECT_FALSE(save());
+            EXPECT_EQ(store.errorMessage().toStdString(), refused.toStdString());
+        }
+
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+        if (row.content)
+            EXPECT_EQ(readFile(registryPath()), *row.content);
+        else
+            EXPECT_TRUE(QDir(registryPath()).isEmpty());
+        EXPECT_TRUE(store.safetyCopyURLs().isEmpty());
+    }
+}
+
 TEST_F(RegistryStoreTest, SaveWritesOnTopOfAnotherProgramsChange)
 {
     writeRegistry({makeRecord("mine")}, 7);
