@@ -594,10 +594,9 @@ TEST_F(PortConflictTest, FreePortStartsFromTheRunsPortThenTheRememberedOne)
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
         QDir().mkpath(path("free"));
-        const QString script =
-            writeFile("free/Start free.command",
-                      QStringLiteral("#!/bin/bash\nexec python3 -m http.server %1 --bind 127.0.0.1\n").arg(running).toUtf8(),
-                      0700);
+        const QByteArray body =
+            QStringLiteral("#!/bin/bash\nexec python3 -m http.server %1 --bind 127.0.0.1\n").arg(running).toUtf8();
+        const QString script = writeFile("free/Start free.command", body, 0700);
         ProjectRecord record(QUuid::createUuid(), "free", "", "Codex", path("free"),
                              LaunchAction{LaunchKind::command, script}, std::nullopt, std::nullopt, false,
                              timestampNow(), timestampNow());

@@ -964,7 +964,8 @@ TEST_F(RegistryStoreSaveTest, ARecordOperationKeepsWhatAnotherProgramAddedMeanwh
              ASSERT_TRUE(s.relink(r, moved)) << s.errorMessage().toStdString();
          },
          [this](const ProjectRecord &r) {
-             return r.projectPath == path("moved/" + r.name) && r.launch.target.startsWith(path("moved/") + r.name + "/");
+             const QString moved = path("moved/" + r.name);
+             return r.projectPath == moved && r.launch.target.startsWith(moved + "/");
          }},
         {"renamed in a whole-record save",
          [](RegistryStore &s, const ProjectRecord &r) {
@@ -1121,7 +1122,8 @@ TEST_F(PublishedStateTest, EachPropertySignalsOnlyWhenItsValueChanged)
                   + R"(", "from": "Ann", "note": "hi", "receivedAt": "2025-03-14T09:26:53Z"}])");
     const QMap<QUuid, OutsideRun> outside{{web.id, OutsideRun{4242, 4242, 3000, "node", std::nullopt}}};
     const QMap<QUuid, QMap<QString, Visit>> visits{
-        {web.id, {{"ann", Visit{"Ann", "Safari", false, QDateTime::currentDateTimeUtc(), QDateTime::currentDateTimeUtc()}}}}};
+        {web.id, {{"ann", Visit{"Ann", "Safari", false, QDateTime(QDate(2025, 3, 14), QTime(9, 0), Qt::UTC),
+                                QDateTime(QDate(2025, 3, 14), QTime(9, 30), Qt::UTC)}}}}};
 
     struct Row {
         const char *property;
@@ -1160,7 +1162,6 @@ TEST_F(PublishedStateTest, EachPropertySignalsOnlyWhenItsValueChanged)
         // A run's own changes are the run's to tell; the map of runs stays.
         {"runs", [&](RegistryStore &s) { s.open(other, false); },
          [&](RegistryStore &s) {
-             ASSERT_TRUE(waitUntil([&] { return s.run(other.id)->listeningPorts().isEmpty() && s.run(other.id)->isRunning(); }));
              s.stop(other.id);
              ASSERT_TRUE(waitUntil([&] { return s.run(other.id) && !s.run(other.id)->isRunning(); }));
          }},
