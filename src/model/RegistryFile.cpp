@@ -60,8 +60,8 @@ QString lockFailure(const FileLock &lock, const QString &registryPath, std::chro
 {
     if (!lock.timedOut())
         return lock.error();
-    const QString program =
-        lock.holder().isEmpty() ? QStringLiteral("Another program") : QStringLiteral("Another program (%1)").arg(lock.holder());
+    const QString program = lock.holder().isEmpty() ? QStringLiteral("Another program")
+                                                    : QStringLiteral("Another program (%1)").arg(lock.holder());
     return QStringLiteral("%1 has held the lock on %2 for more than %3 seconds.")
         .arg(program, registryPath)
         .arg(std::chrono::duration_cast<std::chrono::seconds>(wait).count());

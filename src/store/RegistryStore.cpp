@@ -201,7 +201,9 @@ void RegistryStore::setTerminalQuestion(const std::optional<TerminalQuestion> &q
 {
     // A question is what views show of it, its id; the answer it takes is
     // always the newest.
-    const auto shown = [](const std::optional<TerminalQuestion> &q) { return q ? std::optional<QUuid>(q->id) : std::nullopt; };
+    const auto shown = [](const std::optional<TerminalQuestion> &q) {
+        return q ? std::optional<QUuid>(q->id) : std::nullopt;
+    };
     const bool changed = shown(m_terminalQuestion) != shown(question);
     m_terminalQuestion = question;
     if (changed)

@@ -68,6 +68,48 @@ TEST_F(MainWindowTest, ListsTheImletsOfTheRegistry)
     EXPECT_TRUE(catcher.messages().isEmpty()) << catcher.messages().join('\n').toStdString();
 }
 
+// Started on a registry it cannot read, the window says so at once, in the
+// store's words, and writes nothing when the user tries to change the list.
+TEST_F(MainWindowTest, AnUnreadableRegistryIsTheWindowsError)
+{
+    const QByteArray broken = R"({"version": 1, "projects": [)";
+    writeFile(QStringLiteral(".local/share/Imlet/projects.json"), broken);
+    MessageCatcher catcher;
+    RegistryStore store(registryPath());
+    store.start();
+    QQmlEngine engine;
+    setUpQmlEngine(engine);
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Imlet/app/MainWindow.qml")));
+    std::unique_ptr<QObject> object(createWithStore(component, &store));
+    ASSERT_TRUE(object) << component.errorString().toStdString();
+    auto *window = qobject_cast<QQuickWindow *>(object.get());
+    ASSERT_TRUE(window);
+
+    auto *alert = window->findChild<QObject *>(QStringLiteral("errorAlert"));
+    ASSERT_TRUE(alert);
+    ASSERT_TRUE(waitUntil([&] { return alert->property("opened").toBool(); }));
+    const auto *text = alert->property("contentItem").value<QObject *>();
+    ASSERT_TRUE(text);
+    const QString shown = text->property("text").toString();
+    EXPECT_TRUE(shown.startsWith(
+        QStringLiteral("The project registry could not be read, so Imlet won't change it until it is fixed. ")))
+        << shown.toStdString();
+    EXPECT_EQ(shown, store.errorMessage());
+
+    // The user dismisses it and tries a change: the refusal is shown instead.
+    QMetaObject::invokeMethod(alert, "accept");
+    ASSERT_TRUE(waitUntil([&] { return !alert->property("visible").toBool(); }));
+    const ProjectRecord record(QUuid::createUuid(), "new", "", "Codex", "~/new", LaunchAction::none(), std::nullopt,
+                               std::nullopt, false, timestampNow(), timestampNow());
+    EXPECT_FALSE(store.save(record));
+    ASSERT_TRUE(waitUntil([&] { return alert->property("opened").toBool(); }));
+    EXPECT_EQ(text->property("text").toString(),
+              QStringLiteral("Imlet can't save changes because the project registry could not be read. Fix or "
+                             "restore projects.json first."));
+    EXPECT_EQ(readFile(registryPath()), broken);
+    EXPECT_TRUE(catcher.messages().isEmpty()) << catcher.messages().join('\n').toStdString();
+}
+
 // The application itself, started as a user starts it, stays up offscreen
 // without printing a warning and quits cleanly when asked to.
 TEST_F(MainWindowTest, ApplicationStaysUpWithoutWarnings)

@@ -569,6 +569,53 @@ TEST_F(PortConflictTest, FreePortSkipsEveryListener)
     EXPECT_GT(store->freePort(record, 0, true).value_or(0), 41000);
 }
 
+// "Another port" for a running imlet starts after the port its run listens
+// on; without a listening run, after the preferred port, then after the one
+// remembered from its last run. Each start lies far from the others, so the
+// answer shows which one the search began at.
+TEST_F(PortConflictTest, FreePortStartsFromTheRunsPortThenTheRememberedOne)
+{
+    int base = freeLoopbackPort();
+    while (base > 64000)
+        base = freeLoopbackPort();
+    const int running = base, preferred = base + 500, remembered = base + 1000;
+    struct Row {
+        const char *what;
+        bool runListens;
+        std::optional<qint64> preferred;
+        int searchedAfter;
+    };
+    const Row rows[] = {
+        {"the run's port comes first", true, preferred, running},
+        {"without a run, the preferred port", false, preferred, preferred},
+        {"without a run or a preferred port, the remembered one", false, std::nullopt, remembered},
+        {"a preferred port out of range counts as none", false, 4294967297LL, remembered},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        QDir().mkpath(path("free"));
+        const QByteArray body =
+            QStringLiteral("#!/bin/bash\nexec python3 -m http.server %1 --bind 127.0.0.1\n").arg(running).toUtf8();
+        const QString script = writeFile("free/Start free.command", body, 0700);
+        ProjectRecord record(QUuid::createUuid(), "free", "", "Codex", path("free"),
+                             LaunchAction{LaunchKind::command, script}, std::nullopt, std::nullopt, false,
+                             timestampNow(), timestampNow());
+        record.preferredPort = row.preferred;
+        RegistryStore &s = storeWith({record});
+        Defaults::shared().setValue("lastPorts", QVariantMap{{uuidText(record.id), remembered}});
+        if (row.runListens) {
+            s.open(record, false);
+            ASSERT_TRUE(waitUntil([&] { return isLiveOn(record.id, running); })) << s.errorMessage().toStdString();
+        }
+
+        const std::optional<int> found = s.freePort(record, 0, true);
+        ASSERT_TRUE(found);
+        EXPECT_GT(*found, row.searchedAfter);
+        EXPECT_LE(*found, row.searchedAfter + 199);
+        s.terminateAllRuns();
+    }
+}
+
 TEST_F(PortConflictTest, PortOverrideIsUsedOnceThenThePreferredPort)
 {
     ProjectRecord record = commandImlet("x", "");

@@ -319,6 +319,67 @@ TEST_F(RegistryStoreOpeningTest, RestartWaitsFiveSecondsForTheRunToEnd)
     }
 }
 
+// A start someone else asked for opens no page here: the quiet mark makes
+// the next start of that imlet, and only that one, a quiet one.
+TEST_F(RegistryStoreOpeningTest, AQuietMarkIsUsedByTheNextStartOnly)
+{
+    auto quietImlet = [&](const QString &name) {
+        QDir().mkpath(path(name));
+        const QString said = path(name + "/said");
+        const QString script = writeFile(name + "/Start " + name + ".command",
+                                         "#!/bin/bash\necho \"${BROWSER:-unset}|${IMLET_QUIET_UNTIL:-unset}|"
+                                         "${PATH%%:*}\" >> '" + said.toUtf8() + "'\nexec sleep 60\n",
+                                         0700);
+        return ProjectRecord(QUuid::createUuid(), name, "", "Codex", path(name),
+                             LaunchAction{LaunchKind::command, script}, std::nullopt, std::nullopt, false,
+                             timestampNow(), timestampNow());
+    };
+    const ProjectRecord shared = quietImlet("shared"), other = quietImlet("other");
+    auto store = storeWith({shared, other});
+    const QString shims = store->quietStartFolder();
+
+    // Each start in turn: which imlet is marked first, which one starts,
+    // and whether that start is quiet.
+    struct Step {
+        const char *what;
+        const ProjectRecord *marked;
+        const ProjectRecord &started;
+        bool quiet;
+    };
+    const Step steps[] = {
+        {"the start after the mark is quiet", &shared, shared, true},
+        {"the mark is used up", nullptr, shared, false},
+        {"another imlet's mark leaves this one alone", &other, shared, false},
+        {"that other imlet's start has it", nullptr, other, true},
+    };
+    QMap<QUuid, int> said;
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.marked)
+            store->markNextStartQuiet(step.marked->id);
+        const ProjectRecord &record = step.started;
+        store->open(record, false);
+        ASSERT_TRUE(store->run(record.id)) << store->errorMessage().toStdString();
+        const int line = said[record.id]++;
+        const QString file = path(record.name + "/said");
+        QStringList words;
+        ASSERT_TRUE(waitUntil([&] {
+            const QList<QByteArray> lines = readFile(file).split('\n');
+            if (lines.size() <= line + 1)
+                return false;
+            words = QString::fromUtf8(lines.at(line)).split('|');
+            return true;
+        }));
+        ASSERT_EQ(words.size(), 3);
+        EXPECT_EQ(words[0], step.quiet ? "none" : "unset");
+        EXPECT_EQ(words[1] != "unset", step.quiet) << words[1].toStdString();
+        EXPECT_EQ(words[2] == shims, step.quiet) << words[2].toStdString();
+        store->stop(record.id);
+        ASSERT_TRUE(waitUntil([&] { return !store->isRunning(record.id); }));
+    }
+    store->terminateAllRuns();
+}
+
 TEST_F(RegistryStoreOpeningTest, RevealingAMissingFolderSaysWhere)
 {
     ProjectRecord record = otherImlet("gone", LaunchKind::none, "");

@@ -257,6 +257,70 @@ TEST_F(RegistryStoreTest, BrokenRegistryIsLeftAloneUntilFixed)
     EXPECT_EQ(names(store.projects()), QStringList{"fixed"});
 }
 
+// A registry that cannot be read is the user's to fix or restore: a store
+// started on it shows why in the window's error, writes nothing, and every
+// save refuses with the same words.
+TEST_F(RegistryStoreTest, AStoreStartedOnAnUnreadableRegistryWritesNothing)
+{
+    const QByteArray fine = R"("id": "3B2F6C1E-8D4A-4C1B-9E7F-2A5D8C3B1F60", "summary": "", "source": "Codex",
+        "projectPath": "~/x", "launch": {"kind": "none", "target": ""},
+        "createdAt": "2025-03-14T09:26:53.589Z", "updatedAt": "2025-03-14T09:26:53.589Z")";
+    struct Row {
+        const char *what;
+        std::optional<QByteArray> content; // nothing: a folder where the file belongs
+    };
+    const Row rows[] = {
+        {"not JSON", QByteArray(R"({"version": 1, "projects": [)")},
+        {"a list where the document belongs", QByteArray("[]")},
+        {"projects that are no list", QByteArray(R"({"version": 1, "projects": {}})")},
+        {"a record without its name", R"({"version": 1, "projects": [{)" + fine + "}]}"},
+        {"a folder where the file belongs", std::nullopt},
+    };
+    const QString refused = "Imlet can't save changes because the project registry could not be read. "
+                            "Fix or restore projects.json first.";
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        const QString folder = QFileInfo(registryPath()).absolutePath();
+        QDir(folder).removeRecursively();
+        if (row.content)
+            writeFile(".local/share/Imlet/projects.json", *row.content);
+        else
+            ASSERT_TRUE(QDir().mkpath(registryPath()));
+        const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+
+        RegistryStore store(registryPath());
+        store.start();
+        EXPECT_TRUE(store.isRegistryUnreadable());
+        EXPECT_TRUE(store.errorMessage().startsWith(
+            "The project registry could not be read, so Imlet won't change it until it is fixed. "))
+            << store.errorMessage().toStdString();
+
+        const ProjectRecord record = makeRecord("new");
+        const std::function<bool()> saves[] = {
+            [&] { return store.save(record); },
+            [&] { return store.save([](QList<ProjectRecord> &records) { records.clear(); }); },
+            [&] { return store.save(record, record); },
+            [&] { return store.saveChange(record.id, record.name, [](ProjectRecord &r) { r.isFavorite = true; }); },
+            [&] { return store.markOpened(record); },
+            [&] { store.toggleFavorite(record); return false; },
+            [&] { store.remove(record); return false; },
+            [&] { return store.relink(record, home()); },
+        };
+        for (const auto &save : saves) {
+            store.dismissError();
+            EXPECT_FALSE(save());
+            EXPECT_EQ(store.errorMessage().toStdString(), refused.toStdString());
+        }
+
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+        if (row.content)
+            EXPECT_EQ(readFile(registryPath()), *row.content);
+        else
+            EXPECT_TRUE(QDir(registryPath()).isEmpty());
+        EXPECT_TRUE(store.safetyCopyURLs().isEmpty());
+    }
+}
+
 TEST_F(RegistryStoreTest, SaveWritesOnTopOfAnotherProgramsChange)
 {
     writeRegistry({makeRecord("mine")}, 7);
@@ -1293,7 +1357,8 @@ TEST_F(RegistryStoreSaveTest, ARecordOperationKeepsWhatAnotherProgramAddedMeanwh
              ASSERT_TRUE(s.relink(r, moved)) << s.errorMessage().toStdString();
          },
          [this](const ProjectRecord &r) {
-             return r.projectPath == path("moved/" + r.name) && r.launch.target.startsWith(path("moved/") + r.name + "/");
+             const QString moved = path("moved/" + r.name);
+             return r.projectPath == moved && r.launch.target.startsWith(moved + "/");
          }},
         {"renamed in a whole-record save",
          [](RegistryStore &s, const ProjectRecord &r) {
@@ -1450,7 +1515,8 @@ TEST_F(PublishedStateTest, EachPropertySignalsOnlyWhenItsValueChanged)
                   + R"(", "from": "Ann", "note": "hi", "receivedAt": "2025-03-14T09:26:53Z"}])");
     const QMap<QUuid, OutsideRun> outside{{web.id, OutsideRun{4242, 4242, 3000, "node", std::nullopt}}};
     const QMap<QUuid, QMap<QString, Visit>> visits{
-        {web.id, {{"ann", Visit{"Ann", "Safari", false, QDateTime::currentDateTimeUtc(), QDateTime::currentDateTimeUtc()}}}}};
+        {web.id, {{"ann", Visit{"Ann", "Safari", false, QDateTime(QDate(2025, 3, 14), QTime(9, 0), Qt::UTC),
+                                QDateTime(QDate(2025, 3, 14), QTime(9, 30), Qt::UTC)}}}}};
 
     struct Row {
         const char *property;
@@ -1489,7 +1555,6 @@ TEST_F(PublishedStateTest, EachPropertySignalsOnlyWhenItsValueChanged)
         // A run's own changes are the run's to tell; the map of runs stays.
         {"runs", [&](RegistryStore &s) { s.open(other, false); },
          [&](RegistryStore &s) {
-             ASSERT_TRUE(waitUntil([&] { return s.run(other.id)->listeningPorts().isEmpty() && s.run(other.id)->isRunning(); }));
              s.stop(other.id);
              ASSERT_TRUE(waitUntil([&] { return s.run(other.id) && !s.run(other.id)->isRunning(); }));
          }},

@@ -477,7 +477,9 @@ TEST_F(RunRecordsTest, LogFoldersAreNamedAfterTheImletAndItsId)
 // id, and only between whole characters as the user sees them.
 TEST_F(RunRecordsTest, ALongNameIsCutToFitTheLogFolder)
 {
-    const QString family = QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7");
+    // Man, zero-width joiner, woman, zero-width joiner, girl.
+    const QString family = QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D"
+                                             "\xF0\x9F\x91\xA7");
     const QString accented = QString::fromUtf8("e\xCC\x81"); // e and a combining acute accent
     struct Row {
         const char *what;
@@ -487,7 +489,8 @@ TEST_F(RunRecordsTest, ALongNameIsCutToFitTheLogFolder)
     const Row rows[] = {
         {"300 letters", QString(300, 'a'), QString(244, 'a')},
         {"a name that just fits", QString(244, 'b'), QString(244, 'b')},
-        {"three-byte characters, 244 bytes falling inside one", QString(300, QChar(0x20AC)), QString(81, QChar(0x20AC))},
+        {"three-byte characters, 244 bytes falling inside one", QString(300, QChar(0x20AC)),
+         QString(81, QChar(0x20AC))},
         {"a letter and its accent stay together", accented.repeated(150), accented.repeated(81)},
         {"an emoji family is one character", family.repeated(20), family.repeated(13)},
         {"a slash replaced before the cut", "/" + QString(299, 'c'), "-" + QString(243, 'c')},
@@ -499,7 +502,8 @@ TEST_F(RunRecordsTest, ALongNameIsCutToFitTheLogFolder)
         const QString log = s->makeLogFile(record, &error);
         EXPECT_TRUE(error.isEmpty()) << row.what << ": " << error.toStdString();
         const QString folder = QFileInfo(QFileInfo(log).absolutePath()).fileName();
-        EXPECT_EQ(folder.toStdString(), (row.kept + " (" + uuidText(record.id).left(8) + ")").toStdString()) << row.what;
+        const QString expected = row.kept + " (" + uuidText(record.id).left(8) + ")";
+        EXPECT_EQ(folder.toStdString(), expected.toStdString()) << row.what;
         EXPECT_LE(QFile::encodeName(folder).size(), 255) << row.what;
         EXPECT_TRUE(QFileInfo(log).isFile()) << row.what;
     }
