@@ -154,6 +154,8 @@ void RegistryStore::setSelectedIDText(const QString &text)
 
 void RegistryStore::setErrorMessage(const QString &message)
 {
+    if (!message.isEmpty())
+        ++m_errorReports;
     if (m_errorMessage == message)
         return;
     m_errorMessage = message;
@@ -220,6 +222,8 @@ void RegistryStore::setDockGuide(const std::optional<DockGuide> &guide)
 
 void RegistryStore::setPortConflict(const std::optional<PortConflict> &conflict)
 {
+    if (conflict)
+        ++m_portConflictReports;
     if (m_portConflict == conflict)
         return;
     m_portConflict = conflict;

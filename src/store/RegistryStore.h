@@ -111,6 +111,11 @@ public:
     void setSelectedIDText(const QString &text);
 
     QString errorMessage() const { return m_errorMessage; }
+    // How many errors and port conflicts were reported so far, the same text
+    // again included, so a caller can tell whether an operation it made
+    // reported one even when the window already shows it.
+    quint64 errorReports() const { return m_errorReports; }
+    quint64 portConflictReports() const { return m_portConflictReports; }
     void setErrorMessage(const QString &message);
     Q_INVOKABLE void dismissError();
 
@@ -383,6 +388,8 @@ private:
     QList<ProjectRecord> m_projects;
     std::optional<QUuid> m_selectedID;
     QString m_errorMessage;
+    quint64 m_errorReports = 0;
+    quint64 m_portConflictReports = 0;
     std::optional<TerminalQuestion> m_terminalQuestion;
     QString m_notice;
     // Counts the notices set, so that only the expiry of the one showing

@@ -116,15 +116,10 @@ CLIOutcome StatusPublisher::handleCLICommand(const QString &word, const QUuid &i
     // The helper hears what the window is shown: the error text the command
     // leaves last (a save that works clears it) and the port-conflict sheet
     // it raises.
-    QString shown;
-    bool conflict = false;
-    const QMetaObject::Connection errors = QObject::connect(&m_store, &RegistryStore::errorMessageChanged, &m_store,
-                                                            [this, &shown] { shown = m_store.errorMessage(); });
-    const QMetaObject::Connection conflicts =
-        QObject::connect(&m_store, &RegistryStore::portConflictChanged, &m_store, [this, &conflict, id] {
-            const auto &raised = m_store.portConflict();
-            conflict = raised && raised->project.id == id;
-        });
+    // The same text or sheet again changes nothing the window shows, so
+    // the store's counts say whether this command reported one.
+    const quint64 errorsBefore = m_store.errorReports();
+    const quint64 conflictsBefore = m_store.portConflictReports();
     if (word == QLatin1String("start")) {
         m_store.handleImletURL(RegistryStore::startURL(*found));
     } else if (word == QLatin1String("stop")) {
@@ -137,8 +132,9 @@ CLIOutcome StatusPublisher::handleCLICommand(const QString &word, const QUuid &i
     } else {
         m_store.restart(*found);
     }
-    QObject::disconnect(errors);
-    QObject::disconnect(conflicts);
+    const QString shown = m_store.errorReports() != errorsBefore ? m_store.errorMessage() : QString();
+    const bool conflict = m_store.portConflictReports() != conflictsBefore && m_store.portConflict()
+                          && m_store.portConflict()->project.id == id;
 
     // A run that goes on is the start carried out, whatever was said on the
     // way (a failed save of the opening time does not hold a start back); a
