@@ -27,11 +27,6 @@ int SafetyCopiesModel::rowCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : int(m_copies.size());
 }
 
-QString SafetyCopiesModel::dateText(const QDateTime &date)
-{
-    return SafetyCopies::dateText(date);
-}
-
 QString SafetyCopiesModel::countText(const std::optional<int> &count)
 {
     if (!count)
@@ -46,7 +41,7 @@ QVariant SafetyCopiesModel::data(const QModelIndex &index, int role) const
     const SafetyCopy &copy = m_copies.at(index.row());
     switch (role) {
     case DateTextRole:
-        return dateText(copy.date);
+        return SafetyCopies::dateText(copy.date);
     case DetailTextRole:
         return relativeTimeText(copy.date, now()) + QStringLiteral(" · ") + countText(copy.count);
     case CanRestoreRole:
@@ -74,7 +69,7 @@ QString SafetyCopiesModel::pendingMessage() const
         return {};
     return QStringLiteral("Your current list of imlets is replaced with the one from %1. "
                           "The current list is kept as a new safety copy.")
-        .arg(dateText(m_pending->date));
+        .arg(SafetyCopies::dateText(m_pending->date));
 }
 
 void SafetyCopiesModel::refresh()

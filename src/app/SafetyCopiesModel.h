@@ -47,7 +47,6 @@ public:
     Q_INVOKABLE void cancel();
     Q_INVOKABLE void showFolder();
 
-    static QString dateText(const QDateTime &date);
     static QString countText(const std::optional<int> &count);
 
     // The clock the relative times are measured against; tests set their own.

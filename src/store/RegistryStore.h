@@ -271,10 +271,8 @@ public:
     void writeStatusFile();
     void removeStatusFile();
 
-    // The command bridge: commands from the command-line helper on the
-    // session bus.
-    void receiveCLICommand(const QString &text);
-    // Carries out one command and says what became of it: refused for an
+    // A command from the command-line helper, as the bridge (app/CLIBridge)
+    // hands it over: carried out, and what became of it said; refused for an
     // unknown id or word, a port conflict, or an error the command left for
     // the window, with that text.
     CLIOutcome handleCLICommand(const QString &word, const QUuid &id);

@@ -92,11 +92,6 @@ void RegistryStore::removeStatusFile()
     m_status.removeStatusFile();
 }
 
-void RegistryStore::receiveCLICommand(const QString &text)
-{
-    m_status.receiveCLICommand(text);
-}
-
 CLIOutcome RegistryStore::handleCLICommand(const QString &word, const QUuid &id)
 {
     return m_status.handleCLICommand(word, id);

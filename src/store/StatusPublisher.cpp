@@ -5,7 +5,6 @@
 #include "Timestamp.h"
 #include "RunState.h"
 #include "AtomicFile.h"
-#include "CLICommand.h"
 #include "ImletStatusFile.h"
 #include "ManagedRun.h"
 #include "StatusWord.h"
@@ -96,12 +95,6 @@ void StatusPublisher::writeStatusFile() const
 void StatusPublisher::removeStatusFile() const
 {
     QFile::remove(statusFilePath());
-}
-
-void StatusPublisher::receiveCLICommand(const QString &text)
-{
-    if (const std::optional<CLICommand> command = CLICommand::parse(text))
-        handleCLICommand(command->word, command->id);
 }
 
 CLIOutcome StatusPublisher::handleCLICommand(const QString &word, const QUuid &id)

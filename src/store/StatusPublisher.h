@@ -19,8 +19,6 @@ public:
     void writeStatusFile() const;
     void removeStatusFile() const;
 
-    // A command as the bridge received it; one that does not read is dropped.
-    void receiveCLICommand(const QString &text);
     // Carries the command out and says what became of it.
     CLIOutcome handleCLICommand(const QString &word, const QUuid &id);
 

@@ -5,6 +5,7 @@
 #include "Timestamp.h"
 #include "UuidText.h"
 #include "support/OrphanReaper.h"
+#include "support/FreePort.h"
 #include "support/Sandbox.h"
 #include "support/WaitFor.h"
 
@@ -227,13 +228,6 @@ TEST_F(ApplicationTest, ALinkStartsTheApplicationWhenNoneRuns)
 }
 
 namespace {
-
-int freeLoopbackPort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
-}
 
 // The command-line helper against the real application, as a person types it.
 TEST_F(ApplicationTest, TheHelperStartsAndStopsAnImletOfTheRunningApp)

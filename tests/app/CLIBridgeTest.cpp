@@ -10,6 +10,7 @@
 #include "ProcessSignals.h"
 #include "StopTarget.h"
 #include "support/RecordingOpener.h"
+#include "support/FreePort.h"
 #include "support/Sandbox.h"
 #include "support/StartedStore.h"
 #include "support/WaitFor.h"
@@ -48,13 +49,6 @@ void PrintTo(const CLIOutcome &outcome, std::ostream *os)
 }
 
 namespace {
-
-int freeLoopbackPort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
-}
 
 bool groupGone(pid_t group)
 {

@@ -3,6 +3,7 @@
 #include "SafetyCopiesModel.h"
 
 #include "support/RecordingOpener.h"
+#include "support/SafetyCopyFiles.h"
 #include "support/Sandbox.h"
 #include "support/StartedStore.h"
 
@@ -17,25 +18,7 @@
 #include <memory>
 #include <sys/stat.h>
 
-static void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
 namespace {
-
-const QString kStamp = QStringLiteral("2025-03-14T09:26:53.589Z");
-
-QByteArray registryOf(const QStringList &names)
-{
-    ProjectRegistry registry;
-    for (const QString &name : names) {
-        registry.projects.append(ProjectRecord(QUuid::createUuid(), name, QString(), QStringLiteral("Other"),
-                                               QStringLiteral("~/") + name, LaunchAction::none(), std::nullopt,
-                                               std::nullopt, false, kStamp, kStamp));
-    }
-    return RegistryCodec::encode(registry);
-}
 
 // Three copies of known age against a fixed clock: one imlet two hours ago,
 // none yesterday, and one that does not read, last week. Dates are local

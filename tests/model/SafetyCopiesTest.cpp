@@ -1,6 +1,7 @@
 #include "RegistryCodec.h"
 #include "SafetyCopies.h"
 
+#include "support/SafetyCopyFiles.h"
 #include "support/Sandbox.h"
 
 #include <QDir>
@@ -13,41 +14,14 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-static void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
-const QString kStamp = QStringLiteral("2025-03-14T09:26:53.589Z");
 const QDateTime kStart(QDate(2025, 3, 14), QTime(9, 0), Qt::UTC);
-
-QByteArray registryOf(const QStringList &names)
-{
-    ProjectRegistry registry;
-    for (const QString &name : names) {
-        registry.projects.append(ProjectRecord(QUuid::createUuid(), name, QString(), QStringLiteral("Other"),
-                                               QStringLiteral("~/") + name, LaunchAction::none(), std::nullopt,
-                                               std::nullopt, false, kStamp, kStamp));
-    }
-    return RegistryCodec::encode(registry);
-}
 
 QString copyNameFor(const QDateTime &when)
 {
     return QStringLiteral("projects-") + QLocale::c().toString(when.toLocalTime(), QStringLiteral("yyyyMMdd-HHmmss-zzz"))
         + QStringLiteral(".json");
-}
-
-void setModified(const QString &path, const QDateTime &when)
-{
-    const qint64 ms = when.toMSecsSinceEpoch();
-    struct timespec times[2];
-    times[0].tv_sec = ms / 1000;
-    times[0].tv_nsec = (ms % 1000) * 1000000;
-    times[1] = times[0];
-    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
 }
 
 class SafetyCopiesTest : public Sandbox

@@ -8,6 +8,7 @@
 #include "PortScanner.h"
 #include "support/OrphanReaper.h"
 #include "support/RecordingOpener.h"
+#include "support/FreePort.h"
 #include "support/Sandbox.h"
 #include "support/StartedStore.h"
 #include "support/WaitFor.h"
@@ -31,13 +32,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-int freeLoopbackPort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
-}
 
 class OutsideRunsTest : public Sandbox
 {

@@ -10,6 +10,7 @@
 #include "PortScanner.h"
 #include "support/OrphanReaper.h"
 #include "support/RecordingOpener.h"
+#include "support/FreePort.h"
 #include "support/Sandbox.h"
 #include "support/StartedStore.h"
 #include "support/WaitFor.h"
@@ -34,13 +35,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-int freeLoopbackPort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
-}
 
 bool ended(pid_t pid)
 {

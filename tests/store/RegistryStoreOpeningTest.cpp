@@ -6,6 +6,7 @@
 #include "ManagedRun.h"
 #include "support/ManualClock.h"
 #include "support/RecordingOpener.h"
+#include "support/FreePort.h"
 #include "support/Sandbox.h"
 #include "support/StartedStore.h"
 #include "support/WaitFor.h"
@@ -26,13 +27,6 @@
 namespace {
 
 // A free port on loopback, picked by the kernel.
-int freeLoopbackPort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
-}
-
 class RegistryStoreOpeningTest : public Sandbox
 {
 protected:

@@ -1,8 +1,8 @@
 #include "RegistryCodec.h"
 #include "RegistryStore.h"
 #include "SafetyCopies.h"
-#include "SafetyCopiesModel.h"
 
+#include "support/SafetyCopyFiles.h"
 #include "support/Sandbox.h"
 #include "support/WaitFor.h"
 
@@ -16,36 +16,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-static void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
 const QString kStamp = QStringLiteral("2025-03-14T09:26:53.589Z");
 const QDateTime kStart(QDate(2025, 3, 14), QTime(9, 0), Qt::UTC);
-
-QByteArray registryOf(const QStringList &names)
-{
-    ProjectRegistry registry;
-    for (const QString &name : names) {
-        registry.projects.append(ProjectRecord(QUuid::createUuid(), name, QString(), QStringLiteral("Other"),
-                                               QStringLiteral("~/") + name, LaunchAction::none(), std::nullopt,
-                                               std::nullopt, false, kStamp, kStamp));
-    }
-    return RegistryCodec::encode(registry);
-}
-
-void setModified(const QString &path, const QDateTime &when)
-{
-    const qint64 ms = when.toMSecsSinceEpoch();
-    struct timespec times[2];
-    times[0].tv_sec = ms / 1000;
-    times[0].tv_nsec = (ms % 1000) * 1000000;
-    times[1] = times[0];
-    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
-}
 
 // Another program holding the registry's lock with Python's fcntl.flock, as
 // the AI-tool skill does: for a while, or until its input closes.
@@ -161,7 +135,7 @@ TEST_F(SafetyCopiesStoreTest, RestoringTheOldestOfTenReplacesTheListAndPushesItO
     store.restore(*oldest);
 
     EXPECT_EQ(store.errorMessage(), QString());
-    EXPECT_EQ(store.notice(), QStringLiteral("Restored the list from ") + SafetyCopiesModel::dateText(oldest->date));
+    EXPECT_EQ(store.notice(), QStringLiteral("Restored the list from ") + SafetyCopies::dateText(oldest->date));
     EXPECT_EQ(readFile(registryPath()), oldestBytes);
     EXPECT_EQ(store.projectNames(), QStringList{QStringLiteral("list 0")});
     const QStringList after = store.safetyCopyURLs();

@@ -6,6 +6,7 @@
 #include "CLIBridge.h"
 #include "ManagedRun.h"
 #include "support/RecordingOpener.h"
+#include "support/FreePort.h"
 #include "support/Sandbox.h"
 #include "support/StartedStore.h"
 #include "support/WaitFor.h"
@@ -28,13 +29,6 @@
 namespace {
 
 const QRegularExpression kWholeSecondDate(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ$"));
-
-int freeLoopbackPort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
-}
 
 QSet<QString> keysOf(const QJsonObject &object)
 {
