@@ -19,5 +19,8 @@ mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_STATE_HOME" "$XDG_CAC
 mkdir -m 0700 "$XDG_RUNTIME_DIR"
 unset IMLET_REGISTRY TILLERBOOK_REGISTRY DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS || true
 export QT_QPA_PLATFORM=offscreen
+# Nothing a test starts may reach the machine's system bus (logind, say);
+# a test that needs one puts a fake of its own there.
+export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$SANDBOX/no-system-bus"
 
 exec dbus-run-session -- ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)" --timeout 600
