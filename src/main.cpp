@@ -21,7 +21,9 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Imlet"));
     QApplication::setOrganizationName(QStringLiteral("Imlet"));
     QApplication::setDesktopFileName(QStringLiteral("imlet"));
-    QApplication::setQuitOnLastWindowClosed(true);
+    // Closing or hiding the last window leaves Imlet running; only a quit
+    // ends it.
+    QApplication::setQuitOnLastWindowClosed(false);
     if (qEnvironmentVariableIsEmpty("QT_QUICK_CONTROLS_STYLE"))
         QQuickStyle::setStyle(QStringLiteral("Fusion"));
 

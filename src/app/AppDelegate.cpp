@@ -1,19 +1,25 @@
 #include "AppDelegate.h"
 
+#include "AppKeyFilter.h"
+#include "AppWindows.h"
 #include "CLIBridge.h"
 #include "CommandBus.h"
-#include "ImletRemovals.h"
+#include "Defaults.h"
 #include "ImletLink.h"
+#include "ImletRemovals.h"
 #include "LinkRouter.h"
 #include "QmlEngineSetup.h"
-#include "SingleInstance.h"
+#include "QuitAlert.h"
+#include "QuitController.h"
 #include "RegistryStore.h"
-#include "UuidText.h"
-#include "TerminationSignals.h"
 #include "RunNotifier.h"
+#include "SharingCenter.h"
+#include "SingleInstance.h"
+#include "TerminationSignals.h"
+#include "Updates.h"
 
-#include <QCoreApplication>
-#include <QQmlApplicationEngine>
+#include <QGuiApplication>
+#include <QQmlEngine>
 #include <QQuickWindow>
 #include <QUrl>
 
@@ -66,22 +72,62 @@ bool AppDelegate::didFinishLaunching(const QStringList &arguments)
     connect(store, &RegistryStore::activationRequested, this, &AppDelegate::reopen);
     connect(store, &RegistryStore::showProjectRequested, &CommandBus::shared(), &CommandBus::postShowProject);
 
-    m_engine = std::make_unique<QQmlApplicationEngine>();
+    m_quitAlert = std::make_unique<MessageBoxQuitAlert>();
+    m_quit = std::make_unique<QuitController>(*store, *m_quitAlert, QuitController::Hooks{});
+    // The end of the session stops every run and quits without a question;
+    // a second signal while that is under way quits at once.
+    connect(m_termination.get(), &TerminationSignals::received, this, [this] {
+        if (m_quit->isQuitting())
+            QCoreApplication::quit();
+        else
+            m_quit->endSession();
+    });
+
+    m_engine = std::make_unique<QQmlEngine>();
     setUpQmlEngine(*m_engine);
-    m_engine->setInitialProperties({{QStringLiteral("store"), QVariant::fromValue(store)}});
-    m_engine->load(QUrl(QStringLiteral("qrc:/Imlet/app/MainWindow.qml")));
-    if (m_engine->rootObjects().isEmpty())
+    AppWindows &windows = AppWindows::shared();
+    windows.setUp(m_engine.get(), store);
+    if (!windows.window(QStringLiteral("main")))
         return false;
-    m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().first());
+    const bool autostart = LinkRouter::isAutostart(arguments);
+    if (!autostart)
+        windows.show(QStringLiteral("main"));
 
     connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::willTerminate);
 
-    // The launch sequence, as far as its services exist.
+    // The launch sequence.
     startCLIBridge(*store);
+    connect(&CommandBus::shared(), &CommandBus::resetWindowSize, &windows, &AppWindows::resetWindowSize);
     store->startOutsideWatch();
+
+    // Every normal launch starts in the foreground, whatever the last one
+    // ended in; a login-item launch starts in the background with no window.
+    Defaults::shared().setValue(QString(QuitController::inBackgroundKey), autostart);
+    if (autostart)
+        m_quietLaunchUntil = std::chrono::steady_clock::now() + quietLaunchPeriod;
+
+    Updates::shared().start();
     store->setPreviewsEnabled(true);
     RunNotifier::shared().attach(store);
     connect(&RunNotifier::shared(), &RunNotifier::activationRequested, this, &AppDelegate::reopen);
+
+    auto *sharing = new SharingCenter(this);
+    store->setSharing(sharing);
+    sharing->start({});
+    sharing->startChecks();
+    connect(m_router.get(), &LinkRouter::connectLinkReceived, sharing,
+            [sharing](const QString &link) { sharing->handleConnectLink(link); });
+    m_router->setSharingAvailable();
+
+    m_keys = std::make_unique<AppKeyFilter>();
+    connect(m_keys.get(), &AppKeyFilter::hideRequested, &windows, &AppWindows::hideAll);
+    m_keys->install();
+
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, &AppDelegate::windowChanged);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [store](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive && store->sharing())
+            store->sharing()->checkIfStale();
+    });
 
     m_router->openArguments(arguments);
     return true;
@@ -89,11 +135,20 @@ bool AppDelegate::didFinishLaunching(const QStringList &arguments)
 
 void AppDelegate::reopen()
 {
-    if (!m_window)
+    m_quietLaunchUntil.reset();
+    m_quit->returnToForeground();
+    AppWindows::shared().show(QStringLiteral("main"));
+}
+
+void AppDelegate::windowChanged(QWindow *window)
+{
+    // Only one of the views' own windows coming forward counts; a message
+    // box (the quit question asked from the tray) leaves Imlet where it is.
+    if (!qobject_cast<QQuickWindow *>(window) || !window->isVisible() || window->type() != Qt::Window)
         return;
-    m_window->show();
-    m_window->raise();
-    m_window->requestActivate();
+    if (m_quietLaunchUntil && std::chrono::steady_clock::now() < *m_quietLaunchUntil)
+        return;
+    m_quit->returnToForeground();
 }
 
 void AppDelegate::willTerminate()

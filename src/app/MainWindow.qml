@@ -6,15 +6,22 @@ import Imlet
 
 ApplicationWindow {
     id: window
-    objectName: "mainWindow"
+    objectName: "main"
     title: "Imlet"
     width: 1180
     height: 760
     minimumWidth: 760
     minimumHeight: 560
-    visible: true
+    color: Theme.windowBackground
 
     required property RegistryStore store
+
+    // Closing the main window hides the application; the window stays, as
+    // it was, for when Imlet is shown again.
+    onClosing: close => {
+        close.accepted = false
+        App.hideAll()
+    }
 
     ColumnLayout {
         anchors.fill: parent
@@ -30,9 +37,9 @@ ApplicationWindow {
                 Layout.fillWidth: true
             }
             Button {
-                objectName: "showSafetyCopies"
-                text: "Safety Copies…"
-                onClicked: safetyCopies.open()
+                objectName: "showSettings"
+                text: "Settings…"
+                onClicked: App.showSettings("")
             }
         }
 
@@ -140,18 +147,6 @@ ApplicationWindow {
             text: window.store.errorMessage
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
-        }
-    }
-
-    Dialog {
-        id: safetyCopies
-        anchors.centerIn: parent
-        modal: true
-        padding: 0
-        contentItem: SafetyCopiesView {
-            store: window.store
-            showsDone: true
-            onDone: safetyCopies.close()
         }
     }
 

@@ -21,6 +21,9 @@ const QHash<QString, QString> &table()
         {QStringLiteral("checkmark.circle.fill"), QStringLiteral("check_circle")},
         {QStringLiteral("chevron.left.forwardslash.chevron.right"), QStringLiteral("code")},
         {QStringLiteral("bubble.left.and.text.bubble.right"), QStringLiteral("forum")},
+        {QStringLiteral("gearshape"), QStringLiteral("settings")},
+        {QStringLiteral("person.crop.circle"), QStringLiteral("account_circle")},
+        {QStringLiteral("command"), QStringLiteral("keyboard")},
     };
     return glyphs;
 }

@@ -4,10 +4,9 @@
 
 class QSocketNotifier;
 
-// Turns SIGTERM, SIGINT and SIGHUP (a logout sends SIGTERM) into an ordinary
-// quit of the event loop, so the application's will-terminate work — ending
-// every run it started — happens for them too. The handler only writes to a
-// pipe; the quit happens on the main thread.
+// Turns SIGTERM, SIGINT and SIGHUP (a logout sends SIGTERM) into a signal on
+// the main thread, where the application ends its runs and quits. The
+// handler only writes to a pipe.
 class TerminationSignals : public QObject
 {
     Q_OBJECT

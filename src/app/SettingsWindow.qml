@@ -1,0 +1,144 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Imlet
+
+// Every preference of Imlet, one page at a time; the page shown is itself a
+// setting, so it survives closing the window and restarting.
+ApplicationWindow {
+    id: window
+    objectName: "settings"
+    title: "Settings"
+    width: 540
+    height: 580
+    minimumWidth: 540
+    maximumWidth: 540
+    minimumHeight: 580
+    maximumHeight: 580
+    color: Theme.windowBackground
+
+    required property RegistryStore store
+
+    SettingsModel {
+        id: settings
+        objectName: "settingsModel"
+    }
+
+    header: TabBar {
+        id: tabs
+        objectName: "settingsTabs"
+        currentIndex: Math.max(0, settings.tabs.findIndex(page => page.tag === settings.tab))
+        Repeater {
+            model: settings.tabs
+            delegate: TabButton {
+                required property var modelData
+                objectName: "tab-" + modelData.tag
+                text: modelData.title
+                icon.width: 0
+                contentItem: ButtonLabel {
+                    symbol: parent.modelData.symbol
+                    title: parent.modelData.title
+                }
+                onClicked: settings.tab = modelData.tag
+            }
+        }
+    }
+
+    StackLayout {
+        anchors.fill: parent
+        currentIndex: tabs.currentIndex
+
+        // General
+        ScrollView {
+            objectName: "generalPage"
+            contentWidth: availableWidth
+            ColumnLayout {
+                width: parent.width
+                spacing: Theme.spaceMd
+
+                GroupBox {
+                    Layout.fillWidth: true
+                    Layout.margins: Theme.spaceLg
+                    Layout.bottomMargin: 0
+                    ColumnLayout {
+                        anchors.fill: parent
+                        Switch {
+                            objectName: "showMenuBarIcon"
+                            text: "Show Imlet in the system tray"
+                            checked: settings.showMenuBarIcon
+                            onToggled: settings.showMenuBarIcon = checked
+                        }
+                    }
+                }
+                Label {
+                    text: "The system tray shows what's running and starts favorites from any app."
+                    font.pixelSize: 11
+                    color: Theme.secondaryText
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                    Layout.leftMargin: Theme.spaceLg + Theme.spaceSm
+                    Layout.rightMargin: Theme.spaceLg
+                }
+
+                GroupBox {
+                    title: "Running"
+                    Layout.fillWidth: true
+                    Layout.leftMargin: Theme.spaceLg
+                    Layout.rightMargin: Theme.spaceLg
+                    ColumnLayout {
+                        anchors.fill: parent
+                        spacing: Theme.spaceSm
+                        Switch {
+                            objectName: "keepAwakeWhileRunning"
+                            text: "Keep the computer awake while imlets run"
+                            checked: settings.keepAwakeWhileRunning
+                            onToggled: settings.keepAwakeWhileRunning = checked
+                        }
+                        RowLayout {
+                            spacing: Theme.spaceSm
+                            Label {
+                                text: "When you quit with imlets running"
+                            }
+                            ComboBox {
+                                objectName: "quitBehavior"
+                                model: settings.quitBehaviors
+                                textRole: "title"
+                                valueRole: "value"
+                                currentIndex: Math.max(0, settings.quitBehaviors.findIndex(
+                                                           choice => choice.value === settings.quitBehavior))
+                                onActivated: settings.quitBehavior = currentValue
+                                Layout.fillWidth: true
+                            }
+                        }
+                    }
+                }
+                Label {
+                    text: "The screen can still turn off. On battery, closing the lid still puts the computer to sleep. In the background, Imlet has no window and stays in the system tray; hold Ctrl+Q to quit."
+                    font.pixelSize: 11
+                    color: Theme.secondaryText
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                    Layout.leftMargin: Theme.spaceLg + Theme.spaceSm
+                    Layout.rightMargin: Theme.spaceLg
+                }
+            }
+        }
+
+        // Profile
+        Item {
+            objectName: "profilePage"
+        }
+
+        // Shortcuts
+        Item {
+            objectName: "shortcutsPage"
+        }
+
+        SafetyCopiesView {
+            objectName: "safetyPage"
+            store: window.store
+            showsDone: false
+        }
+    }
+}
