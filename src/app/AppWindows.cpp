@@ -39,6 +39,9 @@ AppWindows *AppWindows::create(QQmlEngine *, QJSEngine *)
 
 void AppWindows::setUp(QQmlEngine *engine, RegistryStore *store)
 {
+    // Windows of another engine go with it.
+    for (const QPointer<QQuickWindow> &window : std::exchange(m_windows, {}))
+        delete window.data();
     m_engine = engine;
     m_store = store;
 }
@@ -56,6 +59,10 @@ QQuickWindow *AppWindows::window(const QString &name)
     if (!m_engine || !m_store || source.isEmpty())
         return nullptr;
     QQmlComponent component(m_engine, QUrl(source));
+    if (component.isError()) {
+        qWarning("Imlet: the %s window could not be made: %s", qPrintable(name), qPrintable(component.errorString()));
+        return nullptr;
+    }
     QObject *object = component.createWithInitialProperties({{QStringLiteral("store"), QVariant::fromValue(m_store.data())}});
     auto *made = qobject_cast<QQuickWindow *>(object);
     if (!made) {
@@ -74,8 +81,10 @@ void AppWindows::show(const QString &name)
     QQuickWindow *shown = window(name);
     if (!shown)
         return;
-    shown->show();
-    shown->raise();
+    if (shown->isVisible())
+        shown->raise();
+    else
+        shown->show();
     shown->requestActivate();
 }
 

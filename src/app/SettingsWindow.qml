@@ -32,13 +32,21 @@ ApplicationWindow {
         Repeater {
             model: settings.tabs
             delegate: TabButton {
+                id: tabButton
                 required property var modelData
                 objectName: "tab-" + modelData.tag
                 text: modelData.title
-                icon.width: 0
-                contentItem: ButtonLabel {
-                    symbol: parent.modelData.symbol
-                    title: parent.modelData.title
+                contentItem: Item {
+                    implicitWidth: label.implicitWidth
+                    implicitHeight: label.implicitHeight
+                    ButtonLabel {
+                        id: label
+                        anchors.centerIn: parent
+                        symbol: tabButton.modelData.symbol
+                        text: tabButton.text
+                        font: tabButton.font
+                        color: tabButton.checked ? Theme.accent : Theme.text
+                    }
                 }
                 onClicked: settings.tab = modelData.tag
             }
