@@ -29,7 +29,8 @@ TerminationSignals::TerminationSignals(QObject *parent)
         unsigned char byte = 0;
         while (::read(s_pipe[0], &byte, 1) == 1) {
             emit received(byte);
-            QCoreApplication::quit();
+            if (m_quitsOnSignal)
+                QCoreApplication::quit();
         }
     });
 
