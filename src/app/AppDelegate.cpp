@@ -13,12 +13,14 @@
 #include "QuitController.h"
 #include "RegistryStore.h"
 #include "RunNotifier.h"
+#include "SessionEndWatch.h"
 #include "SharingCenter.h"
 #include "SingleInstance.h"
 #include "TerminationSignals.h"
 #include "Updates.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QUrl>
@@ -53,6 +55,8 @@ std::optional<int> AppDelegate::claimInstance(const QStringList &arguments)
 bool AppDelegate::didFinishLaunching(const QStringList &arguments)
 {
     m_termination = std::make_unique<TerminationSignals>();
+    // The runs are stopped first; the quit follows.
+    m_termination->setQuitsOnSignal(false);
     m_store = std::make_unique<RegistryStore>(RegistryStore::defaultRegistryPath());
     RegistryStore *store = m_store.get();
     followImletRemovals(*store);
@@ -82,6 +86,17 @@ bool AppDelegate::didFinishLaunching(const QStringList &arguments)
         else
             m_quit->endSession();
     });
+    // Watched before any run starts, so no end of the session goes unseen;
+    // the session manager and logind are let go once the runs are gone.
+    m_sessionEnd = std::make_unique<SessionEndWatch>();
+    connect(m_sessionEnd.get(), &SessionEndWatch::sessionEnding, this, [this] {
+        QPointer<SessionEndWatch> watch = m_sessionEnd.get();
+        m_quit->endSession([watch] {
+            if (watch)
+                watch->letGo();
+        });
+    });
+    m_sessionEnd->start();
 
     m_engine = std::make_unique<QQmlEngine>();
     setUpQmlEngine(*m_engine);

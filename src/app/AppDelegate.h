@@ -14,6 +14,7 @@ class QWindow;
 class QuitAlert;
 class QuitController;
 class RegistryStore;
+class SessionEndWatch;
 class SingleInstance;
 class TerminationSignals;
 
@@ -62,5 +63,6 @@ private:
     std::unique_ptr<QuitAlert> m_quitAlert;
     std::unique_ptr<QuitController> m_quit;
     std::unique_ptr<AppKeyFilter> m_keys;
+    std::unique_ptr<SessionEndWatch> m_sessionEnd;
     std::optional<std::chrono::steady_clock::time_point> m_quietLaunchUntil;
 };

@@ -1,5 +1,6 @@
 #include "TerminationSignals.h"
 
+#include <QCoreApplication>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -26,8 +27,11 @@ TerminationSignals::TerminationSignals(QObject *parent)
     m_notifier = new QSocketNotifier(s_pipe[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, [this] {
         unsigned char byte = 0;
-        while (::read(s_pipe[0], &byte, 1) == 1)
+        while (::read(s_pipe[0], &byte, 1) == 1) {
             emit received(byte);
+            if (m_quitsOnSignal)
+                QCoreApplication::quit();
+        }
     });
 
     struct sigaction action {};

@@ -441,3 +441,35 @@ TEST_F(ApplicationTest, AQuitLeavesNoRunRecordedForTheNextLaunch)
 }
 
 }
+
+namespace {
+
+// The end of the session (SIGTERM) stops every run the way Stop does,
+// without a question, and Imlet exits only once they have ended: the
+// script's own ending has run, its group is gone and so is Status.json by
+// the time the process is.
+TEST_F(ApplicationTest, TheSessionsEndStopsTheRunsBeforeImletExits)
+{
+    const QString script = writeFile("site/Start slow.command",
+                                     "#!/bin/bash\n"
+                                     "trap 'sleep 1; echo done > \"$HOME/slow.ended\"; exit 0' TERM\n"
+                                     "echo $$ >> \"$HOME/starts.txt\"\n"
+                                     "sleep 60 & wait\n",
+                                     0700);
+    const ProjectRecord slow = imlet("slow", LaunchKind::command, script);
+    writeRegistry({slow});
+    const QUuid id = slow.id;
+
+    QProcess *app = launch({QStringLiteral("imlet://start/") + uuidText(id)});
+    ASSERT_TRUE(waitUntil([&] { return groups().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return statesOf(id) == QStringList{"running"}; }));
+
+    app->terminate();
+    ASSERT_TRUE(app->waitForFinished(30000));
+    EXPECT_EQ(app->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(readFile(path("slow.ended")), "done\n");
+    EXPECT_TRUE(groupGone(groups().first()));
+    EXPECT_FALSE(QFileInfo::exists(statusPath()));
+}
+
+}
