@@ -50,6 +50,16 @@ void SettingsModel::setTab(const QString &tab)
     Defaults::shared().setValue(QString(tabKey), tab);
 }
 
+int SettingsModel::tabIndex() const
+{
+    return int(tabTags().indexOf(tab()));
+}
+
+int SettingsModel::quitBehaviorIndex() const
+{
+    return int(QuitBehaviors::allCases().indexOf(QuitBehaviors::current()));
+}
+
 QVariantList SettingsModel::tabs()
 {
     const QStringList titles{QStringLiteral("General"), QStringLiteral("Profile"), QStringLiteral("Shortcuts"),

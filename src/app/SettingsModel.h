@@ -15,9 +15,11 @@ class SettingsModel : public QObject
 
     // The page shown: "general", "profile", "shortcuts" or "safety".
     Q_PROPERTY(QString tab READ tab WRITE setTab NOTIFY tabChanged)
+    Q_PROPERTY(int tabIndex READ tabIndex NOTIFY tabChanged)
     Q_PROPERTY(QVariantList tabs READ tabs CONSTANT)
     Q_PROPERTY(QVariantList quitBehaviors READ quitBehaviors CONSTANT)
     Q_PROPERTY(QString quitBehavior READ quitBehavior WRITE setQuitBehavior NOTIFY quitBehaviorChanged)
+    Q_PROPERTY(int quitBehaviorIndex READ quitBehaviorIndex NOTIFY quitBehaviorChanged)
     Q_PROPERTY(bool showMenuBarIcon READ showMenuBarIcon WRITE setShowMenuBarIcon NOTIFY showMenuBarIconChanged)
     Q_PROPERTY(bool keepAwakeWhileRunning READ keepAwakeWhileRunning WRITE setKeepAwakeWhileRunning NOTIFY
                    keepAwakeWhileRunningChanged)
@@ -31,6 +33,9 @@ public:
 
     QString tab() const;
     void setTab(const QString &tab);
+    // Where the page and the choice stand in their lists.
+    int tabIndex() const;
+    int quitBehaviorIndex() const;
     // Each page as {tag, title, symbol}, in the order of the tabs.
     static QVariantList tabs();
     // Each choice as {value, title}.

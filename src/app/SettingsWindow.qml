@@ -28,7 +28,7 @@ ApplicationWindow {
     header: TabBar {
         id: tabs
         objectName: "settingsTabs"
-        currentIndex: Math.max(0, settings.tabs.findIndex(page => page.tag === settings.tab))
+        currentIndex: settings.tabIndex
         Repeater {
             model: settings.tabs
             delegate: TabButton {
@@ -37,10 +37,9 @@ ApplicationWindow {
                 objectName: "tab-" + modelData.tag
                 text: modelData.title
                 contentItem: Item {
-                    implicitWidth: label.implicitWidth
-                    implicitHeight: label.implicitHeight
+                    implicitWidth: childrenRect.width
+                    implicitHeight: childrenRect.height
                     ButtonLabel {
-                        id: label
                         anchors.centerIn: parent
                         symbol: tabButton.modelData.symbol
                         text: tabButton.text
@@ -113,8 +112,7 @@ ApplicationWindow {
                                 model: settings.quitBehaviors
                                 textRole: "title"
                                 valueRole: "value"
-                                currentIndex: Math.max(0, settings.quitBehaviors.findIndex(
-                                                           choice => choice.value === settings.quitBehavior))
+                                currentIndex: settings.quitBehaviorIndex
                                 onActivated: settings.quitBehavior = currentValue
                                 Layout.fillWidth: true
                             }

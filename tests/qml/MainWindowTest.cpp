@@ -50,6 +50,7 @@ TEST_F(MainWindowTest, ListsTheImletsOfTheRegistry)
     ASSERT_TRUE(object) << component.errorString().toStdString();
     auto *window = qobject_cast<QQuickWindow *>(object.get());
     ASSERT_TRUE(window);
+    window->show();
 
     EXPECT_EQ(window->title(), QStringLiteral("Imlet"));
     EXPECT_EQ(window->width(), 1180);
@@ -84,6 +85,7 @@ TEST_F(MainWindowTest, AnUnreadableRegistryIsTheWindowsError)
     ASSERT_TRUE(object) << component.errorString().toStdString();
     auto *window = qobject_cast<QQuickWindow *>(object.get());
     ASSERT_TRUE(window);
+    window->show();
 
     auto *alert = window->findChild<QObject *>(QStringLiteral("errorAlert"));
     ASSERT_TRUE(alert);
@@ -145,6 +147,7 @@ protected:
         component = std::make_unique<QQmlComponent>(&engine, QUrl(QStringLiteral("qrc:/Imlet/app/MainWindow.qml")));
         window.reset(qobject_cast<QQuickWindow *>(createWithStore(*component, store.get())));
         ASSERT_TRUE(window) << component->errorString().toStdString();
+        window->show();
     }
 
     std::unique_ptr<RegistryStore> store;

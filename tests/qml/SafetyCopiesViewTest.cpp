@@ -1,3 +1,4 @@
+#include "AppWindows.h"
 #include "QmlEngineSetup.h"
 #include "RegistryCodec.h"
 #include "RegistryStore.h"
@@ -219,15 +220,17 @@ TEST_F(SafetyCopiesViewTest, WithoutCopiesItSaysSo)
 
 // The main window builds its safety-copies dialog at launch; opening it later
 // must list the copies made since.
-TEST_F(SafetyCopiesViewTest, OpeningTheDialogListsCopiesMadeSinceLaunch)
+// The settings window is made once and lives on; its Safety Copies page
+// lists the copies made since then each time it comes on screen.
+TEST_F(SafetyCopiesViewTest, TheSettingsPageListsCopiesMadeSinceLaunch)
 {
     store = startedStore(registryPath());
-    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Imlet/app/MainWindow.qml")));
-    std::unique_ptr<QObject> object(
-        component.createWithInitialProperties({{QStringLiteral("store"), QVariant::fromValue(store.get())}}));
-    auto *w = qobject_cast<QQuickWindow *>(object.get());
-    ASSERT_TRUE(w) << component.errorString().toStdString();
+    AppWindows::shared().setUp(&engine, store.get());
+    AppWindows::shared().show(QStringLiteral("settings"));
+    QQuickWindow *w = AppWindows::shared().existing(QStringLiteral("settings"));
+    ASSERT_TRUE(w);
     ASSERT_TRUE(waitUntil([&] { return w->isExposed(); }));
+    EXPECT_TRUE(itemsNamed(w, QStringLiteral("restoreButton")).isEmpty());
 
     ProjectRecord record(QUuid::createUuid(), QStringLiteral("tally"), QString(), QStringLiteral("Other"),
                          QStringLiteral("~/tally"), LaunchAction::none(), std::nullopt, std::nullopt, false, kStamp,
@@ -235,8 +238,9 @@ TEST_F(SafetyCopiesViewTest, OpeningTheDialogListsCopiesMadeSinceLaunch)
     ASSERT_TRUE(store->save(record));
     ASSERT_EQ(store->safetyCopies().size(), 1);
 
-    click(w, itemsNamed(w, QStringLiteral("showSafetyCopies")).first());
+    click(w, itemsNamed(w, QStringLiteral("tab-safety")).first());
     EXPECT_TRUE(waitUntil([&] { return itemsNamed(w, QStringLiteral("restoreButton")).size() == 1; }));
+    AppWindows::shared().setUp(nullptr, nullptr);
 }
 
 }
