@@ -4,6 +4,7 @@
 #include "AppWindows.h"
 #include "CLIBridge.h"
 #include "CommandBus.h"
+#include "DesktopSystemTray.h"
 #include "Defaults.h"
 #include "ImletLink.h"
 #include "ImletRemovals.h"
@@ -14,6 +15,10 @@
 #include "RegistryStore.h"
 #include "RunNotifier.h"
 #include "SessionEndWatch.h"
+#include "SettingsMigration.h"
+#include "SystemTray.h"
+#include "ThemeController.h"
+#include "TrayController.h"
 #include "SharingCenter.h"
 #include "SingleInstance.h"
 #include "TerminationSignals.h"
@@ -57,6 +62,13 @@ bool AppDelegate::didFinishLaunching(const QStringList &arguments)
     m_termination = std::make_unique<TerminationSignals>();
     // The runs are stopped first; the quit follows.
     m_termination->setQuitsOnSignal(false);
+
+    // Settings of former installations come over before anything reads
+    // them, the look before any window is drawn.
+    SettingsMigration::run(Defaults::shared());
+    m_theme = std::make_unique<ThemeController>(Defaults::shared());
+    m_theme->start();
+
     m_store = std::make_unique<RegistryStore>(RegistryStore::defaultRegistryPath());
     RegistryStore *store = m_store.get();
     followImletRemovals(*store);
@@ -76,8 +88,14 @@ bool AppDelegate::didFinishLaunching(const QStringList &arguments)
     connect(store, &RegistryStore::activationRequested, this, &AppDelegate::reopen);
     connect(store, &RegistryStore::showProjectRequested, &CommandBus::shared(), &CommandBus::postShowProject);
 
+    m_tray = makeSystemTray();
+    m_trayController = std::make_unique<TrayController>(store, m_tray.get(), Defaults::shared());
+
     m_quitAlert = std::make_unique<MessageBoxQuitAlert>();
-    m_quit = std::make_unique<QuitController>(*store, *m_quitAlert, QuitController::Hooks{});
+    QuitController::Hooks hooks;
+    TrayController *tray = m_trayController.get();
+    hooks.trayAvailable = [tray] { return tray->available(); };
+    m_quit = std::make_unique<QuitController>(*store, *m_quitAlert, hooks);
     // The end of the session stops every run and quits without a question;
     // a second signal while that is under way quits at once.
     connect(m_termination.get(), &TerminationSignals::received, this, [this] {
@@ -108,6 +126,13 @@ bool AppDelegate::didFinishLaunching(const QStringList &arguments)
     if (!autostart)
         windows.show(QStringLiteral("main"));
 
+    // The tray icon, there from the start when the user wants it and always
+    // in the background. Until the panel exists its click opens the window.
+    connect(tray, &TrayController::openRequested, this, &AppDelegate::reopen);
+    connect(tray, &TrayController::showPanelRequested, this, &AppDelegate::reopen);
+    connect(tray, &TrayController::quitRequested, this,
+            [this] { m_quit->requestQuit(QuitController::Source::tray); });
+
     connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::willTerminate);
 
     // The launch sequence.
@@ -120,6 +145,7 @@ bool AppDelegate::didFinishLaunching(const QStringList &arguments)
     Defaults::shared().setValue(QString(QuitController::inBackgroundKey), autostart);
     if (autostart)
         m_quietLaunchUntil = std::chrono::steady_clock::now() + quietLaunchPeriod;
+    tray->start();
 
     Updates::shared().start();
     store->setPreviewsEnabled(true);

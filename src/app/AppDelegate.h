@@ -16,6 +16,9 @@ class QuitController;
 class RegistryStore;
 class SessionEndWatch;
 class SingleInstance;
+class SystemTray;
+class ThemeController;
+class TrayController;
 class TerminationSignals;
 
 // The application's own behaviour around its windows: it owns the one
@@ -42,6 +45,7 @@ public:
 
     RegistryStore *store() const { return m_store.get(); }
     QuitController *quitController() const { return m_quit.get(); }
+    SystemTray *tray() const { return m_tray.get(); }
 
     // Shows the main window and brings the application to the front; ends
     // the background and the quiet start of a login-item launch.
@@ -57,7 +61,10 @@ private:
 
     std::unique_ptr<SingleInstance> m_instance;
     std::unique_ptr<TerminationSignals> m_termination;
+    std::unique_ptr<ThemeController> m_theme;
     std::unique_ptr<RegistryStore> m_store;
+    std::unique_ptr<SystemTray> m_tray;
+    std::unique_ptr<TrayController> m_trayController;
     std::unique_ptr<LinkRouter> m_router;
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<QuitAlert> m_quitAlert;

@@ -6,6 +6,8 @@
 #include "ProcessSignals.h"
 #include "QuitController.h"
 #include "RegistryStore.h"
+#include "SystemTray.h"
+#include "TrayController.h"
 #include "Timestamp.h"
 #include "support/OrphanReaper.h"
 #include "support/Sandbox.h"
@@ -16,6 +18,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QQuickWindow>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -32,12 +35,19 @@ namespace {
 class AppDelegateTest : public Sandbox
 {
 protected:
+    void SetUp() override
+    {
+        Sandbox::SetUp();
+        qputenv(SystemTray::kTestLogVariable, QFile::encodeName(path("tray.log")));
+    }
+
     void TearDown() override
     {
         for (pid_t group : groups)
             ::kill(-group, SIGKILL);
         delegate.reset();
         AppWindows::shared().setUp(nullptr, nullptr);
+        qunsetenv(SystemTray::kTestLogVariable);
         Sandbox::TearDown();
     }
 
@@ -81,6 +91,19 @@ protected:
                              timestampNow(), timestampNow());
     }
 
+    // What the tray was last asked: shown or hidden.
+    QString trayState() const
+    {
+        QString state;
+        for (const QByteArray &line : readFile(path("tray.log")).split('\n')) {
+            if (line == "shown" || line == "hidden")
+                state = QString::fromUtf8(line);
+        }
+        return state;
+    }
+
+    LoggingSystemTray *fakeTray() const { return qobject_cast<LoggingSystemTray *>(delegate->tray()); }
+
     OrphanReaper reaper;
     std::unique_ptr<AppDelegate> delegate;
     QList<pid_t> groups;
@@ -94,12 +117,14 @@ TEST_F(AppDelegateTest, ALoginLaunchShowsNoWindowUntilImletIsOpenedAgain)
     QCoreApplication::processEvents();
     EXPECT_FALSE(mainWindow()->isVisible());
     EXPECT_EQ(storedInBackground(), true);
+    EXPECT_EQ(trayState(), "shown") << "in the background the tray is the way back";
 
     // Opened from the app menu: the running Imlet takes it, shows its window
-    // and is in the foreground again.
+    // and is in the foreground again, where the user's wish hides the icon.
     EXPECT_EQ(launchAgain(), 0);
     EXPECT_TRUE(waitUntil([] { return mainWindow()->isVisible(); }));
     EXPECT_EQ(storedInBackground(), false);
+    EXPECT_EQ(trayState(), "hidden");
 }
 
 TEST_F(AppDelegateTest, ANormalLaunchStartsInTheForegroundWhateverTheLastOneEndedIn)
@@ -138,6 +163,44 @@ TEST_F(AppDelegateTest, QuitWithStopEndsTheRunsBeforeTheEventLoopEnds)
     EXPECT_FALSE(ProcessSignals::groupExists(group));
     EXPECT_TRUE(QFileInfo::exists(path("site.ended"))) << "the script was asked to end, not killed";
     EXPECT_FALSE(QFileInfo::exists(store->statusFilePath()));
+}
+
+// Quitting from the tray with "background" chosen: the windows go, the
+// tray stays and so does the run; the process does not quit.
+TEST_F(AppDelegateTest, QuitFromTheTrayIntoTheBackgroundKeepsTheRunGoing)
+{
+    const ProjectRecord record = imlet("site");
+    writeRegistry({record});
+    Defaults::shared().setValue("quitWithRunning", "background");
+    launch({});
+    RegistryStore *store = delegate->store();
+    store->open(record, false);
+    ASSERT_TRUE(store->isRunning(record.id)) << store->errorMessage().toStdString();
+    groups << store->run(record.id)->processGroup();
+    ASSERT_TRUE(waitUntil([] { return mainWindow()->isVisible(); }));
+    ASSERT_TRUE(fakeTray());
+
+    ASSERT_TRUE(fakeTray()->choose(TrayController::quitKey));
+    EXPECT_FALSE(mainWindow()->isVisible());
+    EXPECT_EQ(storedInBackground(), true);
+    EXPECT_TRUE(fakeTray()->isShown());
+    QTest::qWait(500);
+    EXPECT_TRUE(store->isRunning(record.id));
+
+    // "Open Imlet" brings the window back and ends the background.
+    ASSERT_TRUE(fakeTray()->choose(TrayController::openKey));
+    EXPECT_TRUE(waitUntil([] { return mainWindow()->isVisible(); }));
+    EXPECT_EQ(storedInBackground(), false);
+
+    // Seen from inside the event loop, which nothing asked to end: the run
+    // still goes. Ending the loop here ends the runs, as any quit does.
+    bool running = false;
+    QTimer::singleShot(1500, [&] {
+        running = store->isRunning(record.id) && ProcessSignals::groupExists(groups.first());
+        QCoreApplication::exit(7);
+    });
+    EXPECT_EQ(QCoreApplication::exec(), 7);
+    EXPECT_TRUE(running);
 }
 
 } // namespace
