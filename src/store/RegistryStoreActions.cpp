@@ -218,19 +218,22 @@ void RegistryStore::openInTerminal(const ProjectRecord &record)
 std::optional<ExternalApps::App> RegistryStore::sessionTerminal(const std::optional<SessionEntry> &session) const
 {
     struct Recorded {
-        QString updatedAt;
+        QList<uint> updatedAt;
         QString app;
     };
     QList<Recorded> recorded;
     for (const ProjectRecord &r : m_projects) {
         for (const SessionEntry &each : r.allSessions()) {
             if (each.app)
-                recorded << Recorded{each.updatedAt, *each.app};
+                recorded << Recorded{textOrderKey(each.updatedAt), *each.app};
         }
     }
-    // The timestamps share one form, so their text sorts as their time does.
-    std::stable_sort(recorded.begin(), recorded.end(),
-                     [](const Recorded &a, const Recorded &b) { return a.updatedAt > b.updatedAt; });
+    // Newest first: the timestamps share one form, so their text sorts as
+    // their time does.
+    std::stable_sort(recorded.begin(), recorded.end(), [](const Recorded &a, const Recorded &b) {
+        return std::lexicographical_compare(b.updatedAt.begin(), b.updatedAt.end(), a.updatedAt.begin(),
+                                            a.updatedAt.end());
+    });
     QStringList candidates;
     for (const Recorded &each : std::as_const(recorded))
         candidates << each.app;
