@@ -57,11 +57,14 @@ DesktopOpener *s_override = nullptr;
 bool DesktopOpener::runInTerminal(const QString &script)
 {
     // Debian's alternatives name the user's terminal; the script goes to it as
-    // one argument, never through a shell.
+    // one argument, never through a shell. The wrappers behind the
+    // alternative split a lone -e argument at its spaces, so more than one
+    // always follows.
     const QString terminal = QStandardPaths::findExecutable(QStringLiteral("x-terminal-emulator"));
     if (terminal.isEmpty())
         return false;
-    return QProcess::startDetached(terminal, {QStringLiteral("-e"), script});
+    return QProcess::startDetached(terminal,
+                                   {QStringLiteral("-e"), QStringLiteral("/bin/bash"), QStringLiteral("-l"), script});
 }
 
 bool DesktopOpener::revealFile(const QString &path)

@@ -17,7 +17,7 @@ public:
     // The answer comes later, so the opener must outlive it; true when the
     // request was handed on.
     virtual bool revealFile(const QString &path);
-    // Runs a script in a terminal window of the desktop's choosing.
+    // Runs a bash script in a terminal window of the desktop's choosing.
     virtual bool runInTerminal(const QString &script);
 
     // The opener in use: the desktop's, unless a test set another. For

@@ -1,5 +1,6 @@
 #include "DesktopOpener.h"
 
+#include "support/FakeApps.h"
 #include "support/Sandbox.h"
 #include "support/WaitFor.h"
 
@@ -8,6 +9,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
+#include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
 
@@ -94,6 +96,10 @@ public:
     QList<QUrl> opened;
 };
 
+class DesktopOpenerRunTest : public Sandbox
+{
+};
+
 class DesktopOpenerTest : public Sandbox
 {
 protected:
@@ -151,6 +157,23 @@ TEST_F(DesktopOpenerTest, WithoutAWorkingFileManagerTheFolderIsOpened)
         EXPECT_EQ(manager.calls().size(), 1);
         EXPECT_EQ(opener.opened, QList<QUrl>{folder});
     }
+}
+
+// A session launcher lives in "Session Launchers": its path reaches the
+// terminal whole, after the two words that keep the Debian wrappers from
+// splitting it.
+TEST_F(DesktopOpenerRunTest, AScriptReachesTheTerminalWhole)
+{
+    FakeApps apps(path("apps"));
+    const QString out = path("arguments");
+    apps.addProgram("x-terminal-emulator",
+                    "#!/bin/sh\nfor a; do printf '[%s]\\n' \"$a\"; done > '" + out.toUtf8() + ".part'\n"
+                    "/bin/mv '" + out.toUtf8() + ".part' '" + out.toUtf8() + "'\n");
+    const QString script = path("Imlet/Session Launchers/Resume it.command");
+    FallbackRecorder opener;
+    ASSERT_TRUE(opener.runInTerminal(script));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(out); }));
+    EXPECT_EQ(readFile(out), "[-e]\n[/bin/bash]\n[-l]\n[" + script.toUtf8() + "]\n");
 }
 
 }
