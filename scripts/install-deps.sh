@@ -28,6 +28,7 @@ qml6-module-qtquick-window
 qml6-module-qtcore
 libgl-dev
 libssl-dev
+libglib2.0-dev
 libgtest-dev
 libgmock-dev
 libbenchmark-dev

@@ -87,6 +87,7 @@ bool AppDelegate::didFinishLaunching(const QStringList &arguments)
     connect(m_router.get(), &LinkRouter::reopenRequested, this, &AppDelegate::reopen);
     connect(store, &RegistryStore::activationRequested, this, &AppDelegate::reopen);
     connect(store, &RegistryStore::showProjectRequested, &CommandBus::shared(), &CommandBus::postShowProject);
+    connect(store, &RegistryStore::showOutputRequested, &CommandBus::shared(), &CommandBus::postShowOutput);
 
     m_tray = makeSystemTray();
     m_trayController = std::make_unique<TrayController>(store, m_tray.get(), Defaults::shared());

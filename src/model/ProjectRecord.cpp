@@ -11,16 +11,9 @@
 #include <algorithm>
 #include <vector>
 
-namespace {
-
-// Texts compare as Unicode texts do: canonically equivalent spellings are
-// equal, and otherwise the order is that of their code points (UTF-16 code
-// units would put characters beyond U+FFFF before U+E000…U+FFFF).
 QList<uint> textOrderKey(const QString &text)
 {
     return text.normalized(QString::NormalizationForm_C).toUcs4();
-}
-
 }
 
 ProjectRecord::ProjectRecord(QUuid id, QString name, QString summary, QString source, QString projectPath,

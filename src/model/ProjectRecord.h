@@ -16,6 +16,12 @@
 #include <optional>
 #include <set>
 
+// What texts of the registry (session dates, say) sort by: as Unicode texts
+// compare, canonically equivalent spellings equal and otherwise by code
+// point (UTF-16 code units would put characters beyond U+FFFF before
+// U+E000…U+FFFF).
+QList<uint> textOrderKey(const QString &text);
+
 // One imlet as the registry stores it.
 struct ProjectRecord {
     QUuid id;

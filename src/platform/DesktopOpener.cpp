@@ -2,6 +2,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
@@ -12,22 +13,14 @@
 
 namespace {
 
+const char *const kFileManagerService = "org.freedesktop.FileManager1";
+// As long as the bus itself waits for a service it starts.
+constexpr int kFileManagerWait = 25000;
+
 class SystemOpener final : public DesktopOpener
 {
 public:
     bool openUrl(const QUrl &url) override { return QDesktopServices::openUrl(url); }
-
-    bool revealFile(const QString &path) override
-    {
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-        call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
-        const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
-        if (reply.type() == QDBusMessage::ReplyMessage)
-            return true;
-        return DesktopOpener::revealFile(path);
-    }
 };
 
 // Stands in for the desktop in tests that run the real application, which
@@ -64,16 +57,38 @@ DesktopOpener *s_override = nullptr;
 bool DesktopOpener::runInTerminal(const QString &script)
 {
     // Debian's alternatives name the user's terminal; the script goes to it as
-    // one argument, never through a shell.
+    // one argument, never through a shell. The wrappers behind the
+    // alternative split a lone -e argument at its spaces, so more than one
+    // always follows.
     const QString terminal = QStandardPaths::findExecutable(QStringLiteral("x-terminal-emulator"));
     if (terminal.isEmpty())
         return false;
-    return QProcess::startDetached(terminal, {QStringLiteral("-e"), script});
+    return QProcess::startDetached(terminal,
+                                   {QStringLiteral("-e"), QStringLiteral("/bin/bash"), QStringLiteral("-l"), script});
 }
 
 bool DesktopOpener::revealFile(const QString &path)
 {
-    return openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+    const QString parent = QFileInfo(path).absolutePath();
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return openUrl(QUrl::fromLocalFile(parent));
+
+    // The file manager may first have to be started by the bus, which takes
+    // longer than the window should wait; its answer comes later, and only a
+    // failed call falls back to the folder.
+    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(kFileManagerService),
+                                                       QStringLiteral("/org/freedesktop/FileManager1"),
+                                                       QString::fromLatin1(kFileManagerService),
+                                                       QStringLiteral("ShowItems"));
+    call << QStringList{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)} << QString();
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kFileManagerWait));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [this, parent](QDBusPendingCallWatcher *w) {
+        w->deleteLater();
+        if (w->isError())
+            openUrl(QUrl::fromLocalFile(parent));
+    });
+    return true;
 }
 
 DesktopOpener &DesktopOpener::shared()

@@ -11,10 +11,13 @@ class DesktopOpener
 public:
     virtual ~DesktopOpener() = default;
     virtual bool openUrl(const QUrl &url) = 0;
-    // Shows the file or folder selected in the file manager; where that is
-    // not offered, opens the folder that holds it.
+    // Shows the file or folder selected in the file manager, asking the one
+    // that serves org.freedesktop.FileManager1 on the session bus; when none
+    // does or the call fails, opens the folder that holds it with openUrl().
+    // The answer comes later, so the opener must outlive it; true when the
+    // request was handed on.
     virtual bool revealFile(const QString &path);
-    // Runs a script in a terminal window of the desktop's choosing.
+    // Runs a bash script in a terminal window of the desktop's choosing.
     virtual bool runInTerminal(const QString &script);
 
     // The opener in use: the desktop's, unless a test set another. For

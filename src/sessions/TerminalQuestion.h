@@ -1,13 +1,14 @@
 #pragma once
 
-#include <QString>
+#include "ExternalApps.h"
+
 #include <QUuid>
 
 #include <functional>
 
-// The pending question in which terminal a session action runs: the answer
-// goes to `go`.
+// The pending question in which terminal a session action runs: the
+// terminal the user picks goes to `go`, which does the rest of the action.
 struct TerminalQuestion {
     QUuid id;
-    std::function<void(const QString &terminal)> go;
+    std::function<void(const ExternalApps::App &terminal)> go;
 };

@@ -12,6 +12,7 @@
 #include "OutsideRunWatch.h"
 #include "PortKeeper.h"
 #include "PortScanner.h"
+#include "ExternalApps.h"
 #include "TerminalQuestion.h"
 #include "FeedbackNote.h"
 #include "LauncherFiles.h"
@@ -251,10 +252,53 @@ public:
     void remove(const ProjectRecord &record);
     // Ends every live run at once; the application is about to quit.
     void terminateAllRuns();
+    // Shows the project folder in the file manager.
     void revealInFinder(const ProjectRecord &record);
     void revealLog(const QUuid &id);
     void openChatLink(const ProjectRecord &record);
+
+    // Project actions: what Return, a click, the menus and quick open do to
+    // one imlet. Each reports a failure in errorMessage.
+    //
+    // The listed record whose id is the selection.
+    std::optional<ProjectRecord> selectedRecord() const;
+    // Starts or opens a stopped imlet (ports checked); shows a running one's
+    // address in the browser, or else its output (showOutputRequested). It
+    // never stops one.
+    void primaryAction(const ProjectRecord &record);
+    // Stops a running command imlet and starts it again once its run has
+    // ended, as the registry has it by then; gives up after five seconds.
+    // Anything else is opened.
     void restart(const ProjectRecord &record);
+    // The record's project folder, "~" expanded, while something is there;
+    // nothing, with the message set, otherwise.
+    std::optional<QString> projectFolder(const ProjectRecord &record);
+    // The project folder in the editor chosen in the settings.
+    void openInEditor(const ProjectRecord &record);
+    // The project folder in `app`, which becomes the chosen editor even when
+    // it cannot open it.
+    void openInEditor(const ProjectRecord &record, const ExternalApps::App &app);
+    // The launch target in `editor` (then the chosen one), or in the chosen
+    // editor.
+    void open(const ProjectRecord &record, const std::optional<ExternalApps::App> &editor);
+    // The launch target, a file or a web address, opened with the
+    // application (a desktop id, or the path of a .desktop file or program).
+    void launchURL(const ProjectRecord &record, const QString &application);
+    // Shows the launch target's file in the file manager.
+    void openFile(const ProjectRecord &record);
+    // The project folder in the chosen terminal, else the one the imlet's
+    // latest session was recorded in, else Terminal.
+    void openInTerminal(const ProjectRecord &record);
+    // The terminal session scripts run in: the settings' choice, else the
+    // one `session` or, newest first, any session was recorded in; nothing
+    // when the user must be asked.
+    std::optional<ExternalApps::App> sessionTerminal(const std::optional<SessionEntry> &session = std::nullopt) const;
+    // Runs `action` with `terminal`, else with sessionTerminal(session); when
+    // there is none, publishes a terminalQuestion whose answer runs it.
+    void withSessionTerminal(const std::optional<SessionEntry> &session,
+                             const std::optional<ExternalApps::App> &terminal,
+                             const std::function<void(const ExternalApps::App &)> &action);
+
     // The environment for one start of the record's start script.
     QMap<QString, QString> quietStart(const ProjectRecord &record);
     // Deletes the record's start script when Imlet keeps it itself.
@@ -313,6 +357,18 @@ public:
     // The imlet's next start, and only that one, gets `port` in PORT.
     void setOneTimePort(const QUuid &id, int port);
     bool hasOneTimePort(const QUuid &id) const;
+    // The other running imlets that listen on ports, in the registry's
+    // order, with those ports in the order found.
+    struct PortClash {
+        ProjectRecord record;
+        QList<int> ports;
+
+        bool operator==(const PortClash &) const = default;
+    };
+    QList<PortClash> portClashes(const QUuid &id) const;
+    // Saves the imlet's preferred port (nothing clears it) and restarts it
+    // on that port when it runs.
+    void changePort(const ProjectRecord &record, std::optional<int> port);
 
     // App-menu launchers, session launchers and imlet links.
     std::optional<QString> addToDock(const ProjectRecord &record, bool showGuide = true);
@@ -355,10 +411,13 @@ signals:
     void relinkAsked(const QString &id, const QString &message);
     // The window should show this imlet's page.
     void showProjectRequested(const QUuid &id);
+    // The window should show this imlet's output.
+    void showOutputRequested(const QUuid &id);
     // The application should show its main window and bring it to the front.
     void activationRequested();
 
 private:
+    static QString couldNotOpen(const QString &target);
     void setProjects(const QList<ProjectRecord> &projects);
     void storeSelection(const std::optional<QUuid> &id);
     void failLoad(const QString &detail, const std::optional<FileStamp> &stamp);
@@ -430,3 +489,7 @@ private:
     OutsideRunWatch m_outsideWatch;
     PortKeeper m_ports;
 };
+
+// Whether a file is one an editor opens, a text or source file, as its
+// extension tells.
+bool isPageFile(const QString &path);

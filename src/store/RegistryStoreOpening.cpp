@@ -30,20 +30,11 @@
 
 namespace {
 
-// A restart looks every 0.2 seconds whether the run has ended, and gives up
-// after 5.
-constexpr std::chrono::milliseconds kRestartLook{200};
-constexpr std::chrono::milliseconds kRestartGiveUp{5000};
 // How long the application's end waits for its runs before SIGKILL.
 constexpr std::chrono::milliseconds kTerminateGrace{300};
 // The quit waits 4 seconds at most for every run to end.
 const StopEscalation::Timing kStopAll{std::chrono::milliseconds(100), std::chrono::seconds(3),
                                       std::chrono::seconds(4)};
-
-QString couldNotOpen(const QString &target)
-{
-    return QStringLiteral("Imlet could not open %1. Check the launch target in Edit Imlet.").arg(target);
-}
 
 // A start script as the editor accepts it: a regular file named ".command".
 bool isStartScript(const QString &path)
@@ -56,6 +47,11 @@ bool isStartScript(const QString &path)
 }
 
 // ---- opening ----
+
+QString RegistryStore::couldNotOpen(const QString &target)
+{
+    return QStringLiteral("Imlet could not open %1. Check the launch target in Edit Imlet.").arg(target);
+}
 
 void RegistryStore::open(const ProjectRecord &record, bool checkPorts)
 {
@@ -377,40 +373,6 @@ void RegistryStore::openChatLink(const ProjectRecord &record)
                                        "to refresh the link.")
                             .arg(displayName(session.provider)));
     }
-}
-
-void RegistryStore::restart(const ProjectRecord &record)
-{
-    ManagedRun *current = run(record.id);
-    if (record.launch.kind != LaunchKind::command || !current || !current->isRunning()) {
-        open(record, true);
-        return;
-    }
-    stop(record.id);
-
-    const quint64 key = ++m_restartsBegun;
-    WatchTimer *poll = m_restartWaits.emplace(key, m_timerMaker()).first->second.get();
-    auto waited = std::make_shared<std::chrono::milliseconds>(0);
-    // The wait's timer may not go while it calls back; it goes right after.
-    const auto finish = [this, key] {
-        m_restartWaits.at(key)->stop();
-        QMetaObject::invokeMethod(this, [this, key] { m_restartWaits.erase(key); }, Qt::QueuedConnection);
-    };
-    poll->setCallback([this, waited, record, finish] {
-        const ManagedRun *now = run(record.id);
-        if (!now || !now->isRunning()) {
-            finish();
-            open(record, false);
-            return;
-        }
-        *waited += kRestartLook;
-        if (*waited >= kRestartGiveUp) {
-            finish();
-            setErrorMessage(QStringLiteral("%1 didn't stop within 5 seconds, so it wasn't restarted. Try Stop again.")
-                                .arg(record.name));
-        }
-    });
-    poll->start(kRestartLook, true);
 }
 
 // ---- imlet links ----

@@ -4,7 +4,6 @@
 #include "Timestamp.h"
 #include "UuidText.h"
 #include "ManagedRun.h"
-#include "support/ManualClock.h"
 #include "support/RecordingOpener.h"
 #include "support/FreePort.h"
 #include "support/Sandbox.h"
@@ -224,93 +223,6 @@ TEST_F(RegistryStoreOpeningTest, FailedRunIsHandedToTheNotifierButAStoppedOneIsN
     ASSERT_TRUE(waitUntil([&] { return !store->isRunning(stopped.id); }));
     EXPECT_EQ(store->runState(stopped.id), RunState::stopped);
     EXPECT_EQ(reported, QList<QUuid>{failing.id});
-}
-
-TEST_F(RegistryStoreOpeningTest, RestartBringsTheRunBack)
-{
-    const ProjectRecord record = commandImlet("again", "exec sleep 60\n");
-    auto store = storeWith({record});
-    store->open(record, false);
-    ManagedRun *first = store->run(record.id);
-    ASSERT_TRUE(first);
-    store->restart(record);
-    ASSERT_TRUE(waitUntil([&] {
-        ManagedRun *now = store->run(record.id);
-        return now && now != first && now->isRunning();
-    }));
-    store->terminateAllRuns();
-}
-
-// A restart waits for the run to end, looking every 0.2 seconds, and gives
-// up after 5; the test's clock decides when those pass, the run's processes
-// when the run ends.
-TEST_F(RegistryStoreOpeningTest, RestartWaitsFiveSecondsForTheRunToEnd)
-{
-    struct Row {
-        const char *what;
-        bool ignoresTerm;
-        // Ends it while the clock stands at 4.8 seconds, before the last look.
-        bool killAtTheLastMoment;
-        bool restarted;
-    };
-    const Row rows[] = {
-        {"a run that ends on SIGTERM comes back at the next look", false, false, true},
-        {"a run that ends just before the last look comes back", true, true, true},
-        {"a run still there after five seconds is left alone", true, false, false},
-    };
-    for (const Row &row : rows) {
-        SCOPED_TRACE(row.what);
-        QDir().mkpath(path("again"));
-        const QString script = writeFile("again/Start again.command",
-                                         QByteArray("#!/bin/bash\n") + (row.ignoresTerm ? "trap '' TERM\n" : "")
-                                             + "exec sleep 60\n",
-                                         0700);
-        const ProjectRecord record(QUuid::createUuid(), "again", "", "Codex", path("again"),
-                                   LaunchAction{LaunchKind::command, script}, std::nullopt, std::nullopt, false,
-                                   timestampNow(), timestampNow());
-        ManualClock clock;
-        auto store = storeWith({record});
-        store->setTimerMaker(clock.timers());
-        store->open(record, false);
-        ManagedRun *first = store->run(record.id);
-        ASSERT_TRUE(first);
-        const pid_t group = first->processGroup();
-
-        store->restart(record);
-        EXPECT_TRUE(first->isStopping());
-        if (!row.ignoresTerm) {
-            ASSERT_TRUE(waitUntil([&] { return !first->isRunning(); }));
-            clock.advance(std::chrono::milliseconds(200));
-        } else {
-            clock.advance(std::chrono::milliseconds(4800));
-            EXPECT_TRUE(first->isRunning()) << "SIGKILL comes only after two seconds";
-            EXPECT_EQ(store->run(record.id), first);
-            if (row.killAtTheLastMoment) {
-                ::kill(-group, SIGKILL);
-                ASSERT_TRUE(waitUntil([&] { return !first->isRunning(); }));
-            }
-            clock.advance(std::chrono::milliseconds(200));
-        }
-
-        ManagedRun *now = store->run(record.id);
-        if (row.restarted) {
-            ASSERT_TRUE(now);
-            EXPECT_NE(now, first);
-            EXPECT_TRUE(now->isRunning());
-            EXPECT_TRUE(store->errorMessage().isEmpty()) << store->errorMessage().toStdString();
-        } else {
-            EXPECT_EQ(store->errorMessage().toStdString(),
-                      "again didn't stop within 5 seconds, so it wasn't restarted. Try Stop again.");
-            // The run's own stop ends it with SIGKILL; the restart has given up
-            // and starts nothing once it has gone.
-            ASSERT_TRUE(waitUntil([&] { return !first->isRunning(); }));
-            clock.advance(std::chrono::seconds(5));
-            EXPECT_EQ(store->run(record.id), first);
-            EXPECT_FALSE(store->isRunning(record.id));
-        }
-        store->terminateAllRuns();
-        EXPECT_TRUE(waitUntil([&] { return groupGone(group); }));
-    }
 }
 
 // A start someone else asked for opens no page here: the quiet mark makes

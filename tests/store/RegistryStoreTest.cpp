@@ -1533,7 +1533,7 @@ TEST_F(PublishedStateTest, EachPropertySignalsOnlyWhenItsValueChanged)
         {"errorMessage", [](RegistryStore &s) { s.setErrorMessage("The disk is full."); },
          [](RegistryStore &s) { s.setErrorMessage("The disk is full."); }},
         {"terminalQuestion", [&](RegistryStore &s) { s.setTerminalQuestion(TerminalQuestion{web.id, {}}); },
-         [&](RegistryStore &s) { s.setTerminalQuestion(TerminalQuestion{web.id, [](const QString &) {}}); }},
+         [&](RegistryStore &s) { s.setTerminalQuestion(TerminalQuestion{web.id, [](const ExternalApps::App &) {}}); }},
         {"notice", [](RegistryStore &s) { s.setNotice("Relinked web"); },
          [](RegistryStore &s) { s.setNotice("Relinked web"); }},
         {"dockGuide", [&](RegistryStore &s) { ASSERT_TRUE(s.addToDock(web)); },
