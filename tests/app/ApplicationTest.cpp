@@ -18,6 +18,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSettings>
 #include <QTcpServer>
 #include <QTest>
 
@@ -470,6 +471,44 @@ TEST_F(ApplicationTest, TheSessionsEndStopsTheRunsBeforeImletExits)
     EXPECT_EQ(readFile(path("slow.ended")), "done\n");
     EXPECT_TRUE(groupGone(groups().first()));
     EXPECT_FALSE(QFileInfo::exists(statusPath()));
+}
+
+}
+
+namespace {
+
+// A login launch goes straight to the background: no window, and the tray
+// icon shown even though the user turned it off, since it is the only way
+// back. Launching Imlet again brings it to the front, where the icon follows
+// the user's wish again.
+TEST_F(ApplicationTest, ALoginLaunchLivesInTheTrayUntilLaunchedAgain)
+{
+    writeFile(".config/Imlet/Imlet.conf", "[General]\nshowMenuBarIcon=false\n");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("IMLET_TEST_TRAY_LOG", path("tray.log"));
+    const auto trayState = [this] {
+        QByteArray state;
+        for (const QByteArray &line : readFile(path("tray.log")).split('\n')) {
+            if (line == "shown" || line == "hidden")
+                state = line;
+        }
+        return state;
+    };
+    const auto stored = [this] {
+        QSettings settings(path(".config/Imlet/Imlet.conf"), QSettings::IniFormat);
+        return settings.value("runningInBackground").toString();
+    };
+
+    launch({"--autostart"}, env);
+    ASSERT_TRUE(waitUntil([&] { return trayState() == "shown"; }));
+    EXPECT_TRUE(waitUntil([&] { return stored() == "true"; }));
+
+    QProcess *second = launch({}, env);
+    ASSERT_TRUE(waitUntil([&] { return second->state() == QProcess::NotRunning; }));
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_TRUE(waitUntil([&] { return stored() == "false"; }));
+    EXPECT_TRUE(waitUntil([&] { return trayState() == "hidden"; }));
 }
 
 }
