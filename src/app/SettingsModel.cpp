@@ -1,5 +1,6 @@
 #include "SettingsModel.h"
 
+#include "Appearance.h"
 #include "CommandBus.h"
 #include "Defaults.h"
 #include "QuitBehavior.h"
@@ -25,6 +26,8 @@ SettingsModel::SettingsModel(QObject *parent)
             emit tabChanged();
         else if (key == QuitBehaviors::defaultsKey || key == QuitBehaviors::legacyKey)
             emit quitBehaviorChanged();
+        else if (key == appearanceKey)
+            emit appearanceChanged();
         else if (key == showMenuBarIconKey)
             emit showMenuBarIconChanged();
         else if (key == keepAwakeKey)
@@ -94,6 +97,31 @@ void SettingsModel::setQuitBehavior(const QString &value)
 {
     if (QuitBehaviors::fromRawValue(value))
         Defaults::shared().setValue(QString(QuitBehaviors::defaultsKey), value);
+}
+
+QVariantList SettingsModel::appearances()
+{
+    QVariantList result;
+    for (Appearance appearance : allAppearances) {
+        result << QVariantMap{{QStringLiteral("value"), rawValue(appearance)},
+                              {QStringLiteral("title"), title(appearance)}};
+    }
+    return result;
+}
+
+int SettingsModel::appearanceIndex() const
+{
+    const std::optional<Appearance> stored =
+        appearanceFromRaw(Defaults::shared().stringValue(QString(appearanceKey)).value_or(QString()));
+    if (!stored)
+        return -1;
+    return int(std::find(allAppearances.begin(), allAppearances.end(), *stored) - allAppearances.begin());
+}
+
+void SettingsModel::setAppearance(const QString &value)
+{
+    if (appearanceFromRaw(value))
+        Defaults::shared().setValue(QString(appearanceKey), value);
 }
 
 bool SettingsModel::showMenuBarIcon() const

@@ -20,6 +20,8 @@ class SettingsModel : public QObject
     Q_PROPERTY(QVariantList quitBehaviors READ quitBehaviors CONSTANT)
     Q_PROPERTY(QString quitBehavior READ quitBehavior WRITE setQuitBehavior NOTIFY quitBehaviorChanged)
     Q_PROPERTY(int quitBehaviorIndex READ quitBehaviorIndex NOTIFY quitBehaviorChanged)
+    Q_PROPERTY(QVariantList appearances READ appearances CONSTANT)
+    Q_PROPERTY(int appearanceIndex READ appearanceIndex NOTIFY appearanceChanged)
     Q_PROPERTY(bool showMenuBarIcon READ showMenuBarIcon WRITE setShowMenuBarIcon NOTIFY showMenuBarIconChanged)
     Q_PROPERTY(bool keepAwakeWhileRunning READ keepAwakeWhileRunning WRITE setKeepAwakeWhileRunning NOTIFY
                    keepAwakeWhileRunningChanged)
@@ -28,6 +30,7 @@ public:
     static constexpr QLatin1StringView tabKey{"settingsTab"};
     static constexpr QLatin1StringView showMenuBarIconKey{"showMenuBarIcon"};
     static constexpr QLatin1StringView keepAwakeKey{"keepAwakeWhileRunning"};
+    static constexpr QLatin1StringView appearanceKey{"appearance"};
 
     explicit SettingsModel(QObject *parent = nullptr);
 
@@ -42,6 +45,11 @@ public:
     static QVariantList quitBehaviors();
     QString quitBehavior() const;
     void setQuitBehavior(const QString &value);
+    static QVariantList appearances();
+    // Where the stored appearance stands among them; -1 for a text that is
+    // none of them.
+    int appearanceIndex() const;
+    Q_INVOKABLE void setAppearance(const QString &value);
     bool showMenuBarIcon() const;
     void setShowMenuBarIcon(bool show);
     bool keepAwakeWhileRunning() const;
@@ -50,6 +58,7 @@ public:
 signals:
     void tabChanged();
     void quitBehaviorChanged();
+    void appearanceChanged();
     void showMenuBarIconChanged();
     void keepAwakeWhileRunningChanged();
 };

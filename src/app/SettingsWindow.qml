@@ -37,8 +37,8 @@ ApplicationWindow {
                 objectName: "tab-" + modelData.tag
                 text: modelData.title
                 contentItem: Item {
-                    implicitWidth: childrenRect.width
-                    implicitHeight: childrenRect.height
+                    implicitWidth: children[0].implicitWidth
+                    implicitHeight: children[0].implicitHeight
                     ButtonLabel {
                         anchors.centerIn: parent
                         symbol: tabButton.modelData.symbol
@@ -127,6 +127,28 @@ ApplicationWindow {
                     Layout.fillWidth: true
                     Layout.leftMargin: Theme.spaceLg + Theme.spaceSm
                     Layout.rightMargin: Theme.spaceLg
+                }
+
+                GroupBox {
+                    Layout.fillWidth: true
+                    Layout.leftMargin: Theme.spaceLg
+                    Layout.rightMargin: Theme.spaceLg
+                    RowLayout {
+                        anchors.fill: parent
+                        spacing: Theme.spaceSm
+                        Label {
+                            text: "Appearance"
+                        }
+                        ComboBox {
+                            objectName: "appearance"
+                            model: settings.appearances
+                            textRole: "title"
+                            valueRole: "value"
+                            currentIndex: settings.appearanceIndex
+                            onActivated: settings.setAppearance(currentValue)
+                            Layout.fillWidth: true
+                        }
+                    }
                 }
             }
         }

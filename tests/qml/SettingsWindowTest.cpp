@@ -114,6 +114,7 @@ TEST_F(SettingsWindowTest, GeneralWritesEachChoiceAtOnce)
 {
     Defaults::shared().setValue("skipQuitConfirmation", true);
     Defaults::shared().setValue("showMenuBarIcon", false);
+    Defaults::shared().setValue("appearance", "Dark");
     QQuickWindow *window = open();
     ASSERT_TRUE(window);
     QQuickItem *quit = itemsNamed(window->contentItem(), "quitBehavior").value(0);
@@ -124,11 +125,18 @@ TEST_F(SettingsWindowTest, GeneralWritesEachChoiceAtOnce)
     EXPECT_FALSE(tray->property("checked").toBool());
     EXPECT_TRUE(awake->property("checked").toBool()) << "keep awake is on until turned off";
 
-    QMetaObject::invokeMethod(quit, "activated", Q_ARG(int, 1));
     quit->setProperty("currentIndex", 1);
     QMetaObject::invokeMethod(quit, "activated", Q_ARG(int, 1));
     EXPECT_EQ(Defaults::shared().stringValue("quitWithRunning"), "background");
     EXPECT_EQ(Defaults::shared().boolValue("skipQuitConfirmation"), true) << "the older switch is left alone";
+
+    // A stored text that is no appearance shows none of them.
+    QQuickItem *appearance = itemsNamed(window->contentItem(), "appearance").value(0);
+    ASSERT_TRUE(appearance);
+    EXPECT_EQ(appearance->property("currentIndex").toInt(), -1);
+    appearance->setProperty("currentIndex", 2);
+    QMetaObject::invokeMethod(appearance, "activated", Q_ARG(int, 2));
+    EXPECT_EQ(Defaults::shared().stringValue("appearance"), "dark");
 
     QTest::mouseClick(window, Qt::LeftButton, {}, awake->mapToScene(QPointF(12, awake->height() / 2)).toPoint());
     EXPECT_EQ(Defaults::shared().boolValue("keepAwakeWhileRunning"), false);
