@@ -134,6 +134,9 @@ bool AppDelegate::didFinishLaunching(const QStringList &arguments)
     connect(tray, &TrayController::quitRequested, this,
             [this] { m_quit->requestQuit(QuitController::Source::tray); });
 
+    connect(&AppWindows::shared(), &AppWindows::quitRequested, this,
+            [this] { m_quit->requestQuit(QuitController::Source::menu); });
+
     connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::willTerminate);
 
     // The launch sequence.

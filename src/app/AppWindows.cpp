@@ -123,6 +123,11 @@ void AppWindows::hideAll()
     }
 }
 
+void AppWindows::quit()
+{
+    emit quitRequested();
+}
+
 QRect AppWindows::resetFrame(const QRect &available)
 {
     const QSize size(std::min(available.width(), defaultWindowSize.width()),

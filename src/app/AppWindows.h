@@ -42,6 +42,9 @@ public:
     // Hides every visible normal window: the application goes out of sight
     // with its windows as they are. Popups, tool windows and tooltips stay.
     Q_INVOKABLE void hideAll();
+    // Asks to quit Imlet, as the Quit command of a menu does.
+    Q_INVOKABLE void quit();
+
     // The main window back at its default size (as far as the screen
     // allows), centred on the screen's free area.
     Q_INVOKABLE void resetWindowSize();
@@ -53,6 +56,9 @@ public:
     // The frame that resetWindowSize gives on a screen whose free area is
     // `available`.
     static QRect resetFrame(const QRect &available);
+
+signals:
+    void quitRequested();
 
 private:
     AppWindows();

@@ -41,6 +41,11 @@ ApplicationWindow {
                 text: "Settings…"
                 onClicked: App.showSettings("")
             }
+            Button {
+                objectName: "quit"
+                text: "Quit Imlet"
+                onClicked: App.quit()
+            }
         }
 
         ImletListModel {

@@ -165,6 +165,19 @@ TEST_F(AppDelegateTest, QuitWithStopEndsTheRunsBeforeTheEventLoopEnds)
     EXPECT_FALSE(QFileInfo::exists(store->statusFilePath()));
 }
 
+// The window's own Quit reaches the quit controller: with nothing running
+// Imlet ends at once.
+TEST_F(AppDelegateTest, QuitFromTheWindowWithNothingRunningEndsAtOnce)
+{
+    launch({});
+    ASSERT_TRUE(waitUntil([] { return mainWindow()->isVisible(); }));
+    QObject *quit = mainWindow()->findChild<QObject *>("quit");
+    ASSERT_TRUE(quit);
+    QTimer::singleShot(0, quit, [quit] { QMetaObject::invokeMethod(quit, "clicked"); });
+    QTimer::singleShot(20000, [] { QCoreApplication::exit(3); });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+}
+
 // Quitting from the tray with "background" chosen: the windows go, the
 // tray stays and so does the run; the process does not quit.
 TEST_F(AppDelegateTest, QuitFromTheTrayIntoTheBackgroundKeepsTheRunGoing)
