@@ -77,6 +77,8 @@ void ContentViewState::setUp(RegistryStore *store, std::optional<ImletPage> init
         connect(m_store, &RegistryStore::runChanged, this, listsMoved);
         connect(m_store, &RegistryStore::projectsChanged, this, &ContentViewState::selectionChanged);
         connect(m_store, &RegistryStore::selectedIDChanged, this, &ContentViewState::selectionChanged);
+        connect(m_store, &RegistryStore::runChanged, this, &ContentViewState::selectionChanged);
+        connect(m_store, &RegistryStore::runsChanged, this, &ContentViewState::selectionChanged);
         for (auto signal : {&RegistryStore::errorMessageChanged, &RegistryStore::dockGuideChanged,
                             &RegistryStore::portConflictChanged, &RegistryStore::leftoversChanged,
                             &RegistryStore::terminalQuestionChanged})
@@ -213,6 +215,17 @@ QString ContentViewState::pickerTitle() const
 {
     const auto selected = selectedProject();
     return selected ? selected->name : QStringLiteral("Imlet");
+}
+
+QVariant ContentViewState::selectedProjectValue() const
+{
+    return QmlValues::record(selectedProject());
+}
+
+bool ContentViewState::selectedRunning() const
+{
+    const auto selected = selectedProject();
+    return selected && m_store->isRunning(selected->id);
 }
 
 void ContentViewState::show(const QString &id)

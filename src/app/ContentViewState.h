@@ -44,6 +44,9 @@ class ContentViewState : public QObject
     Q_PROPERTY(QString selectedName READ selectedName NOTIFY selectionChanged)
     // The first segment of the page picker: the selection's name, or "Imlet".
     Q_PROPERTY(QString pickerTitle READ pickerTitle NOTIFY selectionChanged)
+    // The selected record in the store's QML form; undefined when none.
+    Q_PROPERTY(QVariant selectedProjectValue READ selectedProjectValue NOTIFY selectionChanged)
+    Q_PROPERTY(bool selectedRunning READ selectedRunning NOTIFY selectionChanged)
     // The sheet or alert in front ("" when none): "editor", "dockGuide",
     // "add", "error", "portConflict", "leftovers", "removeConfirmation",
     // "firstRun", "terminalQuestion", "feedback", "bulkAdd", "share",
@@ -100,6 +103,8 @@ public:
     QString selectedIDText() const;
     QString selectedName() const;
     QString pickerTitle() const;
+    QVariant selectedProjectValue() const;
+    bool selectedRunning() const;
 
     // Shared actions of the window.
     Q_INVOKABLE void show(const QString &id);

@@ -63,3 +63,8 @@ bool RunStateLook::pulses() const
 {
     return (m_state == RunState::starting || m_state == RunState::stopping) && !Theme::shared().reduceMotion();
 }
+
+bool RunStateLook::active() const
+{
+    return isActive(fromNumber(stateNumber()));
+}

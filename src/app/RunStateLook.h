@@ -20,6 +20,8 @@ class RunStateLook : public QObject
     Q_PROPERTY(int state READ stateNumber WRITE setStateNumber NOTIFY stateChanged)
     Q_PROPERTY(QString title READ title NOTIFY stateChanged)
     Q_PROPERTY(bool shown READ shown NOTIFY stateChanged)
+    // Whether the imlet runs in this state, starting or stopping included.
+    Q_PROPERTY(bool active READ active NOTIFY stateChanged)
     Q_PROPERTY(QColor color READ color NOTIFY colorChanged)
     Q_PROPERTY(bool pulses READ pulses NOTIFY pulsesChanged)
 
@@ -27,6 +29,7 @@ public:
     explicit RunStateLook(QObject *parent = nullptr);
 
     static int number(RunState state) { return int(state); }
+    bool active() const;
     static RunState fromNumber(int number);
 
     RunState state() const { return m_state; }

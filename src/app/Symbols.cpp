@@ -22,6 +22,7 @@ const QHash<QString, QString> &table()
         {QStringLiteral("chevron.left.forwardslash.chevron.right"), QStringLiteral("code")},
         {QStringLiteral("bubble.left.and.text.bubble.right"), QStringLiteral("forum")},
         {QStringLiteral("gearshape"), QStringLiteral("settings")},
+        {QStringLiteral("sidebar.left"), QStringLiteral("view_sidebar")},
         {QStringLiteral("person.crop.circle"), QStringLiteral("account_circle")},
         {QStringLiteral("command"), QStringLiteral("keyboard")},
     };
