@@ -1,7 +1,4 @@
-pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Layouts
 import Imlet
 
 // What the detail column shows for the page: My Network (while sharing is
@@ -23,89 +20,38 @@ Item {
         return detail.state.selectedID.length > 0 ? "imlet" : "empty"
     }
 
+    function load() {
+        const given = {store: detail.store, state: detail.state}
+        switch (detail.shown) {
+        case "network":
+            page.setSource("PagePlaceholder.qml", {title: "My Network"})
+            return
+        case "ports":
+            page.setSource("PagePlaceholder.qml", {title: "Ports"})
+            return
+        case "gallery":
+            page.setSource("GalleryStandIn.qml", given)
+            return
+        case "imlet":
+            page.setSource("ImletPageStandIn.qml", given)
+            return
+        }
+        page.setSource("EmptyDetail.qml", given)
+    }
+
+    onShownChanged: load()
+    Component.onCompleted: load()
+
     Loader {
-        objectName: "detail-" + detail.shown
+        id: page
+        objectName: "detail"
         anchors.fill: parent
-        sourceComponent: {
-            switch (detail.shown) {
-            case "network": return networkPage
-            case "ports": return portsPage
-            case "gallery": return galleryPage
-            case "imlet": return imletPage
-            }
-            return emptyState
-        }
     }
 
-    Component {
-        id: networkPage
-        Pane {
-            Label {
-                anchors.centerIn: parent
-                text: "My Network"
-                color: Theme.secondaryText
-            }
-        }
-    }
-
-    Component {
-        id: portsPage
-        Pane {
-            Label {
-                anchors.centerIn: parent
-                text: "Ports"
-                color: Theme.secondaryText
-            }
-        }
-    }
-
-    Component {
-        id: galleryPage
-        GalleryStandIn {
-            store: detail.store
-            state: detail.state
-            runningOnly: detail.state.page === "running"
-        }
-    }
-
-    Component {
-        id: imletPage
-        ImletPageStandIn {
-            store: detail.store
-            state: detail.state
-        }
-    }
-
-    Component {
-        id: emptyState
-        Item {
-            objectName: "emptyState"
-            ColumnLayout {
-                anchors.centerIn: parent
-                spacing: 12
-                ImletMark {
-                    size: 52
-                    Layout.alignment: Qt.AlignHCenter
-                }
-                Label {
-                    text: "Choose an imlet"
-                    font.pixelSize: 20
-                    font.weight: Font.DemiBold
-                    Layout.alignment: Qt.AlignHCenter
-                }
-                Label {
-                    text: "Everything you’ve made is one click away."
-                    font.pixelSize: 13
-                    color: Theme.secondaryText
-                    Layout.alignment: Qt.AlignHCenter
-                }
-                PrimaryButtonStyle {
-                    objectName: "emptyAdd"
-                    text: "Add Imlet"
-                    onClicked: detail.state.beginAdd()
-                    Layout.alignment: Qt.AlignHCenter
-                }
-            }
-        }
+    Binding {
+        target: page.item
+        property: "runningOnly"
+        value: detail.state.page === "running"
+        when: detail.shown === "gallery" && page.status === Loader.Ready
     }
 }

@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -6,22 +5,31 @@ import Imlet
 
 // Shows the one sheet or alert the window's state has in front, and tells
 // the state when it is closed, whichever way.
+Item {
+    id: sheets
+    anchors.fill: parent
+
+    required property RegistryStore store
+    required property ContentViewState state
+
 Dialog {
     id: host
     objectName: "sheetHost"
 
-    required property RegistryStore store
-    required property ContentViewState state
+    readonly property RegistryStore store: sheets.store
+    readonly property ContentViewState state: sheets.state
     // What this dialog shows now; kept while it closes.
     property string kind: ""
 
-    parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
     padding: Theme.spaceXl
     closePolicy: Popup.CloseOnEscape
 
     function follow() {
+        // A sheet needs the window it is shown over.
+        if (!sheets.Window.window)
+            return
         const next = host.state.presentation
         if (next === host.kind && host.visible)
             return
@@ -33,6 +41,12 @@ Dialog {
     }
 
     Component.onCompleted: follow()
+    Connections {
+        target: sheets
+        function onWindowChanged() {
+            host.follow()
+        }
+    }
     Connections {
         target: host.state
         function onPresentationChanged() {
@@ -47,22 +61,13 @@ Dialog {
             Qt.callLater(host.follow)
     }
 
-    contentItem: Loader {
-        objectName: "sheet-" + host.kind
-        sourceComponent: {
-            switch (host.kind) {
-            case "error": return errorAlert
-            case "removeConfirmation": return removeConfirmation
-            case "": return null
-            }
-            return standIn
-        }
-    }
+    // One of these is visible; the layout gives the dialog its size.
+    ColumnLayout {
+        spacing: 0
 
-    Component {
-        id: errorAlert
         ColumnLayout {
             objectName: "errorAlert"
+            visible: host.kind === "error"
             spacing: Theme.spaceMd
             Label {
                 text: "Imlet"
@@ -83,12 +88,10 @@ Dialog {
                 onClicked: host.close()
             }
         }
-    }
 
-    Component {
-        id: removeConfirmation
         ColumnLayout {
             objectName: "removeConfirmation"
+            visible: host.kind === "removeConfirmation"
             spacing: Theme.spaceMd
             Label {
                 text: "Remove this imlet?"
@@ -115,15 +118,14 @@ Dialog {
                 }
             }
         }
-    }
 
-    Component {
-        id: standIn
         StandInSheet {
+            visible: host.kind.length > 0 && host.kind !== "error" && host.kind !== "removeConfirmation"
             kind: host.kind
             store: host.store
             state: host.state
             onDone: host.close()
         }
     }
+}
 }

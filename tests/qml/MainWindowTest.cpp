@@ -1,3 +1,4 @@
+#include "Defaults.h"
 #include "QmlEngineSetup.h"
 #include "Timestamp.h"
 #include "UuidText.h"
@@ -87,10 +88,10 @@ TEST_F(MainWindowTest, AnUnreadableRegistryIsTheWindowsError)
     ASSERT_TRUE(window);
     window->show();
 
-    auto *alert = window->findChild<QObject *>(QStringLiteral("errorAlert"));
+    auto *alert = window->findChild<QObject *>(QStringLiteral("sheetHost"));
     ASSERT_TRUE(alert);
     ASSERT_TRUE(waitUntil([&] { return alert->property("opened").toBool(); }));
-    const auto *text = alert->property("contentItem").value<QObject *>();
+    const auto *text = window->findChild<QObject *>(QStringLiteral("errorText"));
     ASSERT_TRUE(text);
     const QString shown = text->property("text").toString();
     EXPECT_TRUE(shown.startsWith(
@@ -142,6 +143,8 @@ protected:
     void SetUp() override
     {
         Sandbox::SetUp();
+        // The welcome sheet of a first launch would come first.
+        Defaults::shared().setValue(QStringLiteral("didShowFirstRun"), true);
         store = std::make_unique<RegistryStore>(registryPath());
         setUpQmlEngine(engine);
         component = std::make_unique<QQmlComponent>(&engine, QUrl(QStringLiteral("qrc:/Imlet/app/MainWindow.qml")));
@@ -174,7 +177,7 @@ TEST_F(MainWindowMessages, NoticeShowsUntilTheStoreClearsIt)
 
 TEST_F(MainWindowMessages, DismissingTheAlertClearsTheError)
 {
-    auto *alert = window->findChild<QObject *>(QStringLiteral("errorAlert"));
+    auto *alert = window->findChild<QObject *>(QStringLiteral("sheetHost"));
     ASSERT_TRUE(alert);
     store->setErrorMessage(QStringLiteral("Your changes could not be saved. The disk is full."));
     ASSERT_TRUE(waitUntil([&] { return alert->property("opened").toBool(); }));

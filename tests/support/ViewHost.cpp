@@ -1,5 +1,6 @@
 #include "ViewHost.h"
 
+#include "ContentViewState.h"
 #include "RegistryStore.h"
 
 #include <QQmlComponent>
@@ -11,8 +12,19 @@ QObject *createWithStore(QQmlComponent &component, RegistryStore *store)
     QObject *object = component.beginCreate(component.engine()->rootContext());
     if (!object)
         return nullptr;
+    QVariantMap properties;
     if (object->metaObject()->indexOfProperty("store") >= 0)
-        component.setInitialProperties(object, {{QStringLiteral("store"), QVariant::fromValue(store)}});
+        properties.insert(QStringLiteral("store"), QVariant::fromValue(store));
+    // The main window's views also take its state.
+    if (object->metaObject()->indexOfProperty("state") >= 0) {
+        auto *state = new ContentViewState(object);
+        state->setStore(store);
+        properties.insert(QStringLiteral("state"), QVariant::fromValue(state));
+    }
+    if (object->metaObject()->indexOfProperty("kind") >= 0)
+        properties.insert(QStringLiteral("kind"), QString());
+    if (!properties.isEmpty())
+        component.setInitialProperties(object, properties);
     component.completeCreate();
     return object;
 }
