@@ -60,5 +60,31 @@ ToolBar {
         Item {
             Layout.fillWidth: true
         }
+
+        // The application's own commands, until its menus come.
+        ToolButton {
+            objectName: "appMenuButton"
+            text: Symbols.glyph("ellipsis.circle")
+            font.family: Symbols.fontFamily
+            font.pixelSize: 18
+            ToolTip.visible: hovered
+            ToolTip.text: "Imlet"
+            Accessible.name: ToolTip.text
+            onClicked: appMenu.open()
+            Menu {
+                id: appMenu
+                y: parent.height
+                MenuItem {
+                    objectName: "settingsItem"
+                    text: "Settings…"
+                    onTriggered: App.showSettings("")
+                }
+                MenuItem {
+                    objectName: "quit"
+                    text: "Quit Imlet"
+                    onTriggered: App.quit()
+                }
+            }
+        }
     }
 }

@@ -23,6 +23,7 @@ const QHash<QString, QString> &table()
         {QStringLiteral("bubble.left.and.text.bubble.right"), QStringLiteral("forum")},
         {QStringLiteral("gearshape"), QStringLiteral("settings")},
         {QStringLiteral("sidebar.left"), QStringLiteral("view_sidebar")},
+        {QStringLiteral("ellipsis.circle"), QStringLiteral("more_horiz")},
         {QStringLiteral("person.crop.circle"), QStringLiteral("account_circle")},
         {QStringLiteral("command"), QStringLiteral("keyboard")},
     };

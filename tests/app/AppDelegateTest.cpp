@@ -173,7 +173,7 @@ TEST_F(AppDelegateTest, QuitFromTheWindowWithNothingRunningEndsAtOnce)
     ASSERT_TRUE(waitUntil([] { return mainWindow()->isVisible(); }));
     QObject *quit = mainWindow()->findChild<QObject *>("quit");
     ASSERT_TRUE(quit);
-    QTimer::singleShot(0, quit, [quit] { QMetaObject::invokeMethod(quit, "clicked"); });
+    QTimer::singleShot(0, quit, [quit] { QMetaObject::invokeMethod(quit, "triggered"); });
     QTimer::singleShot(20000, [] { QCoreApplication::exit(3); });
     EXPECT_EQ(QCoreApplication::exec(), 0);
 }
