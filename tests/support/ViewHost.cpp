@@ -5,14 +5,21 @@
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QVariantMap>
 
 QObject *createWithStore(QQmlComponent &component, RegistryStore *store)
 {
     QObject *object = component.beginCreate(component.engine()->rootContext());
     if (!object)
         return nullptr;
+    QVariantMap properties;
     if (object->metaObject()->indexOfProperty("store") >= 0)
-        component.setInitialProperties(object, {{QStringLiteral("store"), QVariant::fromValue(store)}});
+        properties.insert(QStringLiteral("store"), QVariant::fromValue(store));
+    // A sheet about one of the store's items takes it as well; with none
+    // given it shows nothing.
+    if (object->metaObject()->indexOfProperty("conflict") >= 0)
+        properties.insert(QStringLiteral("conflict"), QVariant());
+    component.setInitialProperties(object, properties);
     component.completeCreate();
     return object;
 }

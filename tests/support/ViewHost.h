@@ -5,5 +5,6 @@ class QQmlComponent;
 class RegistryStore;
 
 // Creates the component's object, handing `store` to it when it declares a
-// store property: the views take the store as a required property.
+// store property: the views take the store as a required property. A sheet
+// that takes a conflict gets none, and shows nothing.
 QObject *createWithStore(QQmlComponent &component, RegistryStore *store);
