@@ -160,8 +160,8 @@ Item {
                             font.weight: Font.DemiBold
                             color: Theme.text
                             elide: Text.ElideRight
-                            Layout.maximumWidth: implicitWidth
-                            Layout.fillWidth: true
+                            // The name keeps its room; the command takes what is left.
+                            Layout.maximumWidth: Math.min(implicitWidth, card.width * 0.6)
                         }
                         Text {
                             objectName: "holderCommand"
@@ -173,6 +173,7 @@ Item {
                             color: Theme.secondaryText
                             elide: Text.ElideMiddle
                             maximumLineCount: 1
+                            Layout.preferredWidth: 0
                             Layout.fillWidth: true
                         }
                         Item {
@@ -376,7 +377,19 @@ Item {
                                     Accessible.name: "Port number"
                                     font.family: Theme.mono.family
                                     font.pixelSize: 12
+                                    color: Theme.text
+                                    placeholderTextColor: Theme.secondaryText
+                                    selectionColor: Theme.accent
+                                    selectedTextColor: "white"
                                     Layout.preferredWidth: 80
+                                    background: Rectangle {
+                                        implicitHeight: 26
+                                        radius: 5
+                                        color: Theme.dark ? Qt.rgba(0, 0, 0, 0.25) : "white"
+                                        border.width: portField.activeFocus ? 2 : 1
+                                        border.color: portField.activeFocus ? Theme.accent
+                                                                            : Qt.rgba(0.5, 0.5, 0.5, 0.45)
+                                    }
                                     onTextEdited: conflictModel.customText = text
                                     onAccepted: sheet.startOnCustomPort()
                                 }
@@ -389,11 +402,38 @@ Item {
                                     onClicked: sheet.startOnCustomPort()
                                 }
                                 CheckBox {
+                                    id: remember
                                     objectName: "rememberCustom"
                                     text: "Use every time"
                                     font.pixelSize: 12
                                     checked: conflictModel.rememberCustom
                                     onToggled: conflictModel.rememberCustom = checked
+                                    indicator: Rectangle {
+                                        x: remember.leftPadding
+                                        y: (remember.height - height) / 2
+                                        implicitWidth: 14
+                                        implicitHeight: 14
+                                        radius: 3
+                                        color: remember.checked ? Theme.accent
+                                                                : (Theme.dark ? Qt.rgba(0, 0, 0, 0.25) : "white")
+                                        border.width: remember.checked ? 0 : 1
+                                        border.color: Qt.rgba(0.5, 0.5, 0.5, 0.6)
+                                        Text {
+                                            anchors.centerIn: parent
+                                            visible: remember.checked
+                                            text: Symbols.glyph("checkmark")
+                                            font.family: Symbols.fontFamily
+                                            font.pixelSize: 12
+                                            color: "white"
+                                        }
+                                    }
+                                    contentItem: Text {
+                                        leftPadding: remember.indicator.width + remember.spacing
+                                        text: remember.text
+                                        font: remember.font
+                                        color: Theme.text
+                                        verticalAlignment: Text.AlignVCenter
+                                    }
                                 }
                                 Item { Layout.fillWidth: true }
                             }

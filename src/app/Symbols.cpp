@@ -29,6 +29,7 @@ const QHash<QString, QString> &table()
         {QStringLiteral("lock"), QStringLiteral("lock")},
         {QStringLiteral("plus"), QStringLiteral("add")},
         {QStringLiteral("chevron.right"), QStringLiteral("chevron_right")},
+        {QStringLiteral("checkmark"), QStringLiteral("check")},
     };
     return glyphs;
 }
