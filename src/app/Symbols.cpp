@@ -26,6 +26,12 @@ const QHash<QString, QString> &table()
         {QStringLiteral("ellipsis.circle"), QStringLiteral("more_horiz")},
         {QStringLiteral("person.crop.circle"), QStringLiteral("account_circle")},
         {QStringLiteral("command"), QStringLiteral("keyboard")},
+        {QStringLiteral("cylinder.split.1x2"), QStringLiteral("storage")},
+        {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("warning")},
+        {QStringLiteral("lock"), QStringLiteral("lock")},
+        {QStringLiteral("plus"), QStringLiteral("add")},
+        {QStringLiteral("chevron.right"), QStringLiteral("chevron_right")},
+        {QStringLiteral("checkmark"), QStringLiteral("check")},
     };
     return glyphs;
 }

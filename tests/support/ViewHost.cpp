@@ -6,6 +6,7 @@
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QVariantMap>
 
 QObject *createWithStore(QQmlComponent &component, RegistryStore *store)
 {
@@ -23,6 +24,10 @@ QObject *createWithStore(QQmlComponent &component, RegistryStore *store)
     }
     if (object->metaObject()->indexOfProperty("kind") >= 0)
         properties.insert(QStringLiteral("kind"), QString());
+    // A sheet about one of the store's items takes it as well; with none
+    // given it shows nothing.
+    if (object->metaObject()->indexOfProperty("conflict") >= 0)
+        properties.insert(QStringLiteral("conflict"), QVariant());
     if (!properties.isEmpty())
         component.setInitialProperties(object, properties);
     component.completeCreate();
