@@ -27,7 +27,7 @@ Item {
             page.setSource("PagePlaceholder.qml", {title: "My Network"})
             return
         case "ports":
-            page.setSource("PagePlaceholder.qml", {title: "Ports"})
+            page.setSource("PortsView.qml", {store: detail.store})
             return
         case "gallery":
             page.setSource("GalleryStandIn.qml", given)
@@ -46,6 +46,14 @@ Item {
         id: page
         objectName: "detail"
         anchors.fill: parent
+    }
+
+    Connections {
+        target: detail.shown === "ports" ? page.item : null
+        ignoreUnknownSignals: true
+        function onShowImlet(id) {
+            detail.state.show(id)
+        }
     }
 
     Binding {

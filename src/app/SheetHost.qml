@@ -26,15 +26,18 @@ Dialog {
     padding: Theme.spaceXl
     closePolicy: Popup.CloseOnEscape
 
+    // Shows what the state has in front. A presentation that moved on while
+    // this one is up closes it first; the next comes once it has gone.
     function follow() {
         // A sheet needs the window it is shown over.
         if (!sheets.Window.window)
             return
         const next = host.state.presentation
-        if (next === host.kind && host.visible)
+        if (host.visible) {
+            if (next !== host.kind)
+                host.close()
             return
-        if (host.visible)
-            host.close()
+        }
         host.kind = next
         if (next.length > 0)
             host.open()
@@ -54,11 +57,12 @@ Dialog {
         }
     }
     onClosed: {
-        const closed = host.kind
-        host.state.dismiss(closed)
-        // What came up meanwhile is shown now.
-        if (host.state.presentation.length > 0 && host.state.presentation !== closed)
-            Qt.callLater(host.follow)
+        // Closed by the user (or by its own buttons) while it was still the
+        // one in front: its reason is cleared now.
+        if (host.kind.length > 0 && host.kind === host.state.presentation)
+            host.state.dismiss(host.kind)
+        host.kind = ""
+        host.follow()
     }
 
     // One of these is visible; the layout gives the dialog its size.
@@ -119,8 +123,17 @@ Dialog {
             }
         }
 
+        PortConflictSheet {
+            objectName: "portConflictSheet"
+            visible: host.kind === "portConflict"
+            store: host.store
+            conflict: host.store.portConflict
+            onDone: host.close()
+        }
+
         StandInSheet {
             visible: host.kind.length > 0 && host.kind !== "error" && host.kind !== "removeConfirmation"
+                     && host.kind !== "portConflict"
             kind: host.kind
             store: host.store
             state: host.state
