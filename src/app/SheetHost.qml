@@ -123,12 +123,24 @@ Dialog {
             }
         }
 
-        PortConflictSheet {
-            objectName: "portConflictSheet"
-            visible: host.kind === "portConflict"
-            store: host.store
-            conflict: host.store.portConflict
-            onDone: host.close()
+        // Made afresh for each conflict, so its layout starts from the
+        // conflict it shows.
+        Loader {
+            id: conflictSheet
+            active: host.kind === "portConflict"
+            visible: active
+            onActiveChanged: if (active) setSource("PortConflictSheet.qml", {
+                                                      objectName: "portConflictSheet",
+                                                      store: host.store,
+                                                      conflict: host.store.portConflict
+                                                  })
+            Connections {
+                target: conflictSheet.item
+                ignoreUnknownSignals: true
+                function onDone() {
+                    host.close()
+                }
+            }
         }
 
         StandInSheet {
