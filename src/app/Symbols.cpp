@@ -24,6 +24,22 @@ const QHash<QString, QString> &table()
         {QStringLiteral("gearshape"), QStringLiteral("settings")},
         {QStringLiteral("person.crop.circle"), QStringLiteral("account_circle")},
         {QStringLiteral("command"), QStringLiteral("keyboard")},
+        // The sidebar.
+        {QStringLiteral("plus"), QStringLiteral("add")},
+        {QStringLiteral("folder.badge.plus"), QStringLiteral("create_new_folder")},
+        {QStringLiteral("square.grid.2x2"), QStringLiteral("grid_view")},
+        {QStringLiteral("play.circle"), QStringLiteral("play_circle_outline")},
+        {QStringLiteral("point.3.connected.trianglepath.dotted"), QStringLiteral("device_hub")},
+        {QStringLiteral("person.2"), QStringLiteral("people")},
+        {QStringLiteral("magnifyingglass"), QStringLiteral("search")},
+        {QStringLiteral("xmark.circle.fill"), QStringLiteral("cancel")},
+        {QStringLiteral("arrow.up.arrow.down"), QStringLiteral("swap_vert")},
+        {QStringLiteral("moon.fill"), QStringLiteral("brightness_2")},
+        {QStringLiteral("circle.lefthalf.filled"), QStringLiteral("brightness_medium")},
+        {QStringLiteral("checkmark"), QStringLiteral("check")},
+        {QStringLiteral("star"), QStringLiteral("star_border")},
+        {QStringLiteral("star.fill"), QStringLiteral("star")},
+        {QStringLiteral("stop.fill"), QStringLiteral("stop")},
     };
     return glyphs;
 }
