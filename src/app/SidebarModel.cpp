@@ -30,7 +30,8 @@ SidebarModel::SidebarModel(QObject *parent)
     : QObject(parent)
     , m_favorites(new SidebarSectionModel(SidebarSectionModel::Section::favorites, this))
     , m_others(new SidebarSectionModel(SidebarSectionModel::Section::others, this))
-    , m_rows(new SidebarRowsModel({m_favorites, m_others}, this))
+    , m_rows(new SidebarRowsModel({{m_favorites, QStringLiteral("favorites")}, {m_others, QStringLiteral("others")}},
+                                   this))
 {
     for (SidebarSectionModel *section : {m_favorites, m_others})
         connect(section, &RecordListModel::countChanged, this, &SidebarModel::sectionsChanged);

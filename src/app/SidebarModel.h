@@ -26,7 +26,8 @@ class SidebarModel : public QObject
     Q_PROPERTY(ContentViewState *state READ state WRITE setState NOTIFY stateChanged)
     Q_PROPERTY(SidebarSectionModel *favorites READ favorites CONSTANT)
     Q_PROPERTY(SidebarSectionModel *others READ others CONSTANT)
-    // The favourites, then the others, with a "section" role.
+    // The favourites, then the others, each led by a header row while it
+    // has rows (SidebarRowsModel).
     Q_PROPERTY(QAbstractItemModel *rows READ rows CONSTANT)
     // Each shown page entry as {page, symbol, title, running, attention,
     // dimmed}.

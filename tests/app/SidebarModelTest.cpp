@@ -149,7 +149,8 @@ TEST_F(SidebarModelTest, TheOthersHeaderNamesItselfAfterTheFavourites)
     window->setSearch(QString());
     store->toggleFavorite(star);
     EXPECT_EQ(sidebar->othersTitle(), "Imlets");
-    EXPECT_EQ(sidebar->rows()->rowCount(), 2);
+    // One heading and the two imlets.
+    EXPECT_EQ(sidebar->rows()->rowCount(), 3);
 }
 
 TEST_F(SidebarModelTest, TheSortMenuShowsAndStoresTheChoice)

@@ -1,18 +1,40 @@
 #include "ViewHost.h"
 
+#include "ContentViewState.h"
 #include "RegistryStore.h"
 
+#include <QMetaProperty>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
+
+namespace {
+
+bool declares(const QObject *object, const char *name, QMetaType type)
+{
+    const int index = object->metaObject()->indexOfProperty(name);
+    return index >= 0 && object->metaObject()->property(index).metaType() == type;
+}
+
+} // namespace
 
 QObject *createWithStore(QQmlComponent &component, RegistryStore *store)
 {
     QObject *object = component.beginCreate(component.engine()->rootContext());
     if (!object)
         return nullptr;
+    QVariantMap initial;
     if (object->metaObject()->indexOfProperty("store") >= 0)
-        component.setInitialProperties(object, {{QStringLiteral("store"), QVariant::fromValue(store)}});
+        initial.insert(QStringLiteral("store"), QVariant::fromValue(store));
+    // The views of the main window also take the window's state, made here
+    // over the same store and kept as long as the view.
+    if (declares(object, "state", QMetaType::fromType<ContentViewState *>())) {
+        auto *state = new ContentViewState(object);
+        state->setStore(store);
+        initial.insert(QStringLiteral("state"), QVariant::fromValue(state));
+    }
+    if (!initial.isEmpty())
+        component.setInitialProperties(object, initial);
     component.completeCreate();
     return object;
 }
