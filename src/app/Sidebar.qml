@@ -234,11 +234,6 @@ Rectangle {
                         if (!activeFocus && sidebar.state.search.length === 0)
                             sidebar.state.searchActive = false
                     }
-                    Keys.onEscapePressed: event => {
-                        sidebar.state.search = ""
-                        searchField.focus = false
-                        event.accepted = true
-                    }
                 }
                 AbstractButton {
                     objectName: "searchPlaceholder"

@@ -315,6 +315,15 @@ TEST_F(SidebarTest, TypingInTheSearchFieldNarrowsTheRows)
     sidebar->forceActiveFocus();
     EXPECT_TRUE(field->isVisible());
     EXPECT_EQ(rowNames(), QStringList{"Atlas"});
+
+    // The Find Imlet command opens the field and focuses it, as a click on
+    // the placeholder does.
+    window->setSearch(QString());
+    sidebar->forceActiveFocus();
+    ASSERT_TRUE(placeholder->isVisible());
+    CommandBus::shared().post(QStringLiteral("Imlet.focusSearch"));
+    EXPECT_TRUE(window->searchActive());
+    EXPECT_TRUE(waitUntil([&] { return field->isVisible() && field->hasActiveFocus(); }));
 }
 
 TEST_F(SidebarTest, TheLaunchButtonStartsARealImletAndItsDotTurnsLive)
