@@ -180,7 +180,7 @@ void PortsModel::open(const QString &id)
 void PortsModel::copyAddress(const QString &id)
 {
     if (const auto row = findRow(id))
-        Clipboard::shared().setText(PortRowsModel::address(row->listener.port));
+        Clipboard::shared().setPlainText(PortRowsModel::address(row->listener.port));
 }
 
 void PortsModel::add(const QString &id)

@@ -1,6 +1,13 @@
 #include "SidebarSort.h"
 
 #include "Defaults.h"
+#include "Timestamp.h"
+
+#include <QCollator>
+#include <QLocale>
+
+#include <algorithm>
+#include <numeric>
 
 namespace SidebarSorts {
 
@@ -53,7 +60,65 @@ SidebarSort current()
 
 } // namespace SidebarSorts
 
-QList<ProjectRecord> sortImlets(const QList<ProjectRecord> &records, SidebarSort)
+namespace {
+
+// The order a file manager lists names in: the user's language, capitals
+// and small letters alike, runs of digits by their value. Qt compares by
+// code point in the C locale, numbers and all, so a user without a
+// language gets the common root order instead.
+QCollator nameCollator()
 {
+    QLocale locale;
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    QCollator collator(locale);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setNumericMode(true);
+    return collator;
+}
+
+// Each key is worked out once; the indexes are sorted stably, so records
+// whose keys are equal keep the order they came in.
+template <typename Key, typename Before>
+QList<ProjectRecord> sortedBy(const QList<ProjectRecord> &records, Key key, Before before)
+{
+    using Value = decltype(key(records.first()));
+    QList<Value> keys;
+    keys.reserve(records.size());
+    for (const ProjectRecord &record : records)
+        keys.append(key(record));
+    QList<qsizetype> order(records.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](qsizetype a, qsizetype b) { return before(keys.at(a), keys.at(b)); });
+    QList<ProjectRecord> sorted;
+    sorted.reserve(records.size());
+    for (const qsizetype i : order)
+        sorted.append(records.at(i));
+    return sorted;
+}
+
+} // namespace
+
+QList<ProjectRecord> sortImlets(const QList<ProjectRecord> &records, SidebarSort sort)
+{
+    if (records.size() < 2)
+        return records;
+    switch (sort) {
+    case SidebarSort::name: {
+        const QCollator collator = nameCollator();
+        return sortedBy(
+            records, [](const ProjectRecord &record) { return record.name; },
+            [&](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
+    }
+    case SidebarSort::updated:
+        return sortedBy(
+            records, [](const ProjectRecord &record) { return record.updatedDate(); },
+            [](const QDateTime &a, const QDateTime &b) { return a > b; });
+    case SidebarSort::lastOpened:
+        return sortedBy(
+            records, [](const ProjectRecord &record) { return record.lastOpenedDate().value_or(distantPast()); },
+            [](const QDateTime &a, const QDateTime &b) { return a > b; });
+    }
     return records;
 }

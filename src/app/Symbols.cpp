@@ -32,6 +32,20 @@ const QHash<QString, QString> &table()
         {QStringLiteral("plus"), QStringLiteral("add")},
         {QStringLiteral("chevron.right"), QStringLiteral("chevron_right")},
         {QStringLiteral("checkmark"), QStringLiteral("check")},
+        // The sidebar.
+        {QStringLiteral("folder.badge.plus"), QStringLiteral("create_new_folder")},
+        {QStringLiteral("square.grid.2x2"), QStringLiteral("grid_view")},
+        {QStringLiteral("play.circle"), QStringLiteral("play_circle_outline")},
+        {QStringLiteral("point.3.connected.trianglepath.dotted"), QStringLiteral("device_hub")},
+        {QStringLiteral("person.2"), QStringLiteral("people")},
+        {QStringLiteral("magnifyingglass"), QStringLiteral("search")},
+        {QStringLiteral("xmark.circle.fill"), QStringLiteral("cancel")},
+        {QStringLiteral("arrow.up.arrow.down"), QStringLiteral("swap_vert")},
+        {QStringLiteral("moon.fill"), QStringLiteral("brightness_2")},
+        {QStringLiteral("circle.lefthalf.filled"), QStringLiteral("brightness_medium")},
+        {QStringLiteral("star"), QStringLiteral("star_border")},
+        {QStringLiteral("star.fill"), QStringLiteral("star")},
+        {QStringLiteral("stop.fill"), QStringLiteral("stop")},
     };
     return glyphs;
 }

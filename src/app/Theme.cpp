@@ -92,6 +92,11 @@ QColor Theme::success() const
     return either(m_dark, QColor(40, 205, 65), QColor(50, 215, 75));
 }
 
+QColor Theme::yellow() const
+{
+    return either(m_dark, QColor(255, 204, 0), QColor(255, 214, 10));
+}
+
 QColor Theme::text() const
 {
     return either(m_dark, QColor::fromRgbF(0, 0, 0, 0.85f), QColor::fromRgbF(1, 1, 1, 0.85f));
@@ -102,6 +107,11 @@ QColor Theme::secondaryText() const
     return either(m_dark, QColor::fromRgbF(0, 0, 0, 0.5f), QColor::fromRgbF(1, 1, 1, 0.55f));
 }
 
+QColor Theme::tertiaryText() const
+{
+    return either(m_dark, QColor::fromRgbF(0, 0, 0, 0.3f), QColor::fromRgbF(1, 1, 1, 0.3f));
+}
+
 QColor Theme::quaternaryFill() const
 {
     return either(m_dark, QColor::fromRgbF(0, 0, 0, 0.1f), QColor::fromRgbF(1, 1, 1, 0.1f));
@@ -110,6 +120,13 @@ QColor Theme::quaternaryFill() const
 QColor Theme::windowBackground() const
 {
     return either(m_dark, QColor(236, 236, 236), QColor(50, 50, 50));
+}
+
+// A shade off the window's colour: the desktop draws no translucent
+// material behind it, so the sidebar stands apart by its tone alone.
+QColor Theme::sidebarBackground() const
+{
+    return either(m_dark, QColor(226, 226, 228), QColor(40, 40, 42));
 }
 
 QFont Theme::mono()

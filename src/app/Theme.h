@@ -33,10 +33,13 @@ class Theme : public QObject
     Q_PROPERTY(QColor busy READ busy NOTIFY darkChanged)
     Q_PROPERTY(QColor failure READ failure NOTIFY darkChanged)
     Q_PROPERTY(QColor success READ success NOTIFY darkChanged)
+    Q_PROPERTY(QColor yellow READ yellow NOTIFY darkChanged)
     Q_PROPERTY(QColor text READ text NOTIFY darkChanged)
     Q_PROPERTY(QColor secondaryText READ secondaryText NOTIFY darkChanged)
+    Q_PROPERTY(QColor tertiaryText READ tertiaryText NOTIFY darkChanged)
     Q_PROPERTY(QColor quaternaryFill READ quaternaryFill NOTIFY darkChanged)
     Q_PROPERTY(QColor windowBackground READ windowBackground NOTIFY darkChanged)
+    Q_PROPERTY(QColor sidebarBackground READ sidebarBackground NOTIFY darkChanged)
 
     Q_PROPERTY(int radiusSm READ radiusSm CONSTANT)
     Q_PROPERTY(int radiusMd READ radiusMd CONSTANT)
@@ -82,16 +85,20 @@ public:
     static QColor live();
     static QColor warm();
     static QColor markInk();
-    // The desktop's standard orange, red and green.
+    // The desktop's standard orange, red, green and yellow.
     QColor busy() const;
     QColor failure() const;
     QColor success() const;
-    // The default text colour, the one for less important text, the faint
-    // fill of quiet controls, and the colour behind a window's content.
+    QColor yellow() const;
+    // The default text colour, the ones for less and least important text
+    // (placeholders too), the faint fill of quiet controls, the colour
+    // behind a window's content and the one behind its sidebar.
     QColor text() const;
     QColor secondaryText() const;
+    QColor tertiaryText() const;
     QColor quaternaryFill() const;
     QColor windowBackground() const;
+    QColor sidebarBackground() const;
 
     static int radiusSm() { return Radius::sm; }
     static int radiusMd() { return Radius::md; }

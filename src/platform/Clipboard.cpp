@@ -9,19 +9,19 @@ namespace {
 class SystemClipboard final : public Clipboard
 {
 public:
-    void setText(const QString &text) override
+    void setPlainText(const QString &text) override
     {
-        // A fresh mime object drops every format the last owner offered, so
-        // a paste elsewhere gets the text and no leftover rich form.
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        clipboard->clear();
         auto *data = new QMimeData;
         data->setText(text);
-        QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
+        clipboard->setMimeData(data);
     }
 };
 
 Clipboard *s_override = nullptr;
 
-}
+} // namespace
 
 Clipboard &Clipboard::shared()
 {

@@ -4,6 +4,7 @@
 #include "support/MessageCatcher.h"
 #include "support/RecordingOpener.h"
 #include "support/Sandbox.h"
+#include "support/ViewStandIn.h"
 #include "support/StartedStore.h"
 #include "support/WaitFor.h"
 
@@ -20,138 +21,6 @@ namespace {
 
 const QList<int> kStateRoles{ImletListModel::StateTitleRole, ImletListModel::RunStateRole,
                              ImletListModel::ActionTitleRole, ImletListModel::CanActRole};
-
-// Stands in for a view: it keeps what the model told it, row by row, and
-// notes every signal. A dataChanged must name exactly the roles whose values
-// changed; a value that changes without one is what a view would never show.
-class ViewStandIn
-{
-public:
-    enum class Kind { reset, inserted, removed, moved, changed };
-    struct Event {
-        Kind kind;
-        int first = -1;
-        int last = -1;
-        QList<int> roles;
-    };
-
-    static const char *name(Kind kind)
-    {
-        switch (kind) {
-        case Kind::reset: return "reset";
-        case Kind::inserted: return "inserted";
-        case Kind::removed: return "removed";
-        case Kind::moved: return "moved";
-        case Kind::changed: return "changed";
-        }
-        return "?";
-    }
-
-    explicit ViewStandIn(QAbstractItemModel &model)
-        : m_model(model)
-    {
-        m_roles = model.roleNames().keys();
-        readAll();
-        QObject::connect(&model, &QAbstractItemModel::modelReset, &m_context, [this] {
-            events.append({Kind::reset, -1, -1, {}});
-            readAll();
-        });
-        QObject::connect(&model, &QAbstractItemModel::layoutChanged, &m_context, [this] {
-            events.append({Kind::reset, -1, -1, {}});
-            readAll();
-        });
-        QObject::connect(&model, &QAbstractItemModel::rowsInserted, &m_context,
-                         [this](const QModelIndex &, int first, int last) {
-                             events.append({Kind::inserted, first, last, {}});
-                             for (int row = first; row <= last; ++row)
-                                 m_rows.insert(row, read(row));
-                         });
-        QObject::connect(&model, &QAbstractItemModel::rowsRemoved, &m_context,
-                         [this](const QModelIndex &, int first, int last) {
-                             events.append({Kind::removed, first, last, {}});
-                             m_rows.remove(first, last - first + 1);
-                         });
-        QObject::connect(&model, &QAbstractItemModel::rowsMoved, &m_context,
-                         [this](const QModelIndex &, int first, int last, const QModelIndex &, int before) {
-                             events.append({Kind::moved, first, last, {}});
-                             const QList<QMap<int, QVariant>> moving = m_rows.mid(first, last - first + 1);
-                             m_rows.remove(first, moving.size());
-                             const int at = before > last ? before - int(moving.size()) : before;
-                             for (int i = 0; i < moving.size(); ++i)
-                                 m_rows.insert(at + i, moving.at(i));
-                         });
-        QObject::connect(&model, &QAbstractItemModel::dataChanged, &m_context,
-                         [this](const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles) {
-                             events.append({Kind::changed, topLeft.row(), bottomRight.row(), roles});
-                             for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
-                                 takeChange(row, roles);
-                         });
-    }
-
-    QVariant value(int row, int role) const { return m_rows.value(row).value(role); }
-    int rowOf(const QUuid &id) const
-    {
-        for (int row = 0; row < m_rows.size(); ++row) {
-            if (m_rows.at(row).value(ImletListModel::IdRole) == uuidText(id))
-                return row;
-        }
-        return -1;
-    }
-    QStringList names() const
-    {
-        QStringList list;
-        for (const auto &row : m_rows)
-            list << row.value(ImletListModel::NameRole).toString();
-        return list;
-    }
-    // Whether what it holds is what the model holds now.
-    bool matchesModel() const
-    {
-        if (m_rows.size() != m_model.rowCount())
-            return false;
-        for (int row = 0; row < m_rows.size(); ++row) {
-            if (m_rows.at(row) != read(row))
-                return false;
-        }
-        return true;
-    }
-
-    QList<Event> events;
-    QStringList faults;
-
-private:
-    QMap<int, QVariant> read(int row) const
-    {
-        QMap<int, QVariant> values;
-        for (const int role : m_roles)
-            values.insert(role, m_model.data(m_model.index(row, 0), role));
-        return values;
-    }
-    void readAll()
-    {
-        m_rows.clear();
-        for (int row = 0; row < m_model.rowCount(); ++row)
-            m_rows.append(read(row));
-    }
-    void takeChange(int row, const QList<int> &roles)
-    {
-        const QMap<int, QVariant> now = read(row);
-        for (const int role : m_roles) {
-            const bool named = roles.isEmpty() || roles.contains(role);
-            const bool changed = now.value(role) != m_rows.at(row).value(role);
-            if (named && !changed)
-                faults << QStringLiteral("row %1: role %2 named but unchanged").arg(row).arg(role);
-            if (!named && changed)
-                faults << QStringLiteral("row %1: role %2 changed unnamed").arg(row).arg(role);
-        }
-        m_rows[row] = now;
-    }
-
-    QAbstractItemModel &m_model;
-    QList<int> m_roles;
-    QList<QMap<int, QVariant>> m_rows;
-    QObject m_context;
-};
 
 // A registry of three imlets, newest first: alpha, beta, gamma. beta is a
 // command imlet whose start script runs until it is stopped.
@@ -318,11 +187,7 @@ TEST_F(ImletListModelTest, ChangesOfTheListReachTheViewRowByRow)
         EXPECT_EQ(model->rowCount(), row.names.size());
         EXPECT_TRUE(failures.messages().isEmpty()) << failures.messages().join('\n').toStdString();
         EXPECT_TRUE(view->faults.isEmpty()) << view->faults.join('\n').toStdString();
-        QList<Kind> seen;
-        for (const ViewStandIn::Event &event : std::as_const(view->events)) {
-            if (!seen.contains(event.kind))
-                seen.append(event.kind);
-        }
+        const QList<Kind> seen = view->kindsSeen();
         for (const Kind kind : row.kinds)
             EXPECT_TRUE(seen.contains(kind)) << "no " << ViewStandIn::name(kind);
         for (const Kind kind : seen)

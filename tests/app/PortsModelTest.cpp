@@ -356,7 +356,7 @@ TEST_F(PortsModelFixture, RowActionsReachTheDesktopAndTheWindow)
     }
 
     model->copyAddress(idOn(others, 8000));
-    EXPECT_EQ(clipboard.texts, QStringList{"http://localhost:8000"});
+    EXPECT_EQ(clipboard.copied, QStringList{"http://localhost:8000"});
     model->open(idOn(others, 5173));
     EXPECT_EQ(opener.opened, QList<QUrl>{QUrl("http://localhost:5173")});
 

@@ -146,7 +146,7 @@ TEST_F(PortsViewTest, ShowsEachListenerInItsSectionWithItsActions)
 
     RecordingClipboard clipboard;
     click(host->window(), buttonIn(foreignRow, "copyButton"));
-    EXPECT_EQ(clipboard.texts, QStringList{QStringLiteral("http://localhost:%1").arg(foreignPort)});
+    EXPECT_EQ(clipboard.copied, QStringList{QStringLiteral("http://localhost:%1").arg(foreignPort)});
 }
 
 TEST_F(PortsViewTest, QuitAsksFirstAndThenEndsTheProcess)

@@ -4,15 +4,15 @@
 
 #include <QStringList>
 
-// Stands in for the desktop's clipboard while it exists: records each text
-// instead of putting it there.
+// Stands in for the desktop's clipboard while it exists: keeps each text
+// that would have been copied, in order.
 class RecordingClipboard : public Clipboard
 {
 public:
     RecordingClipboard() { Clipboard::setShared(this); }
     ~RecordingClipboard() override { Clipboard::setShared(nullptr); }
 
-    void setText(const QString &text) override { texts << text; }
+    void setPlainText(const QString &text) override { copied << text; }
 
-    QStringList texts;
+    QStringList copied;
 };

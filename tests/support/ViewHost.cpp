@@ -3,33 +3,45 @@
 #include "ContentViewState.h"
 #include "RegistryStore.h"
 
+#include <QMetaProperty>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QVariantMap>
+
+namespace {
+
+bool declares(const QObject *object, const char *name, QMetaType type)
+{
+    const int index = object->metaObject()->indexOfProperty(name);
+    return index >= 0 && object->metaObject()->property(index).metaType() == type;
+}
+
+} // namespace
 
 QObject *createWithStore(QQmlComponent &component, RegistryStore *store)
 {
     QObject *object = component.beginCreate(component.engine()->rootContext());
     if (!object)
         return nullptr;
-    QVariantMap properties;
+    QVariantMap initial;
     if (object->metaObject()->indexOfProperty("store") >= 0)
-        properties.insert(QStringLiteral("store"), QVariant::fromValue(store));
-    // The main window's views also take its state.
-    if (object->metaObject()->indexOfProperty("state") >= 0) {
+        initial.insert(QStringLiteral("store"), QVariant::fromValue(store));
+    // The views of the main window also take the window's state, made here
+    // over the same store and kept as long as the view.
+    if (declares(object, "state", QMetaType::fromType<ContentViewState *>())) {
         auto *state = new ContentViewState(object);
         state->setStore(store);
-        properties.insert(QStringLiteral("state"), QVariant::fromValue(state));
+        initial.insert(QStringLiteral("state"), QVariant::fromValue(state));
     }
-    if (object->metaObject()->indexOfProperty("kind") >= 0)
-        properties.insert(QStringLiteral("kind"), QString());
+    if (declares(object, "kind", QMetaType::fromType<QString>()))
+        initial.insert(QStringLiteral("kind"), QString());
     // A sheet about one of the store's items takes it as well; with none
     // given it shows nothing.
     if (object->metaObject()->indexOfProperty("conflict") >= 0)
-        properties.insert(QStringLiteral("conflict"), QVariant());
-    if (!properties.isEmpty())
-        component.setInitialProperties(object, properties);
+        initial.insert(QStringLiteral("conflict"), QVariant());
+    if (!initial.isEmpty())
+        component.setInitialProperties(object, initial);
     component.completeCreate();
     return object;
 }

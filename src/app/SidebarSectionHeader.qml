@@ -1,0 +1,62 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Imlet
+
+// The heading of a section of the sidebar: "Favorites" over the favourites,
+// and over the others their title with the button of the sort menu.
+Item {
+    id: header
+
+    // "favorites" or "others".
+    property string section
+    property string othersTitle
+    property string sortHelp
+
+    // The sort button was clicked; the menu opens below `button`.
+    signal sortRequested(Item button)
+
+    implicitHeight: header.section === "favorites" ? favoritesLabel.implicitHeight : othersHeader.implicitHeight
+
+    SectionLabel {
+        id: favoritesLabel
+        visible: header.section === "favorites"
+        text: "Favorites"
+    }
+    RowLayout {
+        id: othersHeader
+        visible: header.section === "others"
+        width: parent.width
+
+        SectionLabel {
+            objectName: "othersTitle"
+            text: header.othersTitle
+            Layout.fillWidth: true
+        }
+        AbstractButton {
+            id: sortButton
+            objectName: "sortButton"
+            hoverEnabled: true
+            focusPolicy: Qt.TabFocus
+            implicitWidth: 20
+            implicitHeight: 16
+            Layout.rightMargin: 8
+            Layout.topMargin: 5
+            Accessible.name: "Sort imlets"
+            ToolTip.text: header.sortHelp
+            ToolTip.visible: hovered
+            ToolTip.delay: 600
+            onClicked: header.sortRequested(sortButton)
+
+            contentItem: Text {
+                text: Symbols.glyph("arrow.up.arrow.down")
+                font.family: Symbols.fontFamily
+                font.pixelSize: 12
+                font.weight: Font.DemiBold
+                color: Theme.secondaryText
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
+        }
+    }
+}
