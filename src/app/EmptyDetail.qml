@@ -6,7 +6,7 @@ import Imlet
 // The imlet's page with no imlet chosen.
 Item {
     id: empty
-    objectName: "emptyState"
+    objectName: "detailEmptyState"
 
     required property RegistryStore store
     required property ContentViewState state

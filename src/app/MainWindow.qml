@@ -13,6 +13,24 @@ ApplicationWindow {
     minimumHeight: 560
     color: Theme.windowBackground
 
+    // The theme's palette, followed at once when the theme turns dark.
+    palette.window: Theme.paletteColor(Theme.dark, "window")
+    palette.windowText: Theme.paletteColor(Theme.dark, "windowText")
+    palette.base: Theme.paletteColor(Theme.dark, "base")
+    palette.alternateBase: Theme.paletteColor(Theme.dark, "alternateBase")
+    palette.text: Theme.paletteColor(Theme.dark, "text")
+    palette.button: Theme.paletteColor(Theme.dark, "button")
+    palette.buttonText: Theme.paletteColor(Theme.dark, "buttonText")
+    palette.placeholderText: Theme.paletteColor(Theme.dark, "placeholderText")
+    palette.light: Theme.paletteColor(Theme.dark, "light")
+    palette.midlight: Theme.paletteColor(Theme.dark, "midlight")
+    palette.mid: Theme.paletteColor(Theme.dark, "mid")
+    palette.dark: Theme.paletteColor(Theme.dark, "dark")
+    palette.highlight: Theme.paletteColor(Theme.dark, "highlight")
+    palette.highlightedText: Theme.paletteColor(Theme.dark, "highlightedText")
+    palette.toolTipBase: Theme.paletteColor(Theme.dark, "toolTipBase")
+    palette.toolTipText: Theme.paletteColor(Theme.dark, "toolTipText")
+
     required property RegistryStore store
 
     // Closing the main window hides the application; the window stays, as

@@ -1,5 +1,8 @@
 #include "Theme.h"
 
+#include <QHash>
+#include <QPalette>
+
 #include "HueCache.h"
 #include "IconHue.h"
 #include "LauncherIcon.h"
@@ -160,4 +163,58 @@ QVariantList Theme::gradientColors(double hue)
     for (const QColor &colour : gradient(hue))
         colours.append(colour);
     return colours;
+}
+
+QPalette Theme::palette(bool dark)
+{
+    // The theme's window colour, and opaque forms of its text colours over
+    // it, since widgets draw palette colours without blending.
+    const QColor window = dark ? QColor(50, 50, 50) : QColor(236, 236, 236);
+    const QColor base = dark ? QColor(30, 30, 30) : QColor(255, 255, 255);
+    const QColor alternateBase = dark ? QColor(40, 40, 40) : QColor(245, 245, 245);
+    const QColor button = dark ? QColor(64, 64, 64) : QColor(250, 250, 250);
+    const QColor text = dark ? QColor(223, 223, 223) : QColor(38, 38, 38);
+    const QColor secondary = dark ? QColor(150, 150, 150) : QColor(128, 128, 128);
+    const QColor disabled = dark ? QColor(110, 110, 110) : QColor(170, 170, 170);
+
+    QPalette palette;
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const bool off = group == QPalette::Disabled;
+        palette.setColor(group, QPalette::Window, window);
+        palette.setColor(group, QPalette::WindowText, off ? disabled : text);
+        palette.setColor(group, QPalette::Base, base);
+        palette.setColor(group, QPalette::AlternateBase, alternateBase);
+        palette.setColor(group, QPalette::ToolTipBase, base);
+        palette.setColor(group, QPalette::ToolTipText, text);
+        palette.setColor(group, QPalette::PlaceholderText, secondary);
+        palette.setColor(group, QPalette::Text, off ? disabled : text);
+        palette.setColor(group, QPalette::Button, button);
+        palette.setColor(group, QPalette::ButtonText, off ? disabled : text);
+        palette.setColor(group, QPalette::BrightText, QColor(255, 255, 255));
+        palette.setColor(group, QPalette::Light, dark ? QColor(90, 90, 90) : QColor(255, 255, 255));
+        palette.setColor(group, QPalette::Midlight, dark ? QColor(75, 75, 75) : QColor(227, 227, 227));
+        palette.setColor(group, QPalette::Mid, dark ? QColor(45, 45, 45) : QColor(160, 160, 160));
+        palette.setColor(group, QPalette::Dark, dark ? QColor(25, 25, 25) : QColor(160, 160, 160));
+        palette.setColor(group, QPalette::Shadow, QColor(0, 0, 0));
+        palette.setColor(group, QPalette::Highlight, off ? secondary : accent());
+        palette.setColor(group, QPalette::HighlightedText, QColor(255, 255, 255));
+        palette.setColor(group, QPalette::Link, accent());
+        palette.setColor(group, QPalette::LinkVisited, accent().darker(120));
+    }
+    return palette;
+}
+
+QColor Theme::paletteColor(bool dark, const QString &role)
+{
+    static const QHash<QString, QPalette::ColorRole> roles{
+        {QStringLiteral("window"), QPalette::Window},         {QStringLiteral("windowText"), QPalette::WindowText},
+        {QStringLiteral("base"), QPalette::Base},             {QStringLiteral("alternateBase"), QPalette::AlternateBase},
+        {QStringLiteral("text"), QPalette::Text},             {QStringLiteral("button"), QPalette::Button},
+        {QStringLiteral("buttonText"), QPalette::ButtonText}, {QStringLiteral("placeholderText"), QPalette::PlaceholderText},
+        {QStringLiteral("light"), QPalette::Light},           {QStringLiteral("midlight"), QPalette::Midlight},
+        {QStringLiteral("mid"), QPalette::Mid},               {QStringLiteral("dark"), QPalette::Dark},
+        {QStringLiteral("highlight"), QPalette::Highlight},   {QStringLiteral("highlightedText"), QPalette::HighlightedText},
+        {QStringLiteral("toolTipBase"), QPalette::ToolTipBase}, {QStringLiteral("toolTipText"), QPalette::ToolTipText},
+    };
+    return palette(dark).color(QPalette::Active, roles.value(role, QPalette::Window));
 }

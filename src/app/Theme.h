@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QList>
 #include <QObject>
+#include <QPalette>
 #include <QQmlEngine>
 #include <QString>
 #include <QVariantList>
@@ -123,6 +124,14 @@ public:
     static QList<QColor> gradient(double hue);
     // For QML: the same two colours as a list.
     Q_INVOKABLE static QVariantList gradientColors(double hue);
+
+    // The palette windows are drawn with, light or dark.
+    static QPalette palette(bool dark);
+    // One colour of it by role name ("window", "windowText", "base", "text",
+    // "button", "buttonText", …), for the windows' own palettes, which
+    // follow the theme at once where the application's palette reaches the
+    // controls only when they are made.
+    Q_INVOKABLE static QColor paletteColor(bool dark, const QString &role);
 
 signals:
     void darkChanged();

@@ -4,12 +4,14 @@
 #include "QmlEngineSetup.h"
 #include "RegistryStore.h"
 #include "Theme.h"
+#include "ThemeController.h"
 #include "UuidText.h"
 #include "support/FreePort.h"
 #include "support/ItemHost.h"
 #include "support/ListenerSandbox.h"
 #include "support/WaitFor.h"
 
+#include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -126,6 +128,33 @@ TEST_F(MainWindowSheetsTest, ThePortsPageListsAListenerStartedHere)
         screenshot(window, dark ? "main-window-ports-dark" : "main-window-ports-light");
         AppWindows::shared().setUp(nullptr, nullptr);
     }
+}
+
+// The window as a user sees it, light and dark: favourites above the
+// others, one imlet running, the selected one's page beside them.
+TEST_F(MainWindowSheetsTest, LightAndDark)
+{
+    if (qEnvironmentVariableIsEmpty("IMLET_SCREENSHOT_DIR"))
+        GTEST_SKIP() << "pictures only";
+    ProjectRecord site = bashImlet("site", "sleep 60\n");
+    ProjectRecord notes = bashImlet("notes", "sleep 60\n");
+    ProjectRecord api = bashImlet("Api Gateway", "sleep 60\n");
+    site.isFavorite = true;
+    storeWith({site, notes, api});
+    store->open(site, false);
+    ASSERT_TRUE(waitUntil([&] { return store->isRunning(site.id); }));
+    const QPalette original = QGuiApplication::palette();
+    for (const bool dark : {false, true}) {
+        Theme::shared().setDark(dark);
+        QGuiApplication::setPalette(ThemeController::palette(dark));
+        QQuickWindow *window = openWindow();
+        ASSERT_TRUE(window);
+        auto *state = window->findChild<ContentViewState *>("contentState");
+        state->show(uuidText(site.id));
+        screenshot(window, dark ? "main-window-dark" : "main-window-light");
+        AppWindows::shared().setUp(nullptr, nullptr);
+    }
+    QGuiApplication::setPalette(original);
 }
 
 } // namespace

@@ -23,6 +23,8 @@
 
 namespace {
 
+QQuickItem *findItem(QQuickItem *root, const QString &name);
+
 class MainWindowTest : public Sandbox
 {
 };
@@ -59,9 +61,16 @@ TEST_F(MainWindowTest, ListsTheImletsOfTheRegistry)
     EXPECT_EQ(window->minimumWidth(), 760);
     EXPECT_EQ(window->minimumHeight(), 560);
 
-    auto *list = window->findChild<QObject *>(QStringLiteral("imletNames"));
-    ASSERT_TRUE(list);
-    EXPECT_TRUE(waitUntil([&] { return list->property("count").toInt() == 2; }));
+    // Both rows are in the sidebar; a name that looks like markup is shown
+    // as written.
+    for (const char *id : {"3B2F6C1E-8D4A-4C1B-9E7F-2A5D8C3B1F60", "5C3A0000-8D4A-4C1B-9E7F-2A5D8C3B1F61"})
+        EXPECT_TRUE(waitUntil([&] { return findItem(window->contentItem(), QStringLiteral("imletRow-") + id); }));
+    QQuickItem *notes = findItem(window->contentItem(), QStringLiteral("imletRow-5C3A0000-8D4A-4C1B-9E7F-2A5D8C3B1F61"));
+    ASSERT_TRUE(notes);
+    QQuickItem *name = findItem(notes, QStringLiteral("rowName"));
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->property("text").toString(), QStringLiteral("<b>notes</b>"));
+    EXPECT_EQ(name->property("textFormat").toInt(), int(Qt::PlainText));
 
     if (const QByteArray dir = qgetenv("IMLET_SCREENSHOT_DIR"); !dir.isEmpty()) {
         ASSERT_TRUE(waitUntil([&] { return window->isExposed(); }));
@@ -222,24 +231,27 @@ QQuickItem *findItem(QQuickItem *root, const QString &name)
 TEST_F(MainWindowMessages, RowsShowTheRunStateAndStartAndStop)
 {
     QDir().mkpath(path("clock"));
-    const QString script = writeFile("clock/Start clock.command", "#!/bin/sh\necho ready\nexec sleep 60\n", 0700);
+    const QString script = writeFile("clock/Start clock.command", "#!/bin/bash\necho ready\nexec sleep 60\n", 0700);
     const ProjectRecord record(QUuid::createUuid(), "clock", "", "Codex", path("clock"),
                                LaunchAction{LaunchKind::command, script}, std::nullopt, std::nullopt, false,
                                "2025-03-14T09:26:53.589Z", "2025-03-14T09:26:53.589Z");
     ASSERT_TRUE(store->save(record));
 
-    const QString name = QStringLiteral("act-") + uuidText(record.id);
+    const QString name = QStringLiteral("imletRow-") + uuidText(record.id);
     QQuickItem *button = nullptr;
     ASSERT_TRUE(waitUntil([&] {
-        button = findItem(window->contentItem(), name);
+        QQuickItem *row = findItem(window->contentItem(), name);
+        button = row ? findItem(row, QStringLiteral("launchButton")) : nullptr;
         return button != nullptr;
     }));
-    EXPECT_EQ(button->property("text").toString(), QStringLiteral("Start"));
     QMetaObject::invokeMethod(button, "clicked");
     ASSERT_TRUE(waitUntil([&] { return store->isRunning(record.id); }));
+    QQuickItem *dot = nullptr;
     ASSERT_TRUE(waitUntil([&] {
-        button = findItem(window->contentItem(), name);
-        return button && button->property("text").toString() == QStringLiteral("Stop");
+        QQuickItem *row = findItem(window->contentItem(), name);
+        button = row ? findItem(row, QStringLiteral("launchButton")) : nullptr;
+        dot = row ? findItem(row, QStringLiteral("rowStatusDot")) : nullptr;
+        return button && dot && dot->property("runState").toInt() != 0;
     }));
     if (const QByteArray dir = qgetenv("IMLET_SCREENSHOT_DIR"); !dir.isEmpty()) {
         ASSERT_TRUE(waitUntil([&] { return window->isExposed(); }));
