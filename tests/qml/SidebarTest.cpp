@@ -314,7 +314,7 @@ TEST_F(SidebarTest, TypingInTheSearchFieldNarrowsTheRows)
     ASSERT_TRUE(waitUntil([&] { return field->hasActiveFocus(); }));
     sidebar->forceActiveFocus();
     EXPECT_TRUE(field->isVisible());
-    EXPECT_EQ(rowNames(), QStringList{"Atlas"});
+    EXPECT_TRUE(waitUntil([&] { return rowNames() == QStringList{"Atlas"}; })) << rowNames().join(", ").toStdString();
 
     // The Find Imlet command opens the field and focuses it, as a click on
     // the placeholder does.
