@@ -1,5 +1,7 @@
 #include "QuietStart.h"
 
+#include "ShellQuote.h"
+
 #include "LaunchEnvironment.h"
 #include "AtomicFile.h"
 #include "PrivateFolder.h"
@@ -11,12 +13,6 @@ namespace {
 const QString kNone = QStringLiteral("none");
 const QString kGio = QStringLiteral("gio");
 
-QByteArray shellQuoted(const QString &text)
-{
-    QByteArray bytes = QFile::encodeName(text);
-    bytes.replace('\'', "'\\''");
-    return '\'' + bytes + '\'';
-}
 
 }
 
@@ -39,8 +35,8 @@ QByteArray shimScript(const QString &name, const QString &folder)
     QByteArray script = QByteArrayLiteral(
         "#!/bin/sh\n"
         "# Made by Imlet: someone else started this, so its page doesn't open on this computer.\n");
-    script += "shim_name=" + shellQuoted(name) + "\n";
-    script += "shim_folder=" + shellQuoted(folder) + "\n";
+    script += "shim_name=" + QFile::encodeName(shellQuoted(name)) + "\n";
+    script += "shim_folder=" + QFile::encodeName(shellQuoted(folder)) + "\n";
     script += QByteArrayLiteral(
         "quiet_until=${IMLET_QUIET_UNTIL:-0}\n"
         "case $quiet_until in\n"

@@ -1,5 +1,7 @@
 #include "LauncherFiles.h"
 
+#include "ShellQuote.h"
+
 #include "LauncherIcon.h"
 #include "UuidText.h"
 #include "AppLocations.h"
@@ -31,10 +33,6 @@ QStringList launcherIdentifiers(const QUuid &id)
     return {kLauncherPrefix + lower, kFormerLauncherPrefix + lower};
 }
 
-QString shellQuoted(QString text)
-{
-    return QLatin1Char('\'') + text.replace(QLatin1Char('\''), QStringLiteral("'\\''")) + QLatin1Char('\'');
-}
 
 bool writePicture(const ProjectRecord &record, const QString &path)
 {
