@@ -46,6 +46,13 @@ bool refused(const QString &command, const QStringList &texts, QString *error)
 std::optional<QString> writeScript(const QString &path, const QStringList &header, const QString &command,
                                    QString *error)
 {
+    // A project folder comes from anywhere (a clone, a download): a link in
+    // the script's place would have the script written wherever it points.
+    if (QFileInfo(path).isSymLink()) {
+        *error = QStringLiteral("%1 is a link, so Imlet won't write the start script through it.")
+                     .arg(QFileInfo(path).fileName());
+        return std::nullopt;
+    }
     const QString contents = header.join(QLatin1Char('\n')) + QLatin1Char('\n') + command + QLatin1Char('\n');
     if (const auto written = AtomicFile::write(path, contents.toUtf8(), kScriptMode); !written) {
         *error = written.error;

@@ -210,6 +210,16 @@ TEST_F(StartScriptsTest, RefusesWhatCannotBecomeASafeScript)
         EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{})
             << folder.toStdString();
     EXPECT_FALSE(QFileInfo::exists(path("gone")));
+
+    // A project that ships a link in the script's place: the file it points
+    // at stays as it was.
+    const QString victim = writeFile("victim.txt", "mine\n");
+    QDir().mkpath(path("cloned"));
+    QFile::link(victim, path("cloned/Start x.command"));
+    QString error;
+    EXPECT_FALSE(ProjectDetector::writeStartScript("echo hi", "Start x.command", path("cloned"), &error));
+    EXPECT_EQ(error, "Start x.command is a link, so Imlet won't write the start script through it.");
+    EXPECT_EQ(readFile(victim), "mine\n");
 }
 
 TEST_F(StartScriptsTest, ReadsTheCommandBackOutOfAScript)
