@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <filesystem>
@@ -58,6 +57,26 @@ bool usableIcon(const QString &path, const QString &canonicalFolder)
         return false;
     QImageReader reader(resolved);
     return !reader.read().isNull();
+}
+
+// A carriage return and line feed together are one break, as a reader sees
+// them; a file written on Windows keeps its paragraphs.
+QStringList lines(const QString &text)
+{
+    QStringList result;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        const bool breaks = c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == 0x85 || c == 0x2028 || c == 0x2029;
+        if (!breaks)
+            continue;
+        result.append(text.mid(start, i - start));
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
+            ++i;
+        start = i + 1;
+    }
+    result.append(text.mid(start));
+    return result;
 }
 
 } // namespace
@@ -122,13 +141,12 @@ QString source(const QString &folder)
 
 std::optional<QString> readmeDescription(const QString &text)
 {
-    static const QRegularExpression lineBreak(QStringLiteral("\r\n|[\n\r\v\f\u0085\u2028\u2029]"));
     static const QStringList breakers = {
         QStringLiteral("#"), QStringLiteral("!["), QStringLiteral("[!["), QStringLiteral("<"),
         QStringLiteral("```"), QStringLiteral("---"), QStringLiteral("|"),
     };
     QStringList paragraph;
-    for (const QString &raw : text.split(lineBreak)) {
+    for (const QString &raw : lines(text)) {
         const QString line = DetectionText::trimSpaces(raw);
         const bool breaks = line.isEmpty()
             || std::any_of(breakers.begin(), breakers.end(), [&](const QString &b) { return line.startsWith(b); });

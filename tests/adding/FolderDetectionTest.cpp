@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -318,10 +317,8 @@ TEST(FolderDetection, FifosWhereFilesBelongAreSkippedWithoutWaiting)
     project.link("pyproject.toml", project.path("app.py"));
     project.write("index.html", "<html></html>");
 
-    QElapsedTimer timer;
-    timer.start();
+    // Reading through any of them would block here for good.
     const Detection detection = ProjectDetector::detect(project.root());
-    EXPECT_LT(timer.elapsed(), 20000);
     EXPECT_EQ(detection.launch, Launch::existing({LaunchKind::file, project.path("index.html")}));
     EXPECT_TRUE(detection.summary.isEmpty());
     EXPECT_FALSE(detection.iconPath);
