@@ -26,6 +26,7 @@ qml6-module-qtquick-shapes
 qml6-module-qtquick-templates
 qml6-module-qtquick-window
 qml6-module-qtcore
+qt6-image-formats-plugins
 libgl-dev
 libssl-dev
 libglib2.0-dev
