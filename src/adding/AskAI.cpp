@@ -72,6 +72,15 @@ QString rawValue(Tool tool)
     return tool == Tool::claude ? QStringLiteral("Claude") : QStringLiteral("Codex");
 }
 
+std::optional<Tool> toolNamed(const QString &raw)
+{
+    for (const Tool tool : allTools()) {
+        if (rawValue(tool) == raw)
+            return tool;
+    }
+    return std::nullopt;
+}
+
 QString displayName(Tool tool)
 {
     return rawValue(tool);

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <optional>
+
 // Handing a project Imlet cannot start to an AI coding tool: which tools
 // there are, how each is reached on this computer, the prompt that asks it
 // to write a start script and add the project, and the throw-away script
@@ -20,6 +22,8 @@ enum class Tool { claude, codex };
 QList<Tool> allTools();
 // "Claude", "Codex": the stored form, also the name in "Ask …" buttons.
 QString rawValue(Tool tool);
+// The tool stored under `rawValue`; nothing for any other text.
+std::optional<Tool> toolNamed(const QString &rawValue);
 QString displayName(Tool tool);
 // The command-line program's name in messages: "Claude Code", "Codex CLI".
 QString cliName(Tool tool);

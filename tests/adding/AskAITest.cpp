@@ -162,6 +162,14 @@ TEST_F(AskAITest, ToolsAreFoundInTheFixedFoldersThenOnThePathThenAsDesktopEntrie
     }
 }
 
+TEST(AskAIToolTest, ToolsAreStoredByTheirExactName)
+{
+    for (const Tool tool : AskAI::allTools())
+        EXPECT_EQ(AskAI::toolNamed(AskAI::rawValue(tool)), tool);
+    EXPECT_EQ(AskAI::toolNamed("claude"), std::nullopt) << "the stored form is case-sensitive";
+    EXPECT_EQ(AskAI::toolNamed(""), std::nullopt);
+}
+
 TEST_F(AskAITest, WithoutPathTheSystemFoldersAreSearchedAfterTheFixedOnes)
 {
     const QStringList expected{home() + "/.local/bin", "/opt/homebrew/bin", "/usr/local/bin",
