@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CLIOutcome.h"
+#include "EnvCheck.h"
 #include "ProjectRecord.h"
 #include "ProjectRegistry.h"
 #include "RegistryFile.h"
@@ -299,6 +300,10 @@ public:
                              const std::optional<ExternalApps::App> &terminal,
                              const std::function<void(const ExternalApps::App &)> &action);
 
+    // What the record's project folder lacks of the settings its example
+    // file names, for a command imlet with a folder; checked against the
+    // login environment, or this process's while that is not captured yet.
+    std::optional<EnvCheck::Report> envReport(const ProjectRecord &record) const;
     // The environment for one start of the record's start script.
     QMap<QString, QString> quietStart(const ProjectRecord &record);
     // Deletes the record's start script when Imlet keeps it itself.

@@ -302,3 +302,13 @@ bool isPageFile(const QString &path)
         QMimeDatabase().mimeTypeForFile(QStringLiteral("file.") + extension, QMimeDatabase::MatchExtension);
     return type.isValid() && !type.isDefault() && type.inherits(QStringLiteral("text/plain"));
 }
+
+std::optional<EnvCheck::Report> RegistryStore::envReport(const ProjectRecord &record) const
+{
+    if (record.projectPath.isEmpty() || record.launch.kind != LaunchKind::command)
+        return std::nullopt;
+    const QString folder = XdgPaths::expandTilde(record.projectPath);
+    if (m_launchEnvironment)
+        return EnvCheck::check(folder, *m_launchEnvironment);
+    return EnvCheck::check(folder);
+}

@@ -669,3 +669,30 @@ TEST_F(RegistryStoreActionsTest, ChangingThePortOfARunningImletRestartsItOnTheNe
 }
 
 }
+
+namespace {
+
+// Only a command imlet with a folder gets a report, and it names what its
+// settings file lacks; a setting the environment holds counts as there.
+TEST_F(RegistryStoreActionsTest, TheEnvironmentReportIsOnlyForCommandImletsWithAFolder)
+{
+    const ProjectRecord site = scriptImlet("site", "exec sleep 60\n");
+    writeFile("site/.env.example", "API_KEY=\nDATABASE_URL=\nFROM_LOGIN=\n");
+    writeFile("site/.env", "API_KEY=secret-value\n");
+    const ProjectRecord page = imlet("page", LaunchKind::url, "https://example.com", path("site"));
+    const ProjectRecord bare = imlet("bare", LaunchKind::command, path("site/Start site.command"), "");
+    qputenv("FROM_LOGIN", "set");
+    RegistryStore &s = storeWith({site, page, bare});
+
+    const std::optional<EnvCheck::Report> report = s.envReport(site);
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->example, ".env.example");
+    if (!s.launchEnvironment())
+        EXPECT_EQ(report->missing, QStringList{"DATABASE_URL"});
+    EXPECT_FALSE(report->message().contains("secret-value"));
+    EXPECT_FALSE(s.envReport(page));
+    EXPECT_FALSE(s.envReport(bare));
+    qunsetenv("FROM_LOGIN");
+}
+
+}
