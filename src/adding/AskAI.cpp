@@ -101,12 +101,11 @@ QString skillCommand(Tool tool)
     return tool == Tool::claude ? QStringLiteral("/imlet") : QStringLiteral("$imlet");
 }
 
-QStringList desktopIds(Tool tool)
+QStringList desktopIds(Tool)
 {
-    // Neither tool ships a desktop build for Linux; one would be packaged
-    // under its reverse-domain id, as Flatpak does.
-    return tool == Tool::claude ? QStringList{QStringLiteral("com.anthropic.claudefordesktop.desktop")}
-                                : QStringList{QStringLiteral("com.openai.codex.desktop")};
+    // Neither tool has a desktop build for Linux, so there is no entry to
+    // look for; a build that comes names its entry here.
+    return {};
 }
 
 QStringList searchFolders(const EnvironmentMap &environment)
@@ -121,12 +120,17 @@ QStringList searchFolders(const EnvironmentMap &environment)
 
 Route route(Tool tool, const EnvironmentMap &environment)
 {
+    return route(tool, environment, desktopIds(tool));
+}
+
+Route route(Tool tool, const EnvironmentMap &environment, const QStringList &entries)
+{
     for (const QString &folder : searchFolders(environment)) {
         const QString candidate = folder + QLatin1Char('/') + executableName(tool);
         if (isExecutableFile(candidate))
             return Route::cli(candidate);
     }
-    for (const QString &id : desktopIds(tool)) {
+    for (const QString &id : entries) {
         if (const std::optional<QString> entry = AppLauncher::entryFile(id))
             return Route::app(QUrl::fromLocalFile(*entry));
     }

@@ -58,6 +58,9 @@ QStringList searchFolders(const EnvironmentMap &environment);
 // regular file; else the tool's desktop entry; else unavailable. Pass the
 // captured login environment, or the application's own until there is one.
 Route route(Tool tool, const EnvironmentMap &environment);
+// The same, looking for the tool's desktop app among `entries` (desktop
+// ids) in place of the table of known ones.
+Route route(Tool tool, const EnvironmentMap &environment, const QStringList &entries);
 
 // The prompt that asks the tool to make the project startable and add it.
 // Control characters and line breaks are taken out of the folder and the

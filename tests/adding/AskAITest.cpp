@@ -123,24 +123,24 @@ TEST_F(AskAITest, ToolsAreFoundInTheFixedFoldersThenOnThePathThenAsDesktopEntrie
          [&](FakeApps &) { return Route::unavailable(); }},
         {"a desktop entry only",
          [&](FakeApps &apps) -> std::optional<QString> {
-             apps.addEntry("com.anthropic.claudefordesktop.desktop", "Claude");
+             apps.addEntry("claude-app.desktop", "Claude");
              return apps.binFolder();
          },
          Tool::claude,
          [&](FakeApps &apps) {
              return Route::app(
-                 QUrl::fromLocalFile(apps.dataFolder() + "/applications/com.anthropic.claudefordesktop.desktop"));
+                 QUrl::fromLocalFile(apps.dataFolder() + "/applications/claude-app.desktop"));
          }},
         {"the program wins over the desktop entry",
          [&](FakeApps &apps) -> std::optional<QString> {
-             apps.addEntry("com.openai.codex.desktop", "Codex");
+             apps.addEntry("codex-app.desktop", "Codex");
              apps.addProgram("codex");
              return apps.binFolder();
          },
          Tool::codex, [&](FakeApps &apps) { return Route::cli(apps.binFolder() + "/codex"); }},
         {"a hidden desktop entry is no application",
          [&](FakeApps &apps) -> std::optional<QString> {
-             apps.addEntry("com.openai.codex.desktop", "Codex", "/bin/true %F", {"Hidden=true"});
+             apps.addEntry("codex-app.desktop", "Codex", "/bin/true %F", {"Hidden=true"});
              return apps.binFolder();
          },
          Tool::codex, [&](FakeApps &) { return Route::unavailable(); }},
@@ -154,7 +154,11 @@ TEST_F(AskAITest, ToolsAreFoundInTheFixedFoldersThenOnThePathThenAsDesktopEntrie
         EnvironmentMap environment{{"HOME", home()}};
         if (const std::optional<QString> searchPath = row.install(apps))
             environment.insert("PATH", *searchPath);
-        const Route found = AskAI::route(row.tool, environment);
+        // No desktop build exists for Linux: the table of known ones is
+        // empty, so these rows name stand-in entries of their own.
+        const QStringList entries{row.tool == Tool::claude ? QStringLiteral("claude-app.desktop")
+                                                           : QStringLiteral("codex-app.desktop")};
+        const Route found = AskAI::route(row.tool, environment, entries);
         const Route expected = row.expected(apps);
         EXPECT_EQ(found.kind, expected.kind);
         EXPECT_EQ(found.path, expected.path);
