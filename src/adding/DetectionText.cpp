@@ -33,18 +33,6 @@ QString capped(const QString &text, qsizetype limit, qsizetype keep)
     return trimPlainSpaces(firstCharacters(text, keep)) + QChar(0x2026);
 }
 
-QString trimSpaces(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    auto blank = [](QChar c) { return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space; };
-    while (begin < end && blank(text[begin]))
-        ++begin;
-    while (end > begin && blank(text[end - 1]))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 QString trimPlainSpaces(const QString &text)
 {
     qsizetype begin = 0;

@@ -12,8 +12,6 @@ QString firstCharacters(const QString &text, qsizetype count);
 // `text` when it has at most `limit` characters; otherwise its first `keep`
 // characters, trimmed of spaces, and "…".
 QString capped(const QString &text, qsizetype limit, qsizetype keep);
-// Spaces and tabs only: unlike QString::trimmed, line breaks stay.
-QString trimSpaces(const QString &text);
 // Spaces only, as the cut texts are trimmed.
 QString trimPlainSpaces(const QString &text);
 

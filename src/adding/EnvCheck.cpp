@@ -1,5 +1,7 @@
 #include "EnvCheck.h"
 
+#include "SpaceTrim.h"
+
 #include "XdgPaths.h"
 
 #include <QFile>
@@ -29,12 +31,6 @@ bool isLineBreak(QChar c)
     return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
 }
 
-// Spaces and tabs, not line breaks.
-bool isBlank(QChar c)
-{
-    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
-}
-
 QString trimmedOf(const QString &text, const std::function<bool(QChar)> &trims)
 {
     qsizetype start = 0;
@@ -44,11 +40,6 @@ QString trimmedOf(const QString &text, const std::function<bool(QChar)> &trims)
     while (end > start && trims(text.at(end - 1)))
         --end;
     return text.mid(start, end - start);
-}
-
-QString trimBlanks(const QString &text)
-{
-    return trimmedOf(text, isBlank);
 }
 
 bool isName(const QString &name)
@@ -92,7 +83,7 @@ QStringList names(const QString &text, bool requireValue)
     for (qsizetype i = 0; i <= text.size(); ++i) {
         if (i < text.size() && !isLineBreak(text.at(i)))
             continue;
-        QString line = trimBlanks(text.mid(start, i - start));
+        QString line = trimSpacesAndTabs(text.mid(start, i - start));
         start = i + 1;
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;
@@ -102,12 +93,12 @@ QStringList names(const QString &text, bool requireValue)
         qsizetype nameStart = 0;
         if (line.startsWith(QLatin1String("export ")))
             nameStart = 7;
-        const QString name = trimBlanks(line.mid(nameStart, equals - nameStart));
+        const QString name = trimSpacesAndTabs(line.mid(nameStart, equals - nameStart));
         if (!isName(name))
             continue;
         if (requireValue) {
             // The value is only tested for emptiness; it is never kept.
-            const QString value = trimmedOf(trimBlanks(line.mid(equals + 1)),
+            const QString value = trimmedOf(trimSpacesAndTabs(line.mid(equals + 1)),
                                             [](QChar c) { return c == QLatin1Char('"') || c == QLatin1Char('\''); });
             if (value.isEmpty())
                 continue;

@@ -1,5 +1,7 @@
 #include "ProjectDetector.h"
 
+#include "SpaceTrim.h"
+
 #include "DetectionText.h"
 #include "ProjectFiles.h"
 
@@ -147,7 +149,7 @@ std::optional<QString> readmeDescription(const QString &text)
     };
     QStringList paragraph;
     for (const QString &raw : lines(text)) {
-        const QString line = DetectionText::trimSpaces(raw);
+        const QString line = trimSpacesAndTabs(raw);
         const bool breaks = line.isEmpty()
             || std::any_of(breakers.begin(), breakers.end(), [&](const QString &b) { return line.startsWith(b); });
         if (breaks) {

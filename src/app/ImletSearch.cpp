@@ -1,27 +1,11 @@
 #include "ImletSearch.h"
 
+#include "SpaceTrim.h"
+
 #include <QStringView>
 #include <QTextBoundaryFinder>
 
 namespace {
-
-// Spaces and tabs only: a line break typed or pasted into the field is part
-// of the query.
-bool isTrimmed(QChar c)
-{
-    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
-}
-
-QString trimmedQuery(const QString &query)
-{
-    qsizetype begin = 0;
-    qsizetype end = query.size();
-    while (begin < end && isTrimmed(query.at(begin)))
-        ++begin;
-    while (end > begin && isTrimmed(query.at(end - 1)))
-        --end;
-    return query.sliced(begin, end - begin);
-}
 
 // Lower-cased and in one canonical spelling, so that texts that are
 // canonically equivalent compare equal and contain each other.
@@ -94,7 +78,7 @@ namespace ImletSearch {
 
 int score(const ProjectRecord &record, const QString &query, const QList<int> &ports)
 {
-    const QString q = folded(trimmedQuery(query));
+    const QString q = folded(trimSpacesAndTabs(query));
     if (q.isEmpty())
         return 1;
 

@@ -1,5 +1,7 @@
 #include "ProjectRecord.h"
 
+#include "SpaceTrim.h"
+
 #include "Timestamp.h"
 #include "UuidText.h"
 #include "WebAddress.h"
@@ -174,20 +176,6 @@ void ProjectRecord::setReach(SharedReach r, bool on)
 }
 
 namespace {
-
-// Spaces (every space separator, the no-break space among them) and tabs
-// only: unlike QString::trimmed, line breaks stay.
-QString trimSpacesAndTabs(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    auto blank = [](QChar c) { return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space; };
-    while (begin < end && blank(text[begin]))
-        ++begin;
-    while (end > begin && blank(text[end - 1]))
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 // The form under which two names count as the same name whatever their
 // letter case: canonically decomposed, then fully case-folded. QString's own

@@ -5,6 +5,8 @@
 
 #include "AppLauncher.h"
 
+#include "TestLog.h"
+
 #include "DesktopOpener.h"
 
 #include <QFile>
@@ -116,14 +118,7 @@ public:
     }
 
 private:
-    bool log(const QString &line)
-    {
-        QFile file(m_logPath);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-            return false;
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        return file.write((line + QLatin1Char('\n')).toUtf8()) >= 0;
-    }
+    bool log(const QString &line) { return appendTestLogLine(m_logPath, line); }
 
     QString m_logPath;
 };

@@ -1,5 +1,7 @@
 #include "DesktopOpener.h"
 
+#include "TestLog.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -38,14 +40,7 @@ public:
     bool runInTerminal(const QString &script) override { return log("terminal " + script); }
 
 private:
-    bool log(const QString &line)
-    {
-        QFile file(m_logPath);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-            return false;
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        return file.write((line + QLatin1Char('\n')).toUtf8()) >= 0;
-    }
+    bool log(const QString &line) { return appendTestLogLine(m_logPath, line); }
 
     QString m_logPath;
 };

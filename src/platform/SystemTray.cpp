@@ -1,6 +1,7 @@
 #include "SystemTray.h"
 
-#include <QFile>
+#include "TestLog.h"
+
 #include <QStringList>
 
 LoggingSystemTray::LoggingSystemTray(QString logPath, QObject *parent)
@@ -60,11 +61,6 @@ bool LoggingSystemTray::choose(const QString &key)
 
 void LoggingSystemTray::log(const QString &line)
 {
-    if (m_logPath.isEmpty())
-        return;
-    QFile file(m_logPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write((line + QLatin1Char('\n')).toUtf8());
+    if (!m_logPath.isEmpty())
+        appendTestLogLine(m_logPath, line);
 }
