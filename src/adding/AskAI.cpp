@@ -2,6 +2,7 @@
 
 #include "AppLauncher.h"
 #include "AtomicFile.h"
+#include "ClaudeShim.h"
 #include "Clipboard.h"
 #include "PrivateFolder.h"
 #include "ShellQuote.h"
@@ -158,9 +159,14 @@ QByteArray scriptText(const QString &executable, const QString &prompt, const QS
     // The script removes itself once it is in the project folder, so the
     // folder does not fill up; a folder that has gone leaves it for the user
     // to see why nothing started.
+    // A terminal that wraps Claude gets its wrapper started instead.
+    const QString claudeWrapper = executable.endsWith(QLatin1String("/claude"))
+        ? claudeShimLine() + QStringLiteral(" && exec claude ") + shellQuoted(prompt) + QLatin1Char('\n')
+        : QString();
     const QString text = QStringLiteral("#!/bin/bash -l\n")
         + QStringLiteral("cd ") + shellQuoted(folder) + QStringLiteral(" || exit 1\n")
         + QStringLiteral("rm -f ") + shellQuoted(scriptPath) + QLatin1Char('\n')
+        + claudeWrapper
         + QStringLiteral("exec ") + shellQuoted(executable) + QLatin1Char(' ') + shellQuoted(prompt)
         + QLatin1Char('\n');
     return text.toUtf8();

@@ -316,12 +316,6 @@ std::optional<ExternalApps::App> ExternalApps::terminal(const std::optional<App>
     return std::nullopt;
 }
 
-QString ExternalApps::cmuxShimLine()
-{
-    // The folder is the value up to its last "/": POSIX, so bash runs it too.
-    return QStringLiteral(R"([ -x "$CMUX_CLAUDE_WRAPPER_SHIM" ] && export PATH="${CMUX_CLAUDE_WRAPPER_SHIM%/*}:$PATH")");
-}
-
 QString ExternalApps::terminalFootnote()
 {
     const std::optional<App> chosen = currentTerminal();

@@ -88,9 +88,6 @@ public:
     static std::optional<App> terminal(const std::optional<App> &chosen, const std::optional<QString> &saved,
                                        const QStringList &candidates, const QList<App> &installed);
 
-    // The line every session script carries: when CMUX_CLAUDE_WRAPPER_SHIM
-    // names an executable, its folder goes first on PATH.
-    static QString cmuxShimLine();
     // The text under the terminal setting.
     static QString terminalFootnote();
 };

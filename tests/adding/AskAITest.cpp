@@ -239,6 +239,52 @@ TEST_F(AskAITest, TheScriptStartsTheToolInTheProjectFolderWithThePrompt)
     }
 }
 
+// A terminal that wraps Claude names its wrapper in the environment; only a
+// program called "claude" is started through it, and without a wrapper the
+// program found is started.
+TEST_F(AskAITest, ClaudeGoesThroughATerminalsWrapperWhenThereIsOne)
+{
+    const QString wrapped = path("wrapper-saw");
+    const QString wrapper = writeFile("cmux/claude", recordingTool(wrapped), 0755);
+    QDir().mkpath(path("project"));
+    struct Row {
+        const char *what;
+        QString program;
+        bool shim;
+        bool wrapperRuns;
+    };
+    const Row rows[] = {
+        {"claude with a wrapper", "tools/bin/claude", true, true},
+        {"claude without one", "tools/bin/claude", false, false},
+        {"codex with a wrapper", "tools/bin/codex", true, false},
+        {"claude under another name", "tools/bin/claude-code", true, false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        const QString direct = path("tool-saw");
+        QFile::remove(direct);
+        QFile::remove(wrapped);
+        const QString tool = writeFile(row.program, recordingTool(direct), 0755);
+        const AskAI::Written script = AskAI::writeScript(tool, "set it up", path("project"), scriptsParent());
+        ASSERT_TRUE(script) << script.error.toStdString();
+
+        QProcess bash;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", home());
+        if (row.shim)
+            environment.insert("CMUX_CLAUDE_WRAPPER_SHIM", wrapper);
+        else
+            environment.remove("CMUX_CLAUDE_WRAPPER_SHIM");
+        bash.setProcessEnvironment(environment);
+        bash.start("/bin/bash", {"-l", script.path});
+        ASSERT_TRUE(bash.waitForFinished(30000));
+        EXPECT_EQ(bash.exitCode(), 0) << bash.readAllStandardError().toStdString();
+        const QStringList expected{QFileInfo(path("project")).canonicalFilePath(), "set it up"};
+        EXPECT_EQ(recorded(wrapped), row.wrapperRuns ? expected : QStringList());
+        EXPECT_EQ(recorded(direct), row.wrapperRuns ? QStringList() : expected);
+    }
+}
+
 TEST_F(AskAITest, EachRequestGetsAScriptOfItsOwnThatAFolderGoneLeavesInPlace)
 {
     const QString tool = writeFile("tools/bin/codex", "#!/bin/sh\nexit 0\n", 0755);

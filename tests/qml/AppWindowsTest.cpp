@@ -61,8 +61,9 @@ TEST(AppWindowsFrame, ResetSizeIsTheDefaultCentredOrTheWholeFreeArea)
         SCOPED_TRACE(row.what);
         const QRect frame = AppWindows::resetFrame(row.available);
         EXPECT_EQ(frame.size(), row.expected.size());
-        if (!row.available.isEmpty())
+        if (!row.available.isEmpty()) {
             EXPECT_EQ(frame.center(), row.available.center());
+        }
     }
 }
 

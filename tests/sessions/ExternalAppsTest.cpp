@@ -1,5 +1,7 @@
 #include "ExternalApps.h"
 
+#include "ClaudeShim.h"
+
 #include "Defaults.h"
 #include "DesktopEntry.h"
 #include "support/FakeApps.h"
@@ -565,7 +567,7 @@ TEST_F(ExternalAppsTest, TheShimLinePutsTheShimsFolderFirstOnPath)
             environment.insert("CMUX_CLAUDE_WRAPPER_SHIM", *row.shim);
         QProcess bash;
         bash.setProcessEnvironment(environment);
-        bash.start("/bin/bash", {"-c", ExternalApps::cmuxShimLine() + "\nprintf %s \"$PATH\""});
+        bash.start("/bin/bash", {"-c", claudeShimLine() + "\nprintf %s \"$PATH\""});
         ASSERT_TRUE(bash.waitForFinished(60000));
         EXPECT_EQ(QString::fromUtf8(bash.readAllStandardOutput()), row.path);
     }

@@ -687,8 +687,9 @@ TEST_F(RegistryStoreActionsTest, TheEnvironmentReportIsOnlyForCommandImletsWithA
     const std::optional<EnvCheck::Report> report = s.envReport(site);
     ASSERT_TRUE(report);
     EXPECT_EQ(report->example, ".env.example");
-    if (!s.launchEnvironment())
+    if (!s.launchEnvironment()) {
         EXPECT_EQ(report->missing, QStringList{"DATABASE_URL"});
+    }
     EXPECT_FALSE(report->message().contains("secret-value"));
     EXPECT_FALSE(s.envReport(page));
     EXPECT_FALSE(s.envReport(bare));
