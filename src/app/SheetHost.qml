@@ -23,7 +23,9 @@ Dialog {
 
     anchors.centerIn: parent
     modal: true
-    padding: Theme.spaceXl
+    // The adding sheets draw their own margins.
+    padding: host.ownsFrame ? 0 : Theme.spaceXl
+    readonly property bool ownsFrame: host.kind === "add" || host.kind === "firstRun" || host.kind === "bulkAdd"
     closePolicy: Popup.CloseOnEscape
 
     // Shows what the state has in front. A presentation that moved on while
@@ -143,9 +145,64 @@ Dialog {
             }
         }
 
+        // The adding sheets, each made afresh when it comes to the front, so
+        // it starts from its first step.
+        Loader {
+            id: addSheet
+            active: host.kind === "add"
+            visible: active
+            onActiveChanged: if (active) setSource("AddImletSheet.qml", {
+                                                     objectName: "addImletSheet",
+                                                     store: host.store,
+                                                     state: host.state,
+                                                     initialURL: host.state.droppedURL
+                                                 })
+            Connections {
+                target: addSheet.item
+                ignoreUnknownSignals: true
+                function onDone() {
+                    host.close()
+                }
+            }
+        }
+        Loader {
+            id: firstRunSheet
+            active: host.kind === "firstRun"
+            visible: active
+            onActiveChanged: if (active) setSource("FirstRunSheet.qml", {
+                                                       objectName: "firstRunSheet",
+                                                       store: host.store,
+                                                       state: host.state
+                                                   })
+            Connections {
+                target: firstRunSheet.item
+                ignoreUnknownSignals: true
+                function onDone() {
+                    host.close()
+                }
+            }
+        }
+        Loader {
+            id: bulkAddSheet
+            active: host.kind === "bulkAdd"
+            visible: active
+            onActiveChanged: if (active) setSource("BulkAddSheet.qml", {
+                                                      objectName: "bulkAddSheet",
+                                                      store: host.store,
+                                                      state: host.state
+                                                  })
+            Connections {
+                target: bulkAddSheet.item
+                ignoreUnknownSignals: true
+                function onDone() {
+                    host.close()
+                }
+            }
+        }
+
         StandInSheet {
             visible: host.kind.length > 0 && host.kind !== "error" && host.kind !== "removeConfirmation"
-                     && host.kind !== "portConflict"
+                     && host.kind !== "portConflict" && !host.ownsFrame
             kind: host.kind
             store: host.store
             state: host.state

@@ -3,9 +3,22 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 #include <QUuid>
 
+#include <functional>
 #include <optional>
+
+// What a one-off reading of a web page gives: its title and description,
+// each when the page has one.
+struct PageMeta {
+    std::optional<QString> title;
+    std::optional<QString> description;
+    bool operator==(const PageMeta &) const = default;
+};
+
+// The host of a web address without a leading "www.".
+QString linkHost(const QUrl &url);
 
 // The process-wide store of link previews (a web link's title, picture and
 // icon kept as files in "LinkPreviews" beside the registry). Fetching comes
@@ -29,6 +42,13 @@ public:
 
     // Deletes the imlet's preview files, ignoring failures.
     void removeAll(const QUuid &id);
+
+    // Reads the page at `url` once, for the add sheet, and answers on
+    // `context`'s thread with its title and description, or nothing when
+    // the address is not http(s), is a local address, is a private page, or
+    // cannot be fetched. Touches no state of the store and ignores
+    // `canFetch`.
+    void pageMeta(const QUrl &url, QObject *context, std::function<void(std::optional<PageMeta>)> answer);
 
 signals:
     void versionsChanged(const QUuid &id);
