@@ -4,7 +4,7 @@
 #include "ProcessSignals.h"
 
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QDBusReply>
 
 #include <cerrno>
@@ -35,9 +35,16 @@ bool processLives(qint64 pid)
 std::optional<qint64> busOwner()
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || !bus.interface())
+    if (!bus.isConnected())
         return std::nullopt;
-    const QDBusReply<uint> pid = bus.interface()->servicePid(CLICommand::kBusName);
+    // Asked of the bus directly: the connection's interface object is made
+    // lazily on another thread and can print stray type warnings.
+    QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                      QStringLiteral("/org/freedesktop/DBus"),
+                                                      QStringLiteral("org.freedesktop.DBus"),
+                                                      QStringLiteral("GetConnectionUnixProcessID"));
+    ask << QString(CLICommand::kBusName);
+    const QDBusReply<uint> pid = bus.call(ask);
     if (!pid.isValid())
         return std::nullopt;
     return qint64(pid.value());

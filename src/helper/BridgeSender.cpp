@@ -1,9 +1,9 @@
 #include "BridgeSender.h"
 
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusError>
 #include <QDBusMessage>
+#include <QDBusReply>
 
 #include <algorithm>
 #include <climits>
@@ -54,7 +54,13 @@ Answer ask(const CLICommand &command, std::chrono::milliseconds wait)
     if (named(reply, QDBusError::NoReply) || named(reply, QDBusError::Timeout)) {
         // The bus says "no reply" both when the wait ran out and when the
         // application left without answering; only the latter frees its name.
-        const bool stillThere = bus.interface()->isServiceRegistered(CLICommand::kBusName).value();
+        QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                          QStringLiteral("/org/freedesktop/DBus"),
+                                                          QStringLiteral("org.freedesktop.DBus"),
+                                                          QStringLiteral("NameHasOwner"));
+        ask << QString(CLICommand::kBusName);
+        const QDBusReply<bool> owned = bus.call(ask);
+        const bool stillThere = owned.isValid() && owned.value();
         return {stillThere ? Answer::Kind::noAnswer : Answer::Kind::quit, {}, {}};
     }
     return unreachable(reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage());
