@@ -394,7 +394,7 @@ void ManagedRun::trimOutput()
             m_closingStart -= cut;
         }
     }
-    m_fullOutput.trim(RunOutput::kFullOutputMaxBytes, RunOutput::kFullOutputKeepCharacters);
+    m_fullOutput.trim(RunOutput::kFullOutputMaxBytes, RunOutput::kFullOutputKeepCharacters, true);
 }
 
 void ManagedRun::refreshPorts()

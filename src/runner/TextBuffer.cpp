@@ -108,14 +108,24 @@ void TextBuffer::clear()
     m_joiningUnits = 0;
 }
 
-qsizetype TextBuffer::trim(qsizetype maxBytes, qsizetype keepCharacters)
+qsizetype TextBuffer::trim(qsizetype maxBytes, qsizetype keepCharacters, bool keepSequencesWhole)
 {
     if (m_utf8Size <= maxBytes)
         return 0;
-    const qsizetype cut = m_joiningUnits == 0 ? std::max<qsizetype>(0, m_text.size() - keepCharacters)
-                                              : startOfLastCharacters(m_text, keepCharacters);
+    qsizetype cut = m_joiningUnits == 0 ? std::max<qsizetype>(0, m_text.size() - keepCharacters)
+                                        : startOfLastCharacters(m_text, keepCharacters);
     if (cut <= 0)
         return 0;
+    if (keepSequencesWhole) {
+        const qsizetype escape = m_text.lastIndexOf(QChar(0x1b), cut - 1);
+        if (escape >= 0 && escape + 1 < m_text.size() && m_text[escape + 1] == QLatin1Char('[')) {
+            const qsizetype end = m_text.indexOf(QLatin1Char('m'), escape + 2);
+            if (end < 0 || end >= cut)
+                cut = escape;
+            if (cut <= 0)
+                return 0;
+        }
+    }
     // Text of one-byte characters only, all standing alone, needs no count.
     const Measure m = m_utf8Size == m_text.size() && m_joiningUnits == 0 ? Measure {cut, 0}
                                                                          : measure(QStringView(m_text).first(cut));

@@ -24,7 +24,10 @@ public:
     // When the UTF-8 form is longer than `maxBytes`, keeps only the last
     // `keepCharacters` grapheme clusters. Returns how many UTF-16 code units
     // were removed from the front (0 when nothing was cut).
-    qsizetype trim(qsizetype maxBytes, qsizetype keepCharacters);
+    // With `keepSequencesWhole`, a colour sequence (ESC [ … m) that the cut
+    // would split stays whole in the kept part, so the text never begins
+    // with the visible end of one.
+    qsizetype trim(qsizetype maxBytes, qsizetype keepCharacters, bool keepSequencesWhole = false);
 
     // Where the last `count` grapheme clusters of `text` begin (0 when it has
     // no more than `count`).
