@@ -242,11 +242,18 @@ TEST_F(AIToolsTest, TheBuildCarriesCopiesOfBothSkills)
     qunsetenv("IMLET_SKILLS_DIR");
     const AITools fromEnvironment;
     ASSERT_TRUE(fromEnvironment.hasSkillCopies());
+    QList<QByteArray> scripts;
     for (Tool tool : {Tool::claudeCode, Tool::codex}) {
         const std::optional<QString> copy = fromEnvironment.skillCopyFolder(tool);
         ASSERT_TRUE(copy.has_value());
-        EXPECT_TRUE(QFileInfo(*copy + "/scripts/imlet.py").isFile());
+        scripts.append(readFile(*copy + "/scripts/imlet.py"));
+        // The tools find a skill by the name in its front matter.
+        EXPECT_TRUE(readFile(*copy + "/SKILL.md").startsWith("---\nname: imlet\ndescription: "));
+        EXPECT_TRUE(readFile(*copy + "/SKILL.md").contains("scripts/imlet.py"));
     }
+    // One script serves both tools; the provider is an argument.
+    EXPECT_FALSE(scripts.first().isEmpty());
+    EXPECT_EQ(scripts.first(), scripts.last());
 }
 
 TEST_F(AIToolsTest, InstallingCreatesTheSkillsFolderWithPrivateModes)
