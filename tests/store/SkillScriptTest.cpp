@@ -306,6 +306,8 @@ TEST_F(SkillScriptTest, EightToolsAtOnceAndTheAppBetweenThemLoseNothing)
         ASSERT_NE(r, nullptr) << folder.toStdString();
         EXPECT_EQ(r->sessions->first().sessionID, "codex-" + QFileInfo(folder).fileName());
         EXPECT_EQ(r->source, "Codex");
+        // No start script in the folder: added without a start command.
+        EXPECT_EQ(r->launch, LaunchAction::none());
     }
     EXPECT_NE(recordAt(written.projects, own.projectPath), nullptr);
     EXPECT_TRUE(waitUntil([&] { return store->projects().size() == 9; }));

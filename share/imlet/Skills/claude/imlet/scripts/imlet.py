@@ -394,7 +394,7 @@ def run(arguments):
         write_atomically(path, encode(document))
     finally:
         os.close(lock)
-    print('Recorded the session in "%s". Imlet shows it now.' % record["name"])
+    print('Recorded the session in "%s"; Imlet shows it.' % record["name"])
     return 0
 
 
