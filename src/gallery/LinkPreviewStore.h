@@ -17,7 +17,12 @@ struct PageMeta {
     bool operator==(const PageMeta &) const = default;
 };
 
-// The host of a web address without a leading "www.".
+// The host of a web address without a leading "www." (in any letter case),
+// as the address was written: "WWW.Example.COM" gives "Example.COM". Nothing
+// when the text is no address or has no host.
+std::optional<QString> linkHost(const QString &text);
+// The same for an address already read; QUrl keeps hosts in lower case only,
+// and the text is empty when there is no host.
 QString linkHost(const QUrl &url);
 
 // The process-wide store of link previews (a web link's title, picture and
