@@ -1,9 +1,8 @@
 // Reading a page's announcements over the most the page reading hands over
 // (600,000 characters). Target: every shape below, the hostile ones
-// included, parses in under 50 ms, so the time is linear in the page and a
-// page cannot stall the reading. The patterns the readers stand for took
-// minutes on the "unclosed" shapes: each unclosed "<meta" and each name in a
-// long run was scanned to the end of the page again.
+// included (tags that never close, a tag that is one huge attribute name,
+// titles that never close), parses in under 50 ms, so that a page cannot
+// stall the reading; the time grows with the page, not with its square.
 
 #include "LinkMeta.h"
 

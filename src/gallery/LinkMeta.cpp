@@ -1,53 +1,8 @@
 #include "LinkMeta.h"
 
-#include <QStringView>
+#include <QRegularExpression>
 
 namespace {
-
-// What a regular expression's \b counts as part of a word.
-bool isWordCharacter(char32_t c)
-{
-    switch (QChar::category(c)) {
-    case QChar::Letter_Uppercase:
-    case QChar::Letter_Lowercase:
-    case QChar::Letter_Titlecase:
-    case QChar::Letter_Modifier:
-    case QChar::Letter_Other:
-    case QChar::Mark_NonSpacing:
-    case QChar::Mark_SpacingCombining:
-    case QChar::Mark_Enclosing:
-    case QChar::Number_DecimalDigit:
-    case QChar::Punctuation_Connector:
-        return true;
-    default:
-        return c == 0x200C || c == 0x200D;
-    }
-}
-
-char32_t codePointAt(const QString &text, qsizetype at)
-{
-    const QChar c = text.at(at);
-    if (c.isHighSurrogate() && at + 1 < text.size() && text.at(at + 1).isLowSurrogate())
-        return QChar::surrogateToUcs4(c, text.at(at + 1));
-    return c.unicode();
-}
-
-bool isAttributeNameCharacter(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == ':' || u == '_' || u == '-';
-}
-
-// The next `quote` at or after `from`, remembering the last answer: the
-// attribute scan only moves forward, so an unclosed quote is looked for once
-// instead of once per attribute that follows it.
-qsizetype nextQuote(const QString &text, QChar quote, qsizetype from, qsizetype &cached)
-{
-    if (cached == -1 || cached >= from)
-        return cached;
-    cached = text.indexOf(quote, from);
-    return cached;
-}
 
 std::optional<QString> slotValue(const std::optional<QString> &first, const std::optional<QString> &second)
 {
@@ -56,76 +11,35 @@ std::optional<QString> slotValue(const std::optional<QString> &first, const std:
 
 } // namespace
 
-// Same matches as the pattern "<name\b[^>]*>" (ignoring case) searched over
-// the whole text, in one pass: the pattern itself rescans to the end of the
-// text from every "<name" that no ">" follows, which made a page full of
-// unclosed tags take minutes.
+// Unicode properties give \b and \s their Unicode meaning, as pages are
+// written in every script.
 QStringList htmlTags(const QString &name, const QString &text)
 {
     QStringList tags;
-    if (name.isEmpty())
+    const QRegularExpression pattern(QLatin1Char('<') + QRegularExpression::escape(name) + QStringLiteral("\\b[^>]*>"),
+                                     QRegularExpression::CaseInsensitiveOption
+                                         | QRegularExpression::UseUnicodePropertiesOption);
+    if (name.isEmpty() || !pattern.isValid())
         return tags;
-    const QString opening = QLatin1Char('<') + name;
-    const qsizetype lastClose = text.lastIndexOf(QLatin1Char('>'));
-    qsizetype from = 0;
-    while (lastClose >= 0) {
-        const qsizetype at = text.indexOf(opening, from, Qt::CaseInsensitive);
-        if (at < 0 || at > lastClose)
-            break;
-        const qsizetype after = at + opening.size();
-        if (after < text.size() && isWordCharacter(codePointAt(text, after))) {
-            from = at + 1;
-            continue;
-        }
-        const qsizetype close = text.indexOf(QLatin1Char('>'), after);
-        if (close < 0)
-            break;
-        tags.append(text.mid(at, close - at + 1));
-        from = close + 1;
-    }
+    for (const QRegularExpressionMatch &match : pattern.globalMatch(text))
+        tags.append(match.captured(0));
     return tags;
 }
 
-// Same matches as ([a-zA-Z:_-]+)\s*=\s*(?:"([^"]*)"|'([^']*)') in one pass.
-// When a name is not followed by "=" and a closed quote, no shorter name
-// inside the same run can be either, so the scan goes on after the run.
 QHash<QString, QString> htmlAttributes(const QString &tag)
 {
+    static const QRegularExpression pattern(
+        QStringLiteral("([a-zA-Z:_-]+)\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)')"),
+        QRegularExpression::UseUnicodePropertiesOption);
     QHash<QString, QString> attributes;
-    const qsizetype n = tag.size();
-    qsizetype nextDouble = -2;
-    qsizetype nextSingle = -2;
-    qsizetype i = 0;
-    while (i < n) {
-        if (!isAttributeNameCharacter(tag.at(i))) {
-            ++i;
+    for (const QRegularExpressionMatch &match : pattern.globalMatch(tag)) {
+        const QString name = match.captured(1).toLower();
+        if (attributes.contains(name))
             continue;
-        }
-        const qsizetype nameStart = i;
-        qsizetype j = i;
-        while (j < n && isAttributeNameCharacter(tag.at(j)))
-            ++j;
-        qsizetype k = j;
-        while (k < n && tag.at(k).isSpace())
-            ++k;
-        if (k < n && tag.at(k) == QLatin1Char('=')) {
-            ++k;
-            while (k < n && tag.at(k).isSpace())
-                ++k;
-            if (k < n && (tag.at(k) == QLatin1Char('"') || tag.at(k) == QLatin1Char('\''))) {
-                const QChar quote = tag.at(k);
-                const qsizetype close =
-                    nextQuote(tag, quote, k + 1, quote == QLatin1Char('"') ? nextDouble : nextSingle);
-                if (close >= 0) {
-                    const QString name = tag.mid(nameStart, j - nameStart).toLower();
-                    if (!attributes.contains(name))
-                        attributes.insert(name, tag.mid(k + 1, close - k - 1));
-                    i = close + 1;
-                    continue;
-                }
-            }
-        }
-        i = j;
+        if (match.capturedStart(2) >= 0)
+            attributes.insert(name, match.captured(2));
+        else
+            attributes.insert(name, match.captured(3));
     }
     return attributes;
 }

@@ -32,22 +32,20 @@ std::optional<QString> writtenHost(const QString &text, const QString &parsedHos
 
 } // namespace
 
-std::optional<QString> linkHost(const QString &text)
+QString linkHost(const QString &text)
 {
     const QUrl url(text.trimmed(), QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty())
-        return std::nullopt;
+        return QString();
     QString host = writtenHost(text.trimmed(), url.host()).value_or(url.host());
     if (host.startsWith(QLatin1String("www."), Qt::CaseInsensitive))
         host.remove(0, 4);
-    if (host.isEmpty())
-        return std::nullopt;
     return host;
 }
 
 QString linkHost(const QUrl &url)
 {
-    return linkHost(url.toString(QUrl::FullyEncoded)).value_or(QString());
+    return linkHost(url.toString(QUrl::FullyEncoded));
 }
 
 LinkPreviewStore &LinkPreviewStore::shared()

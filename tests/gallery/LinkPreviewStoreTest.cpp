@@ -9,7 +9,7 @@ namespace {
 struct HostRow {
     const char *name;
     const char *text;
-    std::optional<QString> host;
+    QString host;
 };
 
 void PrintTo(const HostRow &row, std::ostream *os)
@@ -26,7 +26,7 @@ TEST_P(LinkHost, GivesTheHostAsWrittenWithoutWww)
     EXPECT_EQ(linkHost(QString::fromUtf8(GetParam().text)), GetParam().host);
 }
 
-std::optional<QString> host(const char *value)
+QString host(const char *value)
 {
     return QString::fromUtf8(value);
 }
@@ -39,10 +39,10 @@ INSTANTIATE_TEST_SUITE_P(
                       HostRow{"www_inside_is_kept", "https://docs.www.example.com/", host("docs.www.example.com")},
                       HostRow{"user_and_port_are_not_the_host", "http://me:pw@Site.org:8080/p", host("Site.org")},
                       HostRow{"ipv6_host", "http://[::1]:3000/", host("::1")},
-                      HostRow{"no_host", "mailto:a@example.com", std::nullopt},
-                      HostRow{"not_an_address", "just some words", std::nullopt},
-                      HostRow{"only_www", "https://www./", std::nullopt},
-                      HostRow{"empty", "", std::nullopt}),
+                      HostRow{"no_host", "mailto:a@example.com", QString()},
+                      HostRow{"not_an_address", "just some words", QString()},
+                      HostRow{"only_www", "https://www./", QString()},
+                      HostRow{"empty", "", QString()}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(LinkHost, OfAReadAddressIsEmptyWithoutHost)
