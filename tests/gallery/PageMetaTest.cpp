@@ -210,11 +210,14 @@ TEST(PageMeta, RedirectToThisComputerIsNotFollowed)
     CannedHttpServer outside(kServerAddress);
     CannedHttpServer local(QHostAddress(QStringLiteral("127.0.0.1")));
     local.answer("/admin", CannedAnswer::page(200, "<title>Router admin</title>"));
-    outside.answer("/p", CannedAnswer::redirect(302, local.url("/admin").toEncoded()));
+    QUrl byName = local.url("/admin");
+    byName.setHost(QStringLiteral("localhost"));
+    outside.answer("/literal", CannedAnswer::redirect(302, local.url("/admin").toEncoded()));
+    outside.answer("/name", CannedAnswer::redirect(302, byName.toEncoded()));
 
-    const Result answered = read(outside.url("/p"));
-    EXPECT_EQ(answered.meta, std::nullopt);
-    EXPECT_EQ(outside.requests().size(), 1);
+    EXPECT_EQ(read(outside.url("/literal")).meta, std::nullopt);
+    EXPECT_EQ(read(outside.url("/name")).meta, std::nullopt);
+    EXPECT_EQ(outside.requests().size(), 2);
     EXPECT_EQ(local.connections(), 0);
 }
 
