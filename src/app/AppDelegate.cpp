@@ -1,5 +1,6 @@
 #include "AppDelegate.h"
 
+#include "AITools.h"
 #include "AppKeyFilter.h"
 #include "AppWindows.h"
 #include "CLIBridge.h"
@@ -163,6 +164,10 @@ bool AppDelegate::didFinishLaunching(const QStringList &arguments)
     connect(m_router.get(), &LinkRouter::connectLinkReceived, sharing,
             [sharing](const QString &link) { sharing->handleConnectLink(link); });
     m_router->setSharingAvailable();
+
+    // Installed skills follow Imlet's own copy; a failure waits for the next
+    // launch.
+    AITools().updateOutdatedSkills();
 
     m_keys = std::make_unique<AppKeyFilter>();
     connect(m_keys.get(), &AppKeyFilter::hideRequested, &windows, &AppWindows::hideAll);
