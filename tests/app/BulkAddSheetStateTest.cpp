@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -165,6 +166,27 @@ TEST_F(BulkAddSheetStateTest, AFolderThatCannotBeListedOffersNothing)
         EXPECT_EQ(state.count(), 0) << row.what;
         EXPECT_FALSE(state.canAdd()) << row.what;
     }
+}
+
+// What a folder its owner may not read does: it is still offered, without
+// hints and so unticked, and when ticked it is added to open its folder.
+// Root reads every folder, so this shows only for an ordinary user.
+TEST_F(BulkAddSheetStateTest, AnUnreadableFolderIsOfferedWithoutHints)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads a folder of mode 000";
+    file(QStringLiteral("locked/package.json"), "{}");
+    const auto store = storeWith({});
+    ASSERT_EQ(::chmod(QFile::encodeName(project("locked")).constData(), 0), 0);
+    state.choose(code());
+    ASSERT_EQ(names(state), QStringList{"locked"});
+    EXPECT_TRUE(state.candidates().first().hints.isEmpty());
+    EXPECT_TRUE(state.picked().isEmpty());
+    state.setPicked(0, true);
+    EXPECT_EQ(state.addPicked(), 1);
+    ::chmod(QFile::encodeName(project("locked")).constData(), 0700);
+    ASSERT_EQ(store->projects().size(), 1);
+    EXPECT_EQ(store->projects().first().launch, (LaunchAction{LaunchKind::folder, project("locked")}));
 }
 
 TEST_F(BulkAddSheetStateTest, TickingCountsOnTheAddButton)

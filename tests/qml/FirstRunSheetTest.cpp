@@ -166,6 +166,10 @@ TEST_F(FirstRunSheetTest, ContinueGoesOnToTheAddSheet)
     ASSERT_TRUE(waitUntil([&] { return (welcome = visibleNamed(window->contentItem(), "firstRunSheet").value(0)); }));
     QQuickItem *proceed = named(welcome, "continueButton");
     ASSERT_TRUE(waitUntil([&] { return proceed->isVisible() && proceed->width() > 0; }));
+    if (const QByteArray dir = qgetenv("IMLET_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        QTest::qWait(400);
+        window->grabWindow().save(QString::fromLocal8Bit(dir) + "/first-run-main-window.png");
+    }
     QMetaObject::invokeMethod(proceed, "clicked");
 
     EXPECT_TRUE(waitUntil([&] { return windowState->presentation() == "add"; }));
