@@ -40,7 +40,7 @@ Item {
         title: "Choose a folder that holds your projects, like Documents or ~/code."
         acceptLabel: "Look Inside"
         currentFolder: bulk.startFolder
-        onAccepted: bulk.chooseFolder(chooser.selectedFolder)
+        onAccepted: if (!bulk.chooseFolder(chooser.selectedFolder)) sheet.done()
         onRejected: sheet.done()
     }
     // The chooser needs the window the sheet is shown in, which the sheet

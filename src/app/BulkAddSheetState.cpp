@@ -173,10 +173,12 @@ void BulkAddSheetState::choose(const QString &folder)
     emit pickedChanged();
 }
 
-void BulkAddSheetState::chooseFolder(const QUrl &folder)
+bool BulkAddSheetState::chooseFolder(const QUrl &folder)
 {
-    if (folder.isLocalFile())
-        choose(folder.toLocalFile());
+    if (!folder.isLocalFile() || folder.toLocalFile().isEmpty())
+        return false;
+    choose(folder.toLocalFile());
+    return true;
 }
 
 QUrl BulkAddSheetState::startFolder()

@@ -69,7 +69,9 @@ public:
     // The folder the user chose: its candidates replace any earlier ones,
     // those with hints ticked.
     void choose(const QString &folder);
-    Q_INVOKABLE void chooseFolder(const QUrl &folder);
+    // The same for the chooser's answer; false (nothing chosen) for an
+    // address that is no local folder, and the sheet closes.
+    Q_INVOKABLE bool chooseFolder(const QUrl &folder);
 
     static QUrl startFolder();
     bool hasParent() const { return !m_parent.isEmpty(); }
