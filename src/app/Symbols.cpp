@@ -46,6 +46,9 @@ const QHash<QString, QString> &table()
         {QStringLiteral("star"), QStringLiteral("star_border")},
         {QStringLiteral("star.fill"), QStringLiteral("star")},
         {QStringLiteral("stop.fill"), QStringLiteral("stop")},
+        // The AI tools.
+        {QStringLiteral("sparkle"), QStringLiteral("auto_awesome")},
+        {QStringLiteral("bubble.left.and.bubble.right"), QStringLiteral("forum")},
     };
     return glyphs;
 }
