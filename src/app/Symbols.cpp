@@ -46,6 +46,13 @@ const QHash<QString, QString> &table()
         {QStringLiteral("star"), QStringLiteral("star_border")},
         {QStringLiteral("star.fill"), QStringLiteral("star")},
         {QStringLiteral("stop.fill"), QStringLiteral("stop")},
+        // The add sheet.
+        {QStringLiteral("circle.dotted"), QStringLiteral("radio_button_unchecked")},
+        {QStringLiteral("hand.point.up.left"), QStringLiteral("touch_app")},
+        {QStringLiteral("sparkle"), QStringLiteral("auto_awesome")},
+        {QStringLiteral("info.circle.fill"), QStringLiteral("info")},
+        {QStringLiteral("exclamationmark.triangle"), QStringLiteral("report_problem")},
+        {QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("sync")},
     };
     return glyphs;
 }
