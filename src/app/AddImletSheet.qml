@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
-import QtQuick.Layouts
 import Imlet
 
 // The add sheet: a folder, a file or a link goes in, is read, reviewed and
@@ -53,7 +52,7 @@ Item {
         fileDialog.open()
     }
     function chooseLaunchTarget() {
-        if (sheetState.projectFolderURL().toString().length === 0)
+        if (String(sheetState.projectFolderURL()).length === 0)
             return
         launchDialog.currentFolder = sheetState.projectFolderURL()
         launchDialog.open()
@@ -78,7 +77,6 @@ Item {
             "unavailable": "AddSheetToolStep.qml"
         }
         const properties = {
-            "sheet": sheet,
             "sheetState": sheetState,
             "objectName": next + "Step"
         }
@@ -89,10 +87,25 @@ Item {
         shownStep = next
     }
 
+    // What the steps ask of the sheet.
+    Connections {
+        target: stack.currentItem
+        ignoreUnknownSignals: true
+        function onCloseRequested() {
+            sheet.close()
+        }
+        function onChooseRequested(anchor: Item) {
+            sheet.openChooseMenu(anchor)
+        }
+        function onLaunchTargetRequested() {
+            sheet.chooseLaunchTarget()
+        }
+    }
+
     Rectangle {
         anchors.fill: parent
+        // Square, to cover the dialog's own frame entirely.
         color: Theme.windowBackground
-        radius: Theme.radiusLg
     }
 
     StackView {

@@ -12,7 +12,8 @@ AbstractButton {
     property string detail
 
     hoverEnabled: true
-    implicitHeight: content.implicitHeight + 24
+    padding: 12
+    implicitHeight: implicitContentHeight + topPadding + bottomPadding
     Layout.fillWidth: true
 
     background: Rectangle {
@@ -21,55 +22,49 @@ AbstractButton {
         opacity: row.hovered ? 1 : 0.5
     }
 
-    contentItem: Item {
-        implicitHeight: content.implicitHeight
-        RowLayout {
-            id: content
-            anchors.fill: parent
-            anchors.margins: 12
-            spacing: 14
+    contentItem: RowLayout {
+        spacing: 14
 
-            Rectangle {
-                implicitWidth: 36
-                implicitHeight: 36
-                radius: 9
-                color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.12)
-                Text {
-                    anchors.centerIn: parent
-                    text: Symbols.glyph(row.symbol)
-                    font.family: Symbols.fontFamily
-                    font.pixelSize: 19
-                    color: Theme.accent
-                }
-            }
-            ColumnLayout {
-                spacing: 2
-                Layout.fillWidth: true
-                Label {
-                    objectName: "choiceTitle"
-                    text: row.text
-                    textFormat: Text.PlainText
-                    font.pixelSize: 13
-                    font.weight: Font.DemiBold
-                    color: Theme.text
-                }
-                Label {
-                    objectName: "choiceDetail"
-                    text: row.detail
-                    textFormat: Text.PlainText
-                    font.pixelSize: 12
-                    color: Theme.secondaryText
-                    elide: Text.ElideRight
-                    Layout.fillWidth: true
-                }
-            }
+        Rectangle {
+            implicitWidth: 36
+            implicitHeight: 36
+            radius: 9
+            color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.12)
             Text {
-                text: Symbols.glyph("chevron.right")
+                anchors.centerIn: parent
+                text: Symbols.glyph(row.symbol)
                 font.family: Symbols.fontFamily
-                font.pixelSize: 14
-                font.weight: Font.DemiBold
-                color: Theme.tertiaryText
+                font.pixelSize: 19
+                color: Theme.accent
             }
+        }
+        ColumnLayout {
+            spacing: 2
+            Layout.fillWidth: true
+            Label {
+                objectName: "choiceTitle"
+                text: row.text
+                textFormat: Text.PlainText
+                font.pixelSize: 13
+                font.weight: Font.DemiBold
+                color: Theme.text
+            }
+            Label {
+                objectName: "choiceDetail"
+                text: row.detail
+                textFormat: Text.PlainText
+                font.pixelSize: 12
+                color: Theme.secondaryText
+                elide: Text.ElideRight
+                Layout.fillWidth: true
+            }
+        }
+        Text {
+            text: Symbols.glyph("chevron.right")
+            font.family: Symbols.fontFamily
+            font.pixelSize: 14
+            font.weight: Font.DemiBold
+            color: Theme.tertiaryText
         }
     }
 }

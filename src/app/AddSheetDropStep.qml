@@ -9,26 +9,27 @@ import Imlet
 Item {
     id: step
 
-    required property AddImletSheet sheet
+    signal closeRequested()
+    signal chooseRequested(Item anchor)
     required property AddImletSheetState sheetState
 
     readonly property bool active: StackView.status === StackView.Active
     readonly property bool targeted: dropZone.containsDrag
 
     Shortcut {
-        sequences: [StandardKey.Open]
+        sequences: ["Ctrl+O"]
         enabled: step.active
-        onActivated: step.sheet.openChooseMenu(chooseButton)
+        onActivated: step.chooseRequested(chooseButton)
     }
     Shortcut {
-        sequences: [StandardKey.Paste]
+        sequences: ["Ctrl+V"]
         enabled: step.active
         onActivated: step.sheetState.pasteLink()
     }
     Shortcut {
         sequences: ["Escape"]
         enabled: step.active
-        onActivated: step.sheet.close()
+        onActivated: step.closeRequested()
     }
 
     ColumnLayout {
@@ -137,7 +138,7 @@ Item {
                 id: chooseButton
                 objectName: "chooseButton"
                 text: "Choose…"
-                onClicked: step.sheet.openChooseMenu(chooseButton)
+                onClicked: step.chooseRequested(chooseButton)
             }
             SecondaryButtonStyle {
                 objectName: "pasteLinkButton"
@@ -191,7 +192,7 @@ Item {
             SecondaryButtonStyle {
                 objectName: "cancelButton"
                 text: "Cancel"
-                onClicked: step.sheet.close()
+                onClicked: step.closeRequested()
             }
         }
     }

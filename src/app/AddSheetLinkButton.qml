@@ -7,12 +7,11 @@ AbstractButton {
     id: control
 
     font.pixelSize: 12
-    implicitWidth: label.implicitWidth
-    implicitHeight: label.implicitHeight + 4
+    implicitWidth: implicitContentWidth
+    implicitHeight: implicitContentHeight + 4
     opacity: enabled ? (control.down ? 0.7 : 1) : 0.4
 
     contentItem: Text {
-        id: label
         text: control.text
         textFormat: Text.PlainText
         font: control.font

@@ -7,7 +7,7 @@ import Imlet
 Item {
     id: step
 
-    required property AddImletSheet sheet
+    signal closeRequested()
     required property AddImletSheetState sheetState
 
     readonly property bool active: StackView.status === StackView.Active

@@ -8,7 +8,7 @@ import Imlet
 Item {
     id: step
 
-    required property AddImletSheet sheet
+    signal closeRequested()
     required property AddImletSheetState sheetState
 
     readonly property bool active: StackView.status === StackView.Active
@@ -16,7 +16,7 @@ Item {
     Shortcut {
         sequences: ["Escape"]
         enabled: step.active
-        onActivated: step.sheet.close()
+        onActivated: step.closeRequested()
     }
 
     ColumnLayout {
@@ -145,7 +145,7 @@ Item {
             SecondaryButtonStyle {
                 objectName: "cancelButton"
                 text: "Cancel"
-                onClicked: step.sheet.close()
+                onClicked: step.closeRequested()
             }
             Item {
                 Layout.fillWidth: true

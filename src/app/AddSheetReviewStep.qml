@@ -9,7 +9,8 @@ import Imlet
 Item {
     id: step
 
-    required property AddImletSheet sheet
+    signal closeRequested()
+    signal launchTargetRequested()
     required property AddImletSheetState sheetState
 
     readonly property bool active: StackView.status === StackView.Active
@@ -190,7 +191,7 @@ Item {
                         visible: step.sheetState.canChangeLaunch || step.sheetState.launchForm === "unclear"
                         text: step.sheetState.launchForm === "unclear" ? "Choose…" : "Change…"
                         implicitHeight: 24
-                        onClicked: step.sheet.chooseLaunchTarget()
+                        onClicked: step.launchTargetRequested()
                     }
                 }
 

@@ -28,7 +28,7 @@ Rectangle {
                 required property int index
                 readonly property bool isCurrent: segment.index === control.current
                 objectName: "segment" + segment.index
-                implicitWidth: segmentText.implicitWidth + 20
+                implicitWidth: implicitContentWidth + 20
                 implicitHeight: 20
                 onClicked: control.chosen(segment.index)
                 background: Rectangle {
@@ -38,7 +38,6 @@ Rectangle {
                     border.color: Qt.rgba(0, 0, 0, 0.08)
                 }
                 contentItem: Text {
-                    id: segmentText
                     text: segment.modelData
                     textFormat: Text.PlainText
                     font.pixelSize: 11

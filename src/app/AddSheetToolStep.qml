@@ -8,7 +8,7 @@ import Imlet
 Item {
     id: step
 
-    required property AddImletSheet sheet
+    signal closeRequested()
     required property AddImletSheetState sheetState
 
     readonly property bool active: StackView.status === StackView.Active
@@ -17,7 +17,7 @@ Item {
     Shortcut {
         sequences: ["Return", "Enter"]
         enabled: step.active && step.asked
-        onActivated: step.sheet.close()
+        onActivated: step.closeRequested()
     }
     Shortcut {
         sequences: ["Escape"]
@@ -81,7 +81,7 @@ Item {
                 objectName: "doneButton"
                 visible: step.asked
                 text: "Done"
-                onClicked: step.sheet.close()
+                onClicked: step.closeRequested()
             }
         }
     }

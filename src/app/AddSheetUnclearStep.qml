@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Imlet
 
@@ -9,7 +8,8 @@ import Imlet
 Item {
     id: step
 
-    required property AddImletSheet sheet
+    signal closeRequested()
+    signal launchTargetRequested()
     required property AddImletSheetState sheetState
 
     ColumnLayout {
@@ -33,7 +33,7 @@ Item {
                 symbol: "hand.point.up.left"
                 text: "You tell us"
                 detail: "Pick a start file, a page to open, or the built app"
-                onClicked: step.sheet.chooseLaunchTarget()
+                onClicked: step.launchTargetRequested()
             }
             Repeater {
                 model: step.sheetState.toolRows

@@ -74,7 +74,7 @@ Item {
     // A link or path pasted on the window, unless a text field takes it.
     Shortcut {
         objectName: "pasteToAdd"
-        sequences: [StandardKey.Paste]
+        sequences: ["Ctrl+V"]
         enabled: viewState.presentation.length === 0 && !root.typing
         onActivated: viewState.pasteToAdd()
     }

@@ -1,10 +1,15 @@
 #include "AddImletSheetState.h"
+#include "AppWindows.h"
+#include "Clipboard.h"
 #include "ContentViewState.h"
+#include "Defaults.h"
+#include "QmlEngineSetup.h"
 #include "RegistryStore.h"
 #include "Theme.h"
 
 #include "support/ItemHost.h"
 #include "support/ManualClock.h"
+#include "support/RecordingClipboard.h"
 #include "support/MessageCatcher.h"
 #include "support/Sandbox.h"
 #include "support/WaitFor.h"
@@ -221,6 +226,93 @@ TEST_F(AddImletSheetTest, Screenshots)
         sheetState->ask("Codex");
         host->saveScreenshot("add-unavailable" + look + ".png");
     }
+}
+
+// The main window opens the sheet for a link pasted on it and for "New
+// Imlet"; Escape on the drop step closes it, and a link pasted while a
+// text field has the focus is the field's.
+class AddImletSheetInWindowTest : public Sandbox
+{
+protected:
+    void SetUp() override
+    {
+        Sandbox::SetUp();
+        Theme::shared().setReduceMotion(true);
+        store = std::make_unique<RegistryStore>(registryPath());
+        store->load();
+    }
+    void TearDown() override
+    {
+        AppWindows::shared().setUp(nullptr, nullptr);
+        Theme::shared().setReduceMotion(false);
+        store.reset();
+        Sandbox::TearDown();
+    }
+
+    QQuickWindow *openWindow()
+    {
+        Defaults::shared().setValue("didShowFirstRun", true);
+        setUpQmlEngine(engine);
+        AppWindows::shared().setUp(&engine, store.get());
+        AppWindows::shared().show("main");
+        QQuickWindow *window = AppWindows::shared().existing("main");
+        EXPECT_TRUE(window && waitUntil([&] { return window->isExposed(); }));
+        return window;
+    }
+
+    static QQuickItem *sheetIn(QQuickWindow *window)
+    {
+        for (QQuickItem *item : itemsNamed(window->contentItem(), "addImletSheet"))
+            if (item->isVisible())
+                return item;
+        return nullptr;
+    }
+
+    std::unique_ptr<RegistryStore> store;
+    QQmlEngine engine;
+};
+
+TEST_F(AddImletSheetInWindowTest, APastedLinkOpensTheSheetReadingIt)
+{
+    RecordingClipboard clipboard;
+    QQuickWindow *window = openWindow();
+    ASSERT_TRUE(window);
+    auto *content = window->findChild<ContentViewState *>("contentState");
+    ASSERT_TRUE(content);
+
+    clipboard.setPlainText("two words");
+    QTest::keyClick(window, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(content->presentation(), "") << "text that is no link opens nothing";
+
+    clipboard.setPlainText("example.com/docs");
+    QTest::keyClick(window, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return sheetIn(window) != nullptr; }));
+    auto *state = sheetIn(window)->property("sheetState").value<AddImletSheetState *>();
+    ASSERT_TRUE(state);
+    ASSERT_TRUE(waitUntil([&] { return state->step() == "review"; }));
+    EXPECT_EQ(state->launchValue(), "https://example.com/docs");
+
+    ASSERT_TRUE(state->add()) << store->errorMessage().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return content->presentation().isEmpty(); }));
+    ASSERT_EQ(store->projects().size(), 1);
+    EXPECT_EQ(store->selectedID(), store->projects().first().id) << "the new imlet is selected";
+}
+
+TEST_F(AddImletSheetInWindowTest, EscapeOnTheDropStepClosesTheSheet)
+{
+    QQuickWindow *window = openWindow();
+    ASSERT_TRUE(window);
+    auto *content = window->findChild<ContentViewState *>("contentState");
+    ASSERT_TRUE(content);
+    content->beginAdd();
+    EXPECT_EQ(content->presentation(), "add");
+    ASSERT_TRUE(waitUntil([&] { return sheetIn(window) != nullptr; }));
+    if (const QByteArray dir = qgetenv("IMLET_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        QTest::qWait(300);
+        window->grabWindow().save(QString::fromLocal8Bit(dir) + "/add-in-window.png");
+    }
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return content->presentation().isEmpty() && !sheetIn(window); }));
 }
 
 }
