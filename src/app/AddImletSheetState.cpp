@@ -14,6 +14,7 @@
 
 #include "Defaults.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -119,14 +120,17 @@ AddImletSheetState::Detector AddImletSheetState::backgroundDetector()
 {
     return [](const QString &path, QObject *context, std::function<void(Detection)> answer) {
         QPointer<QObject> guard(context);
-        // Nothing waits on the future: a sheet closed meanwhile drops the
-        // answer through the context, and the detection just runs out.
+        // Nothing waits on the future: the answer goes to the main thread,
+        // where a sheet closed meanwhile is seen to be gone and the
+        // detection just runs out.
         (void)QtConcurrent::run([path, guard, answer = std::move(answer)] {
             Detection detection = ProjectDetector::detect(path);
-            if (!guard)
-                return;
             QMetaObject::invokeMethod(
-                guard.data(), [answer, detection = std::move(detection)] { answer(detection); },
+                QCoreApplication::instance(),
+                [guard, answer, detection = std::move(detection)] {
+                    if (guard)
+                        answer(detection);
+                },
                 Qt::QueuedConnection);
         });
     };
@@ -502,7 +506,7 @@ void AddImletSheetState::setFavorite(bool favorite)
 
 bool AddImletSheetState::canAdd() const
 {
-    if (!m_detection || trimSpacesAndTabs(m_detection->name).isEmpty())
+    if (!hasName())
         return false;
     // A script without a command starts and ends at once, which would look
     // like an ordinary stop.
@@ -741,11 +745,16 @@ bool AddImletSheetState::add()
     return true;
 }
 
+bool AddImletSheetState::hasName() const
+{
+    return m_detection && !trimSpacesAndTabs(m_detection->name).isEmpty();
+}
+
 bool AddImletSheetState::moreOptions()
 {
     // The editor opens on a saved imlet, so the record is added first; it
     // is built as for the editor, with no script written.
-    if (!m_store || !canAdd())
+    if (!m_store || !hasName())
         return false;
     const auto record = makeRecord(false);
     if (!record)

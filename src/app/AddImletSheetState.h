@@ -104,6 +104,8 @@ class AddImletSheetState : public QObject
     Q_PROPERTY(QString scriptCaption READ scriptCaption NOTIFY scriptInImletChanged)
     Q_PROPERTY(bool isFavorite READ isFavorite WRITE setFavorite NOTIFY favoriteChanged)
     Q_PROPERTY(bool canAdd READ canAdd NOTIFY detectionChanged)
+    // The name is more than spaces: enough for "More Options…".
+    Q_PROPERTY(bool hasName READ hasName NOTIFY detectionChanged)
     // The index of the source among the "Made with" choices, -1 for none.
     Q_PROPERTY(int sourceIndex READ sourceIndex NOTIFY detectionChanged)
     Q_PROPERTY(QStringList sourceChoices READ sourceChoices CONSTANT)
@@ -203,6 +205,7 @@ public:
     bool isFavorite() const { return m_isFavorite; }
     void setFavorite(bool favorite);
     bool canAdd() const;
+    bool hasName() const;
     int sourceIndex() const;
 
     QString pasteError() const { return m_pasteError; }

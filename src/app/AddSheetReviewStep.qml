@@ -354,7 +354,7 @@ Item {
             AddSheetLinkButton {
                 objectName: "moreOptionsButton"
                 text: "More Options…"
-                enabled: step.sheetState.canAdd
+                enabled: step.sheetState.hasName
                 onClicked: step.sheetState.moreOptions()
             }
             Item {
