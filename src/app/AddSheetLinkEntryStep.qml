@@ -49,6 +49,13 @@ Item {
                 objectName: "linkField"
                 text: step.sheetState.entryText
                 placeholderText: "https://…"
+                color: Theme.text
+                placeholderTextColor: Theme.secondaryText
+                selectionColor: Theme.accent
+                selectedTextColor: "white"
+                background: AddSheetFieldFrame {
+                    focused: linkField.activeFocus
+                }
                 font.pixelSize: 15
                 implicitHeight: 36
                 Layout.fillWidth: true

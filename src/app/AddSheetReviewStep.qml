@@ -126,7 +126,15 @@ Item {
                     Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
                 }
                 TextField {
+                    id: nameField
                     objectName: "nameField"
+                    color: Theme.text
+                    placeholderTextColor: Theme.secondaryText
+                    selectionColor: Theme.accent
+                    selectedTextColor: "white"
+                    background: AddSheetFieldFrame {
+                        focused: nameField.activeFocus
+                    }
                     text: step.sheetState.name
                     placeholderText: "Name"
                     font.pixelSize: 13
@@ -152,11 +160,12 @@ Item {
                     Layout.minimumHeight: 2 * descriptionMetrics.height + topPadding + bottomPadding
                     Layout.maximumHeight: 3 * descriptionMetrics.height + topPadding + bottomPadding
                     onTextChanged: if (activeFocus) step.sheetState.summary = text
-                    background: Rectangle {
-                        radius: 5
-                        color: Theme.dark ? Qt.rgba(1, 1, 1, 0.06) : "white"
-                        border.width: parent.activeFocus ? 2 : 1
-                        border.color: parent.activeFocus ? Theme.accent : Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, 0.2)
+                    color: Theme.text
+                    placeholderTextColor: Theme.secondaryText
+                    selectionColor: Theme.accent
+                    selectedTextColor: "white"
+                    background: AddSheetFieldFrame {
+                        focused: descriptionField.activeFocus
                     }
                     FontMetrics {
                         id: descriptionMetrics
@@ -260,11 +269,12 @@ Item {
                         Layout.fillWidth: true
                         Layout.maximumHeight: 4 * commandMetrics.height + topPadding + bottomPadding
                         onTextChanged: if (activeFocus) step.sheetState.command = text
-                        background: Rectangle {
-                            radius: 5
-                            color: Theme.dark ? Qt.rgba(1, 1, 1, 0.06) : "white"
-                            border.width: parent.activeFocus ? 2 : 1
-                            border.color: parent.activeFocus ? Theme.accent : Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, 0.2)
+                        color: Theme.text
+                        placeholderTextColor: Theme.secondaryText
+                        selectionColor: Theme.accent
+                        selectedTextColor: "white"
+                        background: AddSheetFieldFrame {
+                            focused: commandField.activeFocus
                         }
                         FontMetrics {
                             id: commandMetrics
