@@ -586,7 +586,7 @@ bool AddImletSheetState::handleDrop(const QList<QUrl> &urls, const QString &text
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return false;
-    loadLinkText(trimmed);
+    loadLinkText(ProjectDetector::normalizedLink(trimmed).value_or(trimmed));
     return true;
 }
 
@@ -597,6 +597,9 @@ void AddImletSheetState::pasteLink()
         loadLinkText(*link);
         return;
     }
+    // Typing a link is a read of its own: a folder still being detected
+    // must not pull the user away from the field when it lands.
+    ++m_read;
     m_entryText.clear();
     m_entryError.clear();
     m_entryFromStart = true;

@@ -365,6 +365,23 @@ TEST_F(AddImletSheetStateTest, TheDropStepLeadsWhereItsControlsSay)
     EXPECT_EQ(state->sheetHeight(), 420);
 
     EXPECT_FALSE(state->handleDrop({}, "  "));
+
+    // Dropped text is taken as a link typed in.
+    EXPECT_TRUE(state->handleDrop({}, " example.com/blog\n"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(state->launchValue(), "https://example.com/blog");
+    finishReveal();
+    state->backFromReview();
+
+    // A folder still being read when the user goes to type a link lands
+    // without taking the field away.
+    state->loadURL(QUrl::fromLocalFile(path("slow")));
+    clipboard.setPlainText("");
+    state->pasteLink();
+    ASSERT_EQ(detections.size(), 1u);
+    detections.front().answer(folderDetection("Slow", path("slow"), 0));
+    clock.advance(10s);
+    EXPECT_EQ(state->step(), "linkEntry");
 }
 
 TEST_F(AddImletSheetStateTest, ChangeLinkReturnsToTheReview)
