@@ -328,7 +328,11 @@ QString AddImletSheetState::launchLabel() const
 
 QString AddImletSheetState::launchValue() const
 {
-    if (!m_detection || m_detection->launch.kind != Detection::Launch::Kind::existing)
+    if (!m_detection)
+        return {};
+    if (m_detection->launch.kind == Detection::Launch::Kind::unclear)
+        return QStringLiteral("Not set");
+    if (m_detection->launch.kind != Detection::Launch::Kind::existing)
         return {};
     const LaunchAction &action = m_detection->launch.action;
     if (action.kind == LaunchKind::url)
@@ -340,6 +344,13 @@ bool AddImletSheetState::canChangeLaunch() const
 {
     return m_detection && m_detection->launch.kind == Detection::Launch::Kind::existing
            && m_detection->launch.action.kind != LaunchKind::url;
+}
+
+QString AddImletSheetState::launchButton() const
+{
+    if (m_detection && m_detection->launch.kind == Detection::Launch::Kind::unclear)
+        return QStringLiteral("Choose…");
+    return canChangeLaunch() ? QStringLiteral("Change…") : QString();
 }
 
 QString AddImletSheetState::adoptedScriptText() const

@@ -76,6 +76,9 @@ class AddImletSheetState : public QObject
     Q_PROPERTY(QString launchLabel READ launchLabel NOTIFY detectionChanged)
     Q_PROPERTY(QString launchValue READ launchValue NOTIFY detectionChanged)
     Q_PROPERTY(bool canChangeLaunch READ canChangeLaunch NOTIFY detectionChanged)
+    // The button beside the launch row: "Change…", "Choose…" while no way
+    // is set, or "" for none (a web link).
+    Q_PROPERTY(QString launchButton READ launchButton NOTIFY detectionChanged)
     // The whole text of a start script the folder brought along, which
     // adding will let Imlet run; empty for one Imlet wrote and for any
     // other launch.
@@ -181,6 +184,7 @@ public:
     QString launchLabel() const;
     QString launchValue() const;
     bool canChangeLaunch() const;
+    QString launchButton() const;
     QString adoptedScriptText() const;
     QString command() const;
     void setCommand(const QString &command);

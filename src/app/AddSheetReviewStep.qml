@@ -187,7 +187,7 @@ Item {
                     Layout.fillWidth: true
                     Label {
                         objectName: "launchValue"
-                        text: step.sheetState.launchForm === "unclear" ? "Not set" : step.sheetState.launchValue
+                        text: step.sheetState.launchValue
                         textFormat: Text.PlainText
                         font.family: Theme.mono.family
                         font.pixelSize: 12
@@ -197,8 +197,8 @@ Item {
                     }
                     SecondaryButtonStyle {
                         objectName: "changeLaunchButton"
-                        visible: step.sheetState.canChangeLaunch || step.sheetState.launchForm === "unclear"
-                        text: step.sheetState.launchForm === "unclear" ? "Choose…" : "Change…"
+                        visible: step.sheetState.launchButton.length > 0
+                        text: step.sheetState.launchButton
                         implicitHeight: 24
                         onClicked: step.launchTargetRequested()
                     }
