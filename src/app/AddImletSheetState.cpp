@@ -854,8 +854,12 @@ AskAI::Route AddImletSheetState::routeFor(AskAI::Tool tool) const
 
 QString AddImletSheetState::terminalName() const
 {
+    // The one the script is opened in: a chosen terminal that cannot run
+    // scripts, or is gone, gives way to the desktop's default.
     const auto terminal = m_store ? m_store->sessionTerminal() : std::nullopt;
-    return terminal ? terminal->name : ExternalApps::systemTerminal().name;
+    if (terminal && terminal->runsScripts && ExternalApps::isInstalled(*terminal))
+        return terminal->name;
+    return ExternalApps::systemTerminal().name;
 }
 
 QString AddImletSheetState::unclearTitle() const
