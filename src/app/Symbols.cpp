@@ -49,6 +49,12 @@ const QHash<QString, QString> &table()
         // The AI tools.
         {QStringLiteral("sparkle"), QStringLiteral("auto_awesome")},
         {QStringLiteral("bubble.left.and.bubble.right"), QStringLiteral("forum")},
+        // The add sheet.
+        {QStringLiteral("circle.dotted"), QStringLiteral("radio_button_unchecked")},
+        {QStringLiteral("hand.point.up.left"), QStringLiteral("touch_app")},
+        {QStringLiteral("info.circle.fill"), QStringLiteral("info")},
+        {QStringLiteral("exclamationmark.triangle"), QStringLiteral("report_problem")},
+        {QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("sync")},
     };
     return glyphs;
 }
