@@ -51,13 +51,10 @@ Item {
     // A plain shadow, offset downwards: Qt 6.4 has no blur.
     Rectangle {
         anchors.fill: panel
-        anchors.topMargin: 12
-        anchors.bottomMargin: -12
-        anchors.leftMargin: -4
-        anchors.rightMargin: -4
-        radius: 18
-        color: Qt.rgba(0, 0, 0, 0.3)
-        opacity: 0.5
+        anchors.topMargin: 8
+        anchors.bottomMargin: -8
+        radius: 16
+        color: Qt.rgba(0, 0, 0, 0.14)
     }
 
     Rectangle {
@@ -123,19 +120,33 @@ Item {
                 color: Theme.quaternaryFill
             }
 
-            Text {
+            RowLayout {
                 objectName: "quickOpenStopAll"
                 visible: quickOpen.showsStopAll
-                text: Symbols.glyph("stop.fill") + "  " + quickOpen.stopAllText
-                textFormat: Text.PlainText
-                font.pixelSize: 13
-                font.weight: Font.Medium
-                color: quickOpen.stopAllActive ? Theme.text : Theme.secondaryText
+                spacing: 6
                 Layout.fillWidth: true
                 Layout.leftMargin: 16
                 Layout.rightMargin: 16
                 Layout.topMargin: 18
                 Layout.bottomMargin: 18
+
+                Text {
+                    text: Symbols.glyph("stop.fill")
+                    font.family: Symbols.fontFamily
+                    font.pixelSize: 15
+                    color: stopAllLabel.color
+                    Layout.alignment: Qt.AlignVCenter
+                }
+                Text {
+                    id: stopAllLabel
+                    objectName: "quickOpenStopAllText"
+                    text: quickOpen.stopAllText
+                    font.pixelSize: 13
+                    font.weight: Font.Medium
+                    color: quickOpen.stopAllActive ? Theme.text : Theme.secondaryText
+                    Layout.fillWidth: true
+                    Layout.alignment: Qt.AlignVCenter
+                }
             }
 
             ColumnLayout {
