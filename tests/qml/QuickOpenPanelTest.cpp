@@ -268,6 +268,55 @@ TEST_F(QuickOpenPanelTest, ActsOnlyOnKeysOfItsWindowAndClosesWhenItLosesFocus)
     EXPECT_FALSE(store->isRunning(worker.id));
 }
 
+TEST_F(QuickOpenPanelTest, AListThatShrinksUnderTheHighlightActsOnNothing)
+{
+    const ProjectRecord one = bashImlet("one", "exec sleep 60\n");
+    const ProjectRecord two = bashImlet("two", "exec sleep 60\n");
+    openPanelOver({stamped(one, "2025-03-02T09:00:00.000Z"), stamped(two, "2025-03-01T09:00:00.000Z")});
+    store->open(one, true);
+    store->open(two, true);
+    type("stop");
+    ASSERT_EQ(model->results().size(), 2);
+    press(Qt::Key_Down);
+    ASSERT_EQ(model->highlighted(), 1);
+
+    // The highlighted imlet ends on its own while the panel is open.
+    store->stop(two.id);
+    ASSERT_TRUE(waitUntil([&] { return model->results().size() == 1; }));
+    press(Qt::Key_Return);
+    EXPECT_TRUE(model->isShown()) << "the highlight points past the list";
+    EXPECT_TRUE(store->isRunning(one.id)) << "Return never falls back on another row";
+
+    press(Qt::Key_Down);
+    EXPECT_EQ(model->highlighted(), 0) << "an arrow brings the highlight back";
+    press(Qt::Key_Return);
+    EXPECT_FALSE(model->isShown());
+    EXPECT_TRUE(waitUntil([&] { return !store->isRunning(one.id); }));
+}
+
+TEST_F(QuickOpenPanelTest, ThePointerHighlightsAndChoosesRowsAndTheBackdropCloses)
+{
+    const ProjectRecord worker = bashImlet("worker", "exec sleep 60\n");
+    openPanelOver({stamped(link("docs"), "2025-03-02T09:00:00.000Z"), stamped(worker, "2025-03-01T09:00:00.000Z")});
+    host->grab();
+    const QList<QQuickItem *> rows = itemsNamed(overlay, "quickOpenRow");
+    ASSERT_EQ(rows.size(), 2);
+    const QPoint second = rows.at(1)->mapToScene(QPointF(rows.at(1)->width() / 2, rows.at(1)->height() / 2)).toPoint();
+
+    QTest::mouseMove(&host->window(), second);
+    EXPECT_TRUE(waitUntil([&] { return model->highlighted() == 1; })) << "moving into a row highlights it";
+    EXPECT_EQ(hint("quickOpenReturnHint"), "Start");
+    QTest::mouseClick(&host->window(), Qt::LeftButton, {}, second);
+    EXPECT_FALSE(model->isShown());
+    EXPECT_TRUE(waitUntil([&] { return store->isRunning(worker.id); })) << store->errorMessage().toStdString();
+
+    CommandBus::shared().post(QStringLiteral("Imlet.quickOpen"));
+    ASSERT_TRUE(model->isShown());
+    host->grab();
+    QTest::mouseClick(&host->window(), Qt::LeftButton, {}, QPoint(20, 540));
+    EXPECT_FALSE(model->isShown()) << "a click beside the panel closes it";
+}
+
 TEST_F(QuickOpenPanelTest, Screenshot)
 {
     if (qEnvironmentVariableIsEmpty("IMLET_SCREENSHOT_DIR"))
