@@ -46,6 +46,8 @@ const QHash<QString, QString> &table()
         {QStringLiteral("star"), QStringLiteral("star_border")},
         {QStringLiteral("star.fill"), QStringLiteral("star")},
         {QStringLiteral("stop.fill"), QStringLiteral("stop")},
+        // The shortcut settings.
+        {QStringLiteral("arrow.counterclockwise"), QStringLiteral("undo")},
     };
     return glyphs;
 }
