@@ -22,7 +22,7 @@ RowLayout {
     onVisibleChanged: if (!visible) recorder.stopRecording()
 
     Label {
-        objectName: "refusal"
+        objectName: "refusal-" + control.action
         visible: recorder.refusal.length > 0
         text: recorder.refusal
         textFormat: Text.PlainText
@@ -75,30 +75,43 @@ RowLayout {
         modal: true
         title: recorder.pendingTitle
         closePolicy: Popup.CloseOnEscape
+        // A popup does not take the palette of the window it opens over.
+        palette.window: Theme.paletteColor(Theme.dark, "window")
+        palette.windowText: Theme.paletteColor(Theme.dark, "windowText")
+        palette.base: Theme.paletteColor(Theme.dark, "base")
+        palette.text: Theme.paletteColor(Theme.dark, "text")
+        palette.button: Theme.paletteColor(Theme.dark, "button")
+        palette.buttonText: Theme.paletteColor(Theme.dark, "buttonText")
+        palette.light: Theme.paletteColor(Theme.dark, "light")
+        palette.midlight: Theme.paletteColor(Theme.dark, "midlight")
+        palette.mid: Theme.paletteColor(Theme.dark, "mid")
+        palette.dark: Theme.paletteColor(Theme.dark, "dark")
+        palette.highlight: Theme.paletteColor(Theme.dark, "highlight")
         Label {
             text: recorder.pendingMessage
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             width: Math.min(implicitWidth, 320)
         }
-        footer: RowLayout {
-            spacing: Theme.spaceSm
-            Item {
-                Layout.fillWidth: true
-            }
-            Button {
-                objectName: "cancel"
-                text: "Cancel"
-                onClicked: conflict.close()
-            }
-            Button {
-                objectName: "replace"
-                text: "Replace"
-                Layout.rightMargin: Theme.spaceMd
-                Layout.bottomMargin: Theme.spaceMd
-                onClicked: {
-                    recorder.replace()
-                    conflict.close()
+        footer: Pane {
+            RowLayout {
+                anchors.fill: parent
+                spacing: Theme.spaceSm
+                Item {
+                    Layout.fillWidth: true
+                }
+                Button {
+                    objectName: "cancel"
+                    text: "Cancel"
+                    onClicked: conflict.close()
+                }
+                Button {
+                    objectName: "replace"
+                    text: "Replace"
+                    onClicked: {
+                        recorder.replace()
+                        conflict.close()
+                    }
                 }
             }
         }

@@ -14,7 +14,11 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QCoreApplication>
 #include <QTest>
+
+#include <algorithm>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -60,12 +64,28 @@ protected:
         return itemsNamed(window->contentItem(), name).value(0);
     }
 
+    // Clicks the middle of the item, scrolling the list to it first, as the
+    // user would.
     void click(const QString &name)
     {
         QQuickItem *target = item(name);
         ASSERT_TRUE(target) << name.toStdString();
+        scrollTo(target);
         QTest::mouseClick(window, Qt::LeftButton, {},
                           target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+    }
+
+    void scrollTo(QQuickItem *target)
+    {
+        QQuickItem *page = item("shortcutsPage");
+        auto *flickable = page ? page->property("contentItem").value<QQuickItem *>() : nullptr;
+        if (!flickable || !flickable->isAncestorOf(target))
+            return;
+        auto *content = flickable->property("contentItem").value<QQuickItem *>();
+        const qreal y = target->mapToItem(content, QPointF(0, 0)).y();
+        const qreal most = std::max(0.0, flickable->property("contentHeight").toReal() - flickable->height());
+        flickable->setProperty("contentY", std::clamp(y - flickable->height() / 2, 0.0, most));
+        QCoreApplication::processEvents();
     }
 
     // What a record button says.
@@ -83,9 +103,21 @@ protected:
         return found && found->isVisible();
     }
 
+    // The question a recorder asks; a popup is no item, it belongs to the
+    // item that declares it.
     QObject *conflict(const QString &action) const
     {
-        return window->findChild<QObject *>("conflict-" + action);
+        const QString name = "conflict-" + action;
+        std::function<QObject *(QQuickItem *)> search = [&](QQuickItem *under) -> QObject * {
+            if (QObject *found = under->findChild<QObject *>(name, Qt::FindDirectChildrenOnly))
+                return found;
+            for (QQuickItem *child : under->childItems()) {
+                if (QObject *found = search(child))
+                    return found;
+            }
+            return nullptr;
+        };
+        return search(window->contentItem());
     }
 
     void screenshot(const QString &name)
@@ -138,7 +170,7 @@ TEST_F(ShortcutsSettingsTabTest, RecordsReplacesAndRestores)
     // A refusal shows beside the button until the next recording starts.
     click("record-edit");
     QTest::keyClick(window, Qt::Key_K);
-    EXPECT_TRUE(waitUntil([&] { return shown("refusal"); }));
+    EXPECT_TRUE(waitUntil([&] { return shown("refusal-edit"); }));
     QTest::keyClick(window, Qt::Key_Escape);
     EXPECT_EQ(label("edit"), "Ctrl+I");
 
@@ -176,7 +208,7 @@ TEST_F(ShortcutsSettingsTabTest, Pictures)
         const QString suffix = dark ? "-dark" : "";
         click("record-quickOpen");
         QTest::keyClick(window, Qt::Key_K);
-        ASSERT_TRUE(waitUntil([&] { return shown("refusal"); }));
+        ASSERT_TRUE(waitUntil([&] { return shown("refusal-quickOpen"); }));
         QTest::qWait(100);
         screenshot("settings-shortcuts" + suffix);
         QTest::keyClick(window, Qt::Key_Escape);
@@ -190,14 +222,10 @@ TEST_F(ShortcutsSettingsTabTest, Pictures)
         ASSERT_TRUE(waitUntil([&] { return !conflict("stop")->property("visible").toBool(); }));
 
         // The end of the list, with its hint and Restore Defaults.
-        QObject *flick = itemsNamed(window->contentItem(), "shortcutsPage").value(0);
-        ASSERT_TRUE(flick);
-        auto *scroller = flick->property("contentItem").value<QQuickItem *>();
-        ASSERT_TRUE(scroller);
-        scroller->setProperty("contentY", scroller->property("contentHeight").toReal() - scroller->height());
+        scrollTo(item("restoreDefaults"));
         QTest::qWait(100);
         screenshot("settings-shortcuts-end" + suffix);
-        scroller->setProperty("contentY", 0);
+        scrollTo(item("record-quickOpen"));
     }
     Theme::shared().setDark(false);
 }

@@ -6,6 +6,7 @@
 #include "Theme.h"
 #include "support/ItemHost.h"
 #include "support/MessageCatcher.h"
+#include "support/SameColour.h"
 #include "support/Sandbox.h"
 #include "support/StartedStore.h"
 #include "support/WaitFor.h"
@@ -69,21 +70,23 @@ TEST_F(ShortcutsWindowTest, ShowsTheShortcutsAndOpensTheirSettings)
     EXPECT_EQ(window->size(), QSize(380, 520));
     EXPECT_EQ(window->minimumSize(), window->maximumSize());
 
-    QQuickItem *general = itemsNamed(window->contentItem(), "block-General").value(0);
-    QQuickItem *imlets = itemsNamed(window->contentItem(), "block-Imlets").value(0);
+    const auto block = [&](const QString &name) { return itemsNamed(window->contentItem(), "block-" + name).value(0); };
+    QQuickItem *general = block("General");
+    QQuickItem *imlets = block("Imlets");
     ASSERT_TRUE(general && imlets);
     EXPECT_EQ(rows(general).mid(0, 3),
               (QStringList{"New Imlet=Ctrl+N", "Quick Open=Ctrl+K", "Add from Folder\u2026=Ctrl+Shift+N"}));
     QQuickItem *editKeys = itemsNamed(itemsNamed(imlets, "row-Edit Imlet").value(0), "keys").value(0);
     ASSERT_TRUE(editKeys);
     EXPECT_EQ(editKeys->property("text").toString(), "None");
-    EXPECT_EQ(editKeys->property("color").value<QColor>(), Theme::shared().tertiaryText());
+    EXPECT_TRUE(sameColour(editKeys->property("color").value<QColor>(), Theme::shared().tertiaryText()));
     QQuickItem *stopKeys = itemsNamed(itemsNamed(imlets, "row-Stop").value(0), "keys").value(0);
-    EXPECT_EQ(stopKeys->property("color").value<QColor>(), Theme::shared().secondaryText());
+    EXPECT_TRUE(sameColour(stopKeys->property("color").value<QColor>(), Theme::shared().secondaryText()));
 
     // A change made while the window is open shows at once.
     ShortcutStore::shared().set(KeyCombo{"j", true}, ShortcutAction::stop);
-    EXPECT_TRUE(waitUntil([&] { return rows(imlets).contains("Stop=Ctrl+J"); })) << rows(imlets).join(", ").toStdString();
+    // The rows are made anew for it.
+    EXPECT_TRUE(waitUntil([&] { return block("Imlets") && rows(block("Imlets")).contains("Stop=Ctrl+J"); }));
 
     QQuickItem *edit = itemsNamed(window->contentItem(), "editShortcuts").value(0);
     ASSERT_TRUE(edit);
