@@ -55,6 +55,8 @@ const QHash<QString, QString> &table()
         {QStringLiteral("info.circle.fill"), QStringLiteral("info")},
         {QStringLiteral("exclamationmark.triangle"), QStringLiteral("report_problem")},
         {QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("sync")},
+        // The shortcut settings.
+        {QStringLiteral("arrow.counterclockwise"), QStringLiteral("undo")},
     };
     return glyphs;
 }
