@@ -46,6 +46,10 @@ const QHash<QString, QString> &table()
         {QStringLiteral("star"), QStringLiteral("star_border")},
         {QStringLiteral("star.fill"), QStringLiteral("star")},
         {QStringLiteral("stop.fill"), QStringLiteral("stop")},
+        // The page's controls.
+        {QStringLiteral("chevron.down"), QStringLiteral("expand_more")},
+        {QStringLiteral("link"), QStringLiteral("link")},
+        {QStringLiteral("square.and.arrow.up"), QStringLiteral("share")},
     };
     return glyphs;
 }
