@@ -124,6 +124,17 @@ TEST_F(PageControlsTest, TabButtonsShowCountDotAndRefuseWhileDisabled)
     }
 }
 
+TEST_F(PageControlsTest, ViewsNameTheTabsByTheirCases)
+{
+    QQmlComponent component(&host.engine());
+    component.setData("import QtQuick\nimport Imlet\nQtObject {\n"
+                      "    property var tabs: [DetailTab.overview, DetailTab.output, DetailTab.sessions]\n}\n",
+                      QUrl());
+    std::unique_ptr<QObject> object(component.create());
+    ASSERT_TRUE(object) << component.errorString().toStdString();
+    EXPECT_EQ(object->property("tabs").toList(), (QVariantList{0, 1, 2}));
+}
+
 TEST_F(PageControlsTest, InfoFieldsCopyAndRevealWhatTheyAreGiven)
 {
     const QString file = writeFile(QStringLiteral("Projects/notes/README.md"), "# Notes\n");
