@@ -295,6 +295,9 @@ TEST_F(PageControlsTest, GalleryOfEveryControlInBothAppearances)
 {
     const QString notes = writeFile(QStringLiteral("Projects/notes.md"), "# Notes\n");
     apps.setFileType(notes, QStringLiteral("text/markdown"));
+    apps.setApps(QStringLiteral("text/markdown"),
+                 {FakeAppInfoSource::app("org.gnome.TextEditor.desktop", "Text Editor", "accessories-text-editor"),
+                  FakeAppInfoSource::app("code.desktop", "Visual Studio Code")});
     const ProjectRecord record(QUuid::createUuid(), QStringLiteral("Notes"), "", "Other", QStringLiteral("~/Projects"),
                                LaunchAction{LaunchKind::file, QStringLiteral("~/Projects/notes.md")}, std::nullopt,
                                std::nullopt, false, timestampNow(), timestampNow());
@@ -310,6 +313,18 @@ TEST_F(PageControlsTest, GalleryOfEveryControlInBothAppearances)
         ASSERT_TRUE(gallery) << host.errors().join('\n').toStdString();
         host.grab();
         host.saveScreenshot(dark ? QStringLiteral("page-controls-dark.png") : QStringLiteral("page-controls-light.png"));
+
+        // The "Open" menu with its heading and applications.
+        QQuickItem *open = named(gallery, "splitButtonChevron");
+        ASSERT_TRUE(waitUntil([&] { return menuTitles(open->parentItem()->parentItem()).size() == 3; }));
+        click(open);
+        QObject *menu = menuOf(open->parentItem()->parentItem());
+        ASSERT_TRUE(waitUntil([&] { return menu->property("opened").toBool(); }));
+        host.grab();
+        host.saveScreenshot(dark ? QStringLiteral("page-controls-menu-dark.png")
+                                 : QStringLiteral("page-controls-menu-light.png"));
+        QMetaObject::invokeMethod(menu, "close");
+        ASSERT_TRUE(waitUntil([&] { return !menu->property("visible").toBool(); }));
         delete gallery;
     }
 }
