@@ -57,6 +57,10 @@ const QHash<QString, QString> &table()
         {QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("sync")},
         // The shortcut settings.
         {QStringLiteral("arrow.counterclockwise"), QStringLiteral("undo")},
+        // The page's controls.
+        {QStringLiteral("chevron.down"), QStringLiteral("expand_more")},
+        {QStringLiteral("link"), QStringLiteral("link")},
+        {QStringLiteral("square.and.arrow.up"), QStringLiteral("share")},
     };
     return glyphs;
 }
