@@ -7,6 +7,7 @@
 #include "RegistryStore.h"
 #include "Theme.h"
 
+#include "support/FreePort.h"
 #include "support/ItemHost.h"
 #include "support/ListenerSandbox.h"
 #include "support/MessageCatcher.h"
@@ -212,6 +213,32 @@ TEST_F(OutputPaneTest, FindStepsThroughMatchesAndFirstErrorFlashesOrBeeps)
     click(window, item("firstErrorButton"));
     EXPECT_EQ(beeper.beeps, 1);
     EXPECT_EQ(flashes.size(), 1);
+}
+
+TEST_F(OutputPaneTest, AddressButtonOpensTheLiveAddressUntilTheRunStops)
+{
+    const int port = freeLoopbackPort();
+    const ProjectRecord served = bashImlet(QStringLiteral("site"), kServeOnPort, port);
+    storeWith({record, served});
+    store->open(served, true);
+    ASSERT_TRUE(waitUntil([&] { return isLiveOn(served.id, port); }));
+    ManagedRun *run = store->run(served.id);
+    ASSERT_TRUE(waitUntil([&] { return run->detectedURL().has_value(); }));
+
+    pane = host->add(QStringLiteral("app/OutputPane.qml"), {{"store", QVariant::fromValue(store.get())},
+                                                             {"project", QmlValues::record(served)},
+                                                             {"run", QVariant::fromValue(run)}});
+    ASSERT_TRUE(pane) << host->errors().join('\n').toStdString();
+    pane->setSize(host->window().size());
+    EXPECT_EQ(textOf("stateText"), "Running");
+    EXPECT_TRUE(textOf("addressButton").endsWith(QStringLiteral(":%1").arg(port))) << textOf("addressButton").toStdString();
+    click(host->window(), item("addressButton"));
+    ASSERT_EQ(opener.opened.size(), 1);
+    EXPECT_EQ(opener.opened.first(), *run->detectedURL());
+
+    store->stop(served.id);
+    ASSERT_TRUE(waitUntil([&] { return !run->isRunning(); }));
+    EXPECT_FALSE(item("addressButton")->isVisible());
 }
 
 TEST_F(OutputPaneTest, PicturesOfBothModesLightAndDark)
