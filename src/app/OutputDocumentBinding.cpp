@@ -301,6 +301,9 @@ void OutputDocumentBinding::endFind()
     m_current = -1;
     if (m_highlighter)
         m_highlighter->setPattern(QString(), -1);
+    // The selection was the current match.
+    if (m_textItem)
+        QMetaObject::invokeMethod(m_textItem, "deselect");
     emit findTextChanged();
     emit matchesChanged();
 }
@@ -368,7 +371,12 @@ void OutputDocumentBinding::jumpToFirstError()
     const QRectF last = rectangleAt(end);
     const qreal left = number(m_textItem, "leftPadding");
     const qreal width = (m_textItem ? m_textItem->width() : 0) - left - number(m_textItem, "rightPadding");
-    const QRectF line(left, first.top(), std::max<qreal>(width, 1), std::max(last.bottom(), first.bottom()) - first.top());
+    const qreal bottom = std::max(last.bottom(), first.bottom());
+    // A line that wraps is flashed across the view; one that does not, as
+    // far as its text goes.
+    const QRectF line = last.top() > first.top()
+        ? QRectF(left, first.top(), std::max<qreal>(width, 1), bottom - first.top())
+        : QRectF(first.left(), first.top(), std::max<qreal>(last.right() - first.left(), 1), bottom - first.top());
     reveal(line);
     emit flashRequested(line);
 }

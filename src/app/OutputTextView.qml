@@ -215,6 +215,8 @@ Item {
                 Rectangle {
                     id: flash
                     objectName: "errorFlash"
+                    // Under the text, which stays readable.
+                    z: -1
                     visible: false
                     radius: 4
                     color: "#ffd60a"
@@ -235,8 +237,8 @@ Item {
                             NumberAnimation {
                                 target: flash
                                 property: "opacity"
-                                from: 0.75
-                                to: 0.55
+                                from: 0.5
+                                to: 0.38
                                 duration: 120
                             }
                             NumberAnimation {

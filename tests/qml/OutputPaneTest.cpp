@@ -258,6 +258,9 @@ TEST_F(OutputPaneTest, PicturesOfBothModesLightAndDark)
     click(host->window(), item("findButton"));
     type(host->window(), "step");
     host->saveScreenshot(QStringLiteral("output-pane-find-dark.png"));
+    QTest::keyClick(&host->window(), Qt::Key_Escape);
+    click(host->window(), item("firstErrorButton"));
+    host->saveScreenshot(QStringLiteral("output-pane-first-error-dark.png"));
     pane->setProperty("run", QVariant());
     host->saveScreenshot(QStringLiteral("output-pane-placeholder-dark.png"));
 }
