@@ -46,6 +46,12 @@ const QHash<QString, QString> &table()
         {QStringLiteral("star"), QStringLiteral("star_border")},
         {QStringLiteral("star.fill"), QStringLiteral("star")},
         {QStringLiteral("stop.fill"), QStringLiteral("stop")},
+        // The output pane.
+        {QStringLiteral("exclamationmark.triangle"), QStringLiteral("report_problem")},
+        {QStringLiteral("doc.text.magnifyingglass"), QStringLiteral("find_in_page")},
+        {QStringLiteral("chevron.up"), QStringLiteral("expand_less")},
+        {QStringLiteral("chevron.down"), QStringLiteral("expand_more")},
+        {QStringLiteral("xmark"), QStringLiteral("close")},
     };
     return glyphs;
 }
