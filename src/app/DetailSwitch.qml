@@ -69,8 +69,9 @@ Item {
         }
     }
 
+    // Only the gallery has the property; another page as target would warn.
     Binding {
-        target: page.item
+        target: detail.shown === "gallery" ? page.item : null
         property: "runningOnly"
         value: detail.state.page === "running"
         when: detail.shown === "gallery" && page.status === Loader.Ready

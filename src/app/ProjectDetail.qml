@@ -67,8 +67,8 @@ Pane {
         property bool available: false
         signal chosen
 
-        implicitWidth: tabLoader.item ? tabLoader.item.implicitWidth : 0
-        implicitHeight: tabLoader.item ? tabLoader.item.implicitHeight : 26
+        implicitWidth: tabLoader.implicitWidth
+        implicitHeight: tabLoader.item ? tabLoader.implicitHeight : 26
 
         ViewSlot {
             id: tabLoader
@@ -226,28 +226,28 @@ Pane {
                 available: detail.tabButtonsAvailable
                 objectName: "overviewTab"
                 title: "Overview"
-                isSelected: pageState.tab === ProjectDetailState.overviewTab
-                onChosen: pageState.tab = ProjectDetailState.overviewTab
+                isSelected: pageState.tabName === "overview"
+                onChosen: pageState.tabName = "overview"
             }
             TabSlot {
                 available: detail.tabButtonsAvailable
                 objectName: "outputTab"
                 title: "Output"
-                isSelected: pageState.tab === ProjectDetailState.outputTab
+                isSelected: pageState.tabName === "output"
                 dotState: pageState.outputDotState
                 isEnabled: pageState.outputEnabled
                 disabledHelp: "Nothing to run"
-                onChosen: pageState.tab = ProjectDetailState.outputTab
+                onChosen: pageState.tabName = "output"
             }
             TabSlot {
                 available: detail.tabButtonsAvailable
                 objectName: "sessionsTab"
                 title: "Sessions"
                 count: pageState.sessionCount
-                isSelected: pageState.tab === ProjectDetailState.sessionsTab
+                isSelected: pageState.tabName === "sessions"
                 isEnabled: pageState.sessionsEnabled
                 disabledHelp: "No sessions yet"
-                onChosen: pageState.tab = ProjectDetailState.sessionsTab
+                onChosen: pageState.tabName = "sessions"
             }
         }
 

@@ -236,6 +236,23 @@ void ProjectDetailState::setTab(int tab)
     }
 }
 
+static const QStringList &tabNames()
+{
+    static const QStringList names{QStringLiteral("overview"), QStringLiteral("output"), QStringLiteral("sessions")};
+    return names;
+}
+
+QString ProjectDetailState::tabName() const
+{
+    return tabNames().value(m_tab);
+}
+
+void ProjectDetailState::setTabName(const QString &name)
+{
+    if (const qsizetype index = tabNames().indexOf(name); index >= 0)
+        setTab(int(index));
+}
+
 bool ProjectDetailState::outputEnabled() const
 {
     return m_record && m_record->isCommand();

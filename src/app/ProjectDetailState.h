@@ -63,6 +63,8 @@ class ProjectDetailState : public QObject
     Q_PROPERTY(int outputDotState READ outputDotState NOTIFY runChanged)
 
     Q_PROPERTY(int tab READ tab WRITE setTab NOTIFY tabChanged)
+    // The same by name: "overview", "output" or "sessions".
+    Q_PROPERTY(QString tabName READ tabName WRITE setTabName NOTIFY tabChanged)
     Q_PROPERTY(bool outputEnabled READ outputEnabled NOTIFY projectChanged)
     Q_PROPERTY(bool sessionsEnabled READ sessionsEnabled NOTIFY projectChanged)
     Q_PROPERTY(int sessionCount READ sessionCount NOTIFY projectChanged)
@@ -124,6 +126,8 @@ public:
     // Any of the three, available or not: the bar keeps an unavailable
     // selection marked, and the content falls back to the overview.
     void setTab(int tab);
+    QString tabName() const;
+    void setTabName(const QString &name);
     bool outputEnabled() const;
     bool sessionsEnabled() const;
     int sessionCount() const;
