@@ -52,6 +52,9 @@ const QHash<QString, QString> &table()
         {QStringLiteral("chevron.up"), QStringLiteral("expand_less")},
         {QStringLiteral("chevron.down"), QStringLiteral("expand_more")},
         {QStringLiteral("xmark"), QStringLiteral("close")},
+        // The page's controls.
+        {QStringLiteral("link"), QStringLiteral("link")},
+        {QStringLiteral("square.and.arrow.up"), QStringLiteral("share")},
     };
     return glyphs;
 }

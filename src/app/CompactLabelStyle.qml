@@ -1,0 +1,38 @@
+import QtQuick
+import QtQuick.Layouts
+import Imlet
+
+// A button's label that can shrink to its symbol alone, for action bars
+// that run out of room.
+RowLayout {
+    id: label
+
+    property bool iconOnly: false
+    property string text
+    property string symbol
+    property font font
+    property color color
+
+    spacing: 5
+
+    Text {
+        visible: label.symbol.length > 0
+        text: visible ? Symbols.glyph(label.symbol) : ""
+        font.family: Symbols.fontFamily
+        font.pixelSize: Math.round(label.font.pixelSize * 1.25)
+        color: label.color
+        Layout.alignment: Qt.AlignVCenter
+    }
+    Text {
+        objectName: "compactLabelTitle"
+        visible: !label.iconOnly
+        text: label.text
+        textFormat: Text.PlainText
+        font: label.font
+        color: label.color
+        elide: Text.ElideRight
+        verticalAlignment: Text.AlignVCenter
+        Layout.fillWidth: true
+        Layout.alignment: Qt.AlignVCenter
+    }
+}
