@@ -17,7 +17,6 @@ Pane {
     property bool showOutput: false
 
     readonly property ProjectDetailState pageState: pageState
-    readonly property bool tabButtonsAvailable: pageState.viewExists(Qt.resolvedUrl("DetailTabButton.qml"))
 
     padding: 0
     background: Rectangle {
@@ -32,60 +31,23 @@ Pane {
         showOutput: detail.showOutput
     }
 
-    Component.onCompleted: pageState.appeared()
+    // The output pane is made on the first visit to its tab and kept.
+    property bool outputOpened: false
+
+    Component.onCompleted: {
+        pageState.appeared()
+        outputOpened = pageState.content === "output"
+    }
+    Connections {
+        target: pageState
+        function onContentChanged() {
+            if (pageState.content === "output")
+                detail.outputOpened = true
+        }
+    }
     onVisibleChanged: {
         if (visible)
             pageState.appeared()
-    }
-
-    // A view that may not be part of the application yet: loaded by its
-    // file name once it is wanted, when it is there; kept from then on.
-    component ViewSlot: Loader {
-        id: slot
-        property string file
-        property var initial: ({})
-        property bool wanted: true
-        // Whether the file is there; the page asks its state.
-        property bool available: false
-
-        function load() {
-            if (slot.wanted && slot.available && slot.status === Loader.Null)
-                slot.setSource(slot.file, slot.initial)
-        }
-        onWantedChanged: load()
-        Component.onCompleted: load()
-    }
-
-    component TabSlot: Item {
-        id: tabSlot
-        property string title
-        property int count: 0
-        property bool isSelected: false
-        property int dotState: -1
-        property bool isEnabled: true
-        property string disabledHelp
-        property bool available: false
-        signal chosen
-
-        implicitWidth: tabLoader.implicitWidth
-        implicitHeight: tabLoader.item ? tabLoader.implicitHeight : 26
-
-        ViewSlot {
-            id: tabLoader
-            anchors.fill: parent
-            file: "DetailTabButton.qml"
-            available: tabSlot.available
-            onLoaded: {
-                const tab = tabLoader.item
-                tab.title = Qt.binding(() => tabSlot.title)
-                tab.count = Qt.binding(() => tabSlot.count)
-                tab.isSelected = Qt.binding(() => tabSlot.isSelected)
-                tab.dotState = Qt.binding(() => tabSlot.dotState)
-                tab.isEnabled = Qt.binding(() => tabSlot.isEnabled)
-                tab.disabledHelp = Qt.binding(() => tabSlot.disabledHelp)
-                tab.triggered.connect(tabSlot.chosen)
-            }
-        }
     }
 
     ColumnLayout {
@@ -222,32 +184,29 @@ Pane {
             Layout.leftMargin: 36
             Layout.rightMargin: 36
 
-            TabSlot {
-                available: detail.tabButtonsAvailable
+            DetailTabButton {
                 objectName: "overviewTab"
                 title: "Overview"
                 isSelected: pageState.tabName === "overview"
-                onChosen: pageState.tabName = "overview"
+                onTriggered: pageState.tabName = "overview"
             }
-            TabSlot {
-                available: detail.tabButtonsAvailable
+            DetailTabButton {
                 objectName: "outputTab"
                 title: "Output"
                 isSelected: pageState.tabName === "output"
                 dotState: pageState.outputDotState
                 isEnabled: pageState.outputEnabled
                 disabledHelp: "Nothing to run"
-                onChosen: pageState.tabName = "output"
+                onTriggered: pageState.tabName = "output"
             }
-            TabSlot {
-                available: detail.tabButtonsAvailable
+            DetailTabButton {
                 objectName: "sessionsTab"
                 title: "Sessions"
                 count: pageState.sessionCount
                 isSelected: pageState.tabName === "sessions"
                 isEnabled: pageState.sessionsEnabled
                 disabledHelp: "No sessions yet"
-                onChosen: pageState.tabName = "sessions"
+                onTriggered: pageState.tabName = "sessions"
             }
         }
 
@@ -270,21 +229,22 @@ Pane {
                 onRemoveRequested: detail.state.requestRemove(pageState.projectID)
             }
 
+            // Made when the tab is first chosen, then kept with its place
+            // in the output.
             Item {
-                ViewSlot {
+                Loader {
                     id: output
                     objectName: "projectDetailOutput"
+                    active: detail.outputOpened
                     anchors.fill: parent
                     anchors.leftMargin: 36
                     anchors.rightMargin: 36
                     anchors.topMargin: 14
                     anchors.bottomMargin: 24
-                    file: "OutputPane.qml"
-                    available: pageState.viewExists(Qt.resolvedUrl("OutputPane.qml"))
-                    wanted: pageState.content === "output"
-                    initial: ({store: detail.store})
+                    sourceComponent: OutputPane {}
                     onLoaded: {
                         const pane = output.item
+                        pane.store = Qt.binding(() => detail.store)
                         pane.project = Qt.binding(() => pageState.project)
                         pane.run = Qt.binding(() => pageState.run)
                         pane.sendErrorTitle = Qt.binding(() => pageState.sendErrorTitle)

@@ -9,8 +9,8 @@
 #include "UuidText.h"
 #include "XdgPaths.h"
 
-#include <QFile>
 #include <QFutureWatcher>
+#include <QMetaEnum>
 #include <QtConcurrent>
 
 ProjectDetailState::ProjectDetailState(QObject *parent)
@@ -223,9 +223,9 @@ int ProjectDetailState::outputDotState() const
     return isRunning() ? int(runState()) : -1;
 }
 
-void ProjectDetailState::setTab(int tab)
+void ProjectDetailState::setTab(DetailTab tab)
 {
-    if (tab < overviewTab || tab > sessionsTab || tab == m_tab)
+    if (tab == m_tab)
         return;
     m_tab = tab;
     emit tabChanged();
@@ -236,21 +236,17 @@ void ProjectDetailState::setTab(int tab)
     }
 }
 
-static const QStringList &tabNames()
-{
-    static const QStringList names{QStringLiteral("overview"), QStringLiteral("output"), QStringLiteral("sessions")};
-    return names;
-}
-
 QString ProjectDetailState::tabName() const
 {
-    return tabNames().value(m_tab);
+    return QString::fromLatin1(QMetaEnum::fromType<DetailTab>().valueToKey(int(m_tab)));
 }
 
 void ProjectDetailState::setTabName(const QString &name)
 {
-    if (const qsizetype index = tabNames().indexOf(name); index >= 0)
-        setTab(int(index));
+    bool known = false;
+    const int value = QMetaEnum::fromType<DetailTab>().keyToValue(name.toLatin1().constData(), &known);
+    if (known)
+        setTab(DetailTab(value));
 }
 
 bool ProjectDetailState::outputEnabled() const
@@ -268,21 +264,21 @@ int ProjectDetailState::sessionCount() const
     return m_record ? int(m_record->allSessions().size()) : 0;
 }
 
-QList<int> ProjectDetailState::availableTabs() const
+QList<DetailTab> ProjectDetailState::availableTabs() const
 {
-    QList<int> tabs{overviewTab};
+    QList<DetailTab> tabs{DetailTab::overview};
     if (outputEnabled())
-        tabs << outputTab;
+        tabs << DetailTab::output;
     if (sessionsEnabled())
-        tabs << sessionsTab;
+        tabs << DetailTab::sessions;
     return tabs;
 }
 
 QString ProjectDetailState::content() const
 {
-    if (m_tab == outputTab && outputEnabled())
+    if (m_tab == DetailTab::output && outputEnabled())
         return QStringLiteral("output");
-    if (m_tab == sessionsTab && sessionsEnabled())
+    if (m_tab == DetailTab::sessions && sessionsEnabled())
         return QStringLiteral("sessions");
     return QStringLiteral("overview");
 }
@@ -291,7 +287,7 @@ void ProjectDetailState::appeared()
 {
     if (m_showOutput && !m_appliedInitialTab) {
         m_appliedInitialTab = true;
-        setTab(outputTab);
+        setTab(DetailTab::output);
     }
     if (!m_record || m_record->projectPath.isEmpty())
         return;
@@ -336,16 +332,9 @@ void ProjectDetailState::revealLog()
         m_store->revealLog(m_id);
 }
 
-bool ProjectDetailState::viewExists(const QUrl &url)
-{
-    if (url.scheme() == QLatin1String("qrc"))
-        return QFile::exists(QLatin1Char(':') + url.path());
-    return url.isLocalFile() && QFile::exists(url.toLocalFile());
-}
-
 void ProjectDetailState::step(int by)
 {
-    const QList<int> tabs = availableTabs();
+    const QList<DetailTab> tabs = availableTabs();
     if (tabs.size() < 2)
         return;
     const qsizetype index = tabs.indexOf(m_tab);
@@ -360,7 +349,7 @@ void ProjectDetailState::onShowOutput(const QVariant &object)
     const std::optional<QUuid> id = CommandBus::idObject(object);
     if (!id || m_id.isNull() || *id != m_id || !outputEnabled())
         return;
-    setTab(outputTab);
+    setTab(DetailTab::output);
 }
 
 void ProjectDetailState::onSwitchTab(const QVariant &object)

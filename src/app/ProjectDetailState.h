@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DetailTab.h"
 #include "ManagedRun.h"
 #include "ProjectRecord.h"
 #include "RegistryStore.h"
@@ -10,7 +11,6 @@
 #include <QPointer>
 #include <QQmlEngine>
 #include <QString>
-#include <QUrl>
 #include <QUuid>
 #include <QVariant>
 
@@ -23,8 +23,6 @@
 // in-app commands the page answers. The page's view binds to it; a page
 // (and so this state) is made afresh for every imlet the window shows, and
 // lives on through changes of that imlet's record and run.
-//
-// Tabs are numbered in their bar's order: 0 overview, 1 output, 2 sessions.
 class ProjectDetailState : public QObject
 {
     Q_OBJECT
@@ -62,8 +60,9 @@ class ProjectDetailState : public QObject
     // else -1 for none.
     Q_PROPERTY(int outputDotState READ outputDotState NOTIFY runChanged)
 
-    Q_PROPERTY(int tab READ tab WRITE setTab NOTIFY tabChanged)
-    // The same by name: "overview", "output" or "sessions".
+    Q_PROPERTY(DetailTab tab READ tab WRITE setTab NOTIFY tabChanged)
+    // The same by the case's name ("overview", "output", "sessions"), which
+    // is how the views name it.
     Q_PROPERTY(QString tabName READ tabName WRITE setTabName NOTIFY tabChanged)
     Q_PROPERTY(bool outputEnabled READ outputEnabled NOTIFY projectChanged)
     Q_PROPERTY(bool sessionsEnabled READ sessionsEnabled NOTIFY projectChanged)
@@ -77,9 +76,6 @@ class ProjectDetailState : public QObject
     Q_PROPERTY(QString branch READ branch NOTIFY branchChanged)
 
 public:
-    enum Tab { overviewTab = 0, outputTab = 1, sessionsTab = 2 };
-    Q_ENUM(Tab)
-
     using Clock = std::function<QDateTime()>;
     using BranchReader = std::function<std::optional<QString>(const QString &folder)>;
 
@@ -122,17 +118,17 @@ public:
     int runStateNumber() const { return int(runState()); }
     int outputDotState() const;
 
-    int tab() const { return m_tab; }
+    DetailTab tab() const { return m_tab; }
     // Any of the three, available or not: the bar keeps an unavailable
     // selection marked, and the content falls back to the overview.
-    void setTab(int tab);
+    void setTab(DetailTab tab);
     QString tabName() const;
     void setTabName(const QString &name);
     bool outputEnabled() const;
     bool sessionsEnabled() const;
     int sessionCount() const;
     // The tabs that may be chosen, in the bar's order.
-    QList<int> availableTabs() const;
+    QList<DetailTab> availableTabs() const;
     QString content() const;
     QString branch() const { return m_branch; }
 
@@ -146,9 +142,6 @@ public:
     Q_INVOKABLE void launch();
     Q_INVOKABLE void revealInFiles();
     Q_INVOKABLE void revealLog();
-    // Whether a view file is part of the application, so that a view that is
-    // not built yet is left out instead of failing to load.
-    Q_INVOKABLE static bool viewExists(const QUrl &url);
     // Steps through the available tabs, wrapping at both ends.
     void step(int by);
 
@@ -173,7 +166,7 @@ private:
     QUuid m_id;
     std::optional<ProjectRecord> m_record;
     bool m_showOutput = false;
-    int m_tab = overviewTab;
+    DetailTab m_tab = DetailTab::overview;
     bool m_appliedInitialTab = false;
     QString m_branch;
     // Counts branch reads, so that only the latest one lands.

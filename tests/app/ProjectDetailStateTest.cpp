@@ -20,7 +20,7 @@
 
 namespace {
 
-using Tab = ProjectDetailState::Tab;
+using Tab = DetailTab;
 
 SessionEntry session(const QString &provider)
 {
@@ -90,12 +90,12 @@ TEST_F(ProjectDetailStateTest, TabsFollowTheLaunchKindAndTheSessionsAndSwitching
         Tab afterPrevious;
     };
     const Row rows[] = {
-        {"a file without sessions stays put", LaunchKind::file, 0, false, false, Tab::overviewTab, Tab::overviewTab},
-        {"a link without sessions stays put", LaunchKind::url, 0, false, false, Tab::overviewTab, Tab::overviewTab},
-        {"a link with a session has its sessions", LaunchKind::url, 1, false, true, Tab::sessionsTab,
-         Tab::sessionsTab},
-        {"a folder is an app with sessions", LaunchKind::folder, 0, false, true, Tab::sessionsTab, Tab::sessionsTab},
-        {"a command wraps over three tabs", LaunchKind::command, 2, true, true, Tab::outputTab, Tab::sessionsTab},
+        {"a file without sessions stays put", LaunchKind::file, 0, false, false, Tab::overview, Tab::overview},
+        {"a link without sessions stays put", LaunchKind::url, 0, false, false, Tab::overview, Tab::overview},
+        {"a link with a session has its sessions", LaunchKind::url, 1, false, true, Tab::sessions,
+         Tab::sessions},
+        {"a folder is an app with sessions", LaunchKind::folder, 0, false, true, Tab::sessions, Tab::sessions},
+        {"a command wraps over three tabs", LaunchKind::command, 2, true, true, Tab::output, Tab::sessions},
     };
     QList<ProjectRecord> records;
     for (const Row &row : rows)
@@ -112,12 +112,12 @@ TEST_F(ProjectDetailStateTest, TabsFollowTheLaunchKindAndTheSessionsAndSwitching
 
         CommandBus::shared().postSwitchTab(1);
         EXPECT_EQ(state->tab(), row.afterNext);
-        state->setTab(Tab::overviewTab);
+        state->setTab(Tab::overview);
         CommandBus::shared().postSwitchTab(-1);
         EXPECT_EQ(state->tab(), row.afterPrevious);
         // From the last available tab, Next comes round to the overview.
         CommandBus::shared().postSwitchTab(1);
-        EXPECT_EQ(state->tab(), Tab::overviewTab);
+        EXPECT_EQ(state->tab(), Tab::overview);
     }
 }
 
@@ -127,9 +127,9 @@ TEST_F(ProjectDetailStateTest, SwitchTabStepsOnceForAnObjectThatIsNoNumber)
     open({app});
     auto state = page(app);
     CommandBus::shared().post(ImletCommand::switchTab.toString(), QStringLiteral("-1"));
-    EXPECT_EQ(state->tab(), Tab::outputTab);
+    EXPECT_EQ(state->tab(), Tab::output);
     CommandBus::shared().post(ImletCommand::switchTab.toString());
-    EXPECT_EQ(state->tab(), Tab::sessionsTab);
+    EXPECT_EQ(state->tab(), Tab::sessions);
 }
 
 TEST_F(ProjectDetailStateTest, ShowOutputSelectsOutputOnlyForThisCommandImlet)
@@ -146,18 +146,18 @@ TEST_F(ProjectDetailStateTest, ShowOutputSelectsOutputOnlyForThisCommandImlet)
         Tab expected;
     };
     const Row rows[] = {
-        {"this imlet, not running", &app, QVariant::fromValue(app.id), Tab::outputTab},
-        {"another imlet's id", &app, QVariant::fromValue(other.id), Tab::overviewTab},
-        {"no object", &app, QVariant(), Tab::overviewTab},
-        {"the id as text is no id", &app, uuidText(app.id), Tab::overviewTab},
-        {"an imlet that cannot run", &page_, QVariant::fromValue(page_.id), Tab::overviewTab},
+        {"this imlet, not running", &app, QVariant::fromValue(app.id), Tab::output},
+        {"another imlet's id", &app, QVariant::fromValue(other.id), Tab::overview},
+        {"no object", &app, QVariant(), Tab::overview},
+        {"the id as text is no id", &app, uuidText(app.id), Tab::overview},
+        {"an imlet that cannot run", &page_, QVariant::fromValue(page_.id), Tab::overview},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
         auto state = page(*row.shown);
         CommandBus::shared().post(ImletCommand::showOutput.toString(), row.object);
         EXPECT_EQ(state->tab(), row.expected);
-        EXPECT_EQ(state->content(), row.expected == Tab::outputTab ? "output" : "overview");
+        EXPECT_EQ(state->content(), row.expected == Tab::output ? "output" : "overview");
     }
 }
 
@@ -166,16 +166,16 @@ TEST_F(ProjectDetailStateTest, AnUnavailableSelectionShowsTheOverviewAndStaysSel
     ProjectRecord app = imlet("app", LaunchKind::command);
     open({app});
     auto state = page(app);
-    state->setTab(Tab::outputTab);
+    state->setTab(Tab::output);
     ASSERT_EQ(state->content(), "output");
 
     ASSERT_TRUE(store->saveChange(app.id, app.name, [](ProjectRecord &r) { r.launch.kind = LaunchKind::file; }));
-    EXPECT_EQ(state->tab(), Tab::outputTab);
+    EXPECT_EQ(state->tab(), Tab::output);
     EXPECT_EQ(state->content(), "overview");
     // Stepping starts from the selected tab, which is no longer in the list.
     CommandBus::shared().postSwitchTab(1);
-    EXPECT_EQ(state->tab(), Tab::outputTab);
-    state->setTab(Tab::overviewTab);
+    EXPECT_EQ(state->tab(), Tab::output);
+    state->setTab(Tab::overview);
     EXPECT_EQ(state->content(), "overview");
 }
 
@@ -186,10 +186,10 @@ TEST_F(ProjectDetailStateTest, TheFirstAppearanceOpensTheOutputOnce)
     auto state = page(app);
     state->setShowOutput(true);
     state->appeared();
-    EXPECT_EQ(state->tab(), Tab::outputTab);
-    state->setTab(Tab::overviewTab);
+    EXPECT_EQ(state->tab(), Tab::output);
+    state->setTab(Tab::overview);
     state->appeared();
-    EXPECT_EQ(state->tab(), Tab::overviewTab);
+    EXPECT_EQ(state->tab(), Tab::overview);
 }
 
 TEST_F(ProjectDetailStateTest, TheBranchIsReadOffTheMainThreadFromTheExpandedFolder)

@@ -127,7 +127,7 @@ TEST_F(ProjectDetailTest, TheOutputTabFollowsARunStartedFromThePage)
 
     // A command for another imlet leaves this page alone.
     CommandBus::shared().postShowOutput(other.id);
-    EXPECT_EQ(pageState->tab(), ProjectDetailState::overviewTab);
+    EXPECT_EQ(pageState->tab(), DetailTab::overview);
     CommandBus::shared().postShowOutput(talker.id);
     EXPECT_EQ(pageState->content(), "output");
     EXPECT_TRUE(waitUntil([&] { return outputShown(page).contains("hello from 5."); }))
@@ -164,19 +164,19 @@ TEST_F(ProjectDetailTest, ANewPageForAnotherImletTheSamePageForAChangedRecord)
     state->show(uuidText(first.id));
     QPointer<QQuickItem> page = pageFor(window, first.id);
     ASSERT_TRUE(page);
-    stateOf(page)->setTab(ProjectDetailState::sessionsTab);
+    stateOf(page)->setTab(DetailTab::sessions);
 
     QMetaObject::invokeMethod(named(page, "projectDetailFavorite"), "clicked");
     ASSERT_TRUE(waitUntil([&] { return store->record(first.id)->isFavorite; }));
     QCoreApplication::processEvents();
     ASSERT_TRUE(page) << "the page stays for its own record's change";
-    EXPECT_EQ(stateOf(page)->tab(), ProjectDetailState::sessionsTab);
+    EXPECT_EQ(stateOf(page)->tab(), DetailTab::sessions);
     EXPECT_EQ(stateOf(page)->favoriteHelp(), "Remove from favorites");
 
     state->show(uuidText(second.id));
     QQuickItem *next = pageFor(window, second.id);
     ASSERT_TRUE(next);
-    EXPECT_EQ(stateOf(next)->tab(), ProjectDetailState::overviewTab);
+    EXPECT_EQ(stateOf(next)->tab(), DetailTab::overview);
     EXPECT_NE(next, page.data());
     EXPECT_EQ(itemsNamed(window->contentItem(), "projectDetail"), QList<QQuickItem *>{next}) << "the first page is gone";
 
@@ -207,12 +207,13 @@ TEST_F(ProjectDetailTest, EachTabLightAndDark)
         state->show(uuidText(site.id));
         QQuickItem *page = pageFor(window, site.id);
         ASSERT_TRUE(page);
-        const char *names[] = {"overview", "output", "sessions"};
-        for (int tab = 0; tab < 3; ++tab) {
+        const std::pair<DetailTab, const char *> tabs[] = {
+            {DetailTab::overview, "overview"}, {DetailTab::output, "output"}, {DetailTab::sessions, "sessions"}};
+        for (const auto &[tab, name] : tabs) {
             stateOf(page)->setTab(tab);
-            if (tab == ProjectDetailState::outputTab)
+            if (tab == DetailTab::output)
                 waitUntil([&] { return outputShown(page).contains("cache is cold"); });
-            screenshot(window, QStringLiteral("project-detail-%1-%2").arg(names[tab], dark ? "dark" : "light"));
+            screenshot(window, QStringLiteral("project-detail-%1-%2").arg(name, dark ? "dark" : "light"));
         }
         AppWindows::shared().setUp(nullptr, nullptr);
     }
