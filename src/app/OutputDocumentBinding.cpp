@@ -86,7 +86,10 @@ OutputDocumentBinding::OutputDocumentBinding(QObject *parent)
     connect(&m_timer, &QTimer::timeout, this, &OutputDocumentBinding::apply);
 }
 
-OutputDocumentBinding::~OutputDocumentBinding() = default;
+OutputDocumentBinding::~OutputDocumentBinding()
+{
+    delete m_highlighter;
+}
 
 void OutputDocumentBinding::setTextItem(QQuickItem *item)
 {
@@ -132,18 +135,14 @@ void OutputDocumentBinding::setColored(bool colored)
 
 void OutputDocumentBinding::attach()
 {
+    delete m_highlighter;
     m_updater.reset();
-    m_highlighter = nullptr;
     m_document = nullptr;
     auto *holder = m_textItem ? m_textItem->property("textDocument").value<QQuickTextDocument *>() : nullptr;
     if (!holder)
         return;
     m_document = holder->textDocument();
     m_updater = std::make_unique<OutputDocumentUpdater>(m_document);
-    // The document owns the highlighter; a second binding on the same
-    // TextEdit would otherwise paint twice.
-    m_highlighter = new MatchHighlighter(m_document);
-    m_highlighter->setPattern(m_findText, -1);
     schedule();
 }
 
@@ -243,8 +242,7 @@ void OutputDocumentBinding::findAll(bool keepPlace)
                                          [](const std::pair<int, int> &m, int p) { return m.first < p; });
         current = at == m_matches.cend() ? int(m_matches.size()) - 1 : int(at - m_matches.cbegin());
     }
-    if (m_highlighter)
-        m_highlighter->setPattern(m_findText, current >= 0 ? m_matches.at(current).first : -1);
+    highlight(current >= 0 ? m_matches.at(current).first : -1);
     m_current = -1;
     // New output keeps the view where it is; a new search shows its first
     // match.
@@ -285,6 +283,18 @@ void OutputDocumentBinding::findPrevious()
     emit matchesChanged();
 }
 
+void OutputDocumentBinding::highlight(int currentStart)
+{
+    if (m_findText.isEmpty() || !m_document) {
+        // Taking the highlighter away takes its colours with it.
+        delete m_highlighter;
+        return;
+    }
+    if (!m_highlighter)
+        m_highlighter = new MatchHighlighter(m_document);
+    m_highlighter->setPattern(m_findText, currentStart);
+}
+
 QString OutputDocumentBinding::matchSummary() const
 {
     if (m_findText.isEmpty())
@@ -299,8 +309,7 @@ void OutputDocumentBinding::endFind()
     m_findText.clear();
     m_matches.clear();
     m_current = -1;
-    if (m_highlighter)
-        m_highlighter->setPattern(QString(), -1);
+    highlight(-1);
     // The selection was the current match.
     if (m_textItem)
         QMetaObject::invokeMethod(m_textItem, "deselect");
