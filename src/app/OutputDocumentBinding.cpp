@@ -39,6 +39,9 @@ public:
         m_current.setForeground(QColor(0x14, 0x14, 0x19));
     }
 
+    const QString &pattern() const { return m_pattern; }
+
+    // Paints the whole document again; new output is painted as it arrives.
     void setPattern(const QString &pattern, int currentStart)
     {
         m_pattern = pattern;
@@ -48,6 +51,8 @@ public:
 
     void setCurrent(int start)
     {
+        if (start == m_currentStart)
+            return;
         const int previous = m_currentStart;
         m_currentStart = start;
         for (const int position : {previous, start}) {
@@ -230,11 +235,14 @@ void OutputDocumentBinding::findAll(bool keepPlace)
     const int previousStart = m_current >= 0 ? m_matches.at(m_current).first : -1;
     m_matches.clear();
     if (m_document && !m_findText.isEmpty()) {
-        QTextCursor found = m_document->find(m_findText, 0);
-        while (!found.isNull()) {
-            m_matches.append({found.selectionStart(), found.selectionEnd() - found.selectionStart()});
-            found = m_document->find(m_findText, found.selectionEnd());
-        }
+        // One pass over the plain text, whose positions are the document's
+        // (see firstErrorPosition); a search typed into one line never
+        // spans two.
+        const QString shown = m_document->toPlainText();
+        const int length = int(m_findText.size());
+        for (qsizetype at = shown.indexOf(m_findText, 0, Qt::CaseInsensitive); at >= 0;
+             at = shown.indexOf(m_findText, at + length, Qt::CaseInsensitive))
+            m_matches.append({int(at), length});
     }
     int current = m_matches.isEmpty() ? -1 : 0;
     if (keepPlace && previousStart >= 0 && !m_matches.isEmpty()) {
@@ -292,7 +300,10 @@ void OutputDocumentBinding::highlight(int currentStart)
     }
     if (!m_highlighter)
         m_highlighter = new MatchHighlighter(m_document);
-    m_highlighter->setPattern(m_findText, currentStart);
+    if (m_highlighter->pattern() != m_findText)
+        m_highlighter->setPattern(m_findText, currentStart);
+    else
+        m_highlighter->setCurrent(currentStart);
 }
 
 QString OutputDocumentBinding::matchSummary() const
