@@ -37,6 +37,7 @@ dbus
 dbus-bin
 dbus-daemon
 python3
+git
 iproute2
 desktop-file-utils
 procps

@@ -64,7 +64,7 @@ public:
     QString installedSkillFolder(Tool tool) const;
     std::optional<QString> skillCopyFolder(Tool tool) const;
     bool hasSkillCopies() const;
-    bool hasSkillCopy(Tool tool) const { return hasSkillCopies(); }
+    bool hasSkillCopy(Tool) const { return hasSkillCopies(); }
 
     // Installs or replaces the tool's skill with Imlet's copy in one step:
     // the old skill stays whole until the new one takes its place. False

@@ -1,5 +1,6 @@
 #include "AppDelegate.h"
 
+#include "AITools.h"
 #include "AppKeyFilter.h"
 #include "AppWindows.h"
 #include "CLIBridge.h"
@@ -8,6 +9,7 @@
 #include "Defaults.h"
 #include "ImletLink.h"
 #include "ImletRemovals.h"
+#include "KeepAwake.h"
 #include "LinkRouter.h"
 #include "QmlEngineSetup.h"
 #include "QuitAlert.h"
@@ -143,6 +145,7 @@ bool AppDelegate::didFinishLaunching(const QStringList &arguments)
     startCLIBridge(*store);
     connect(&CommandBus::shared(), &CommandBus::resetWindowSize, &windows, &AppWindows::resetWindowSize);
     store->startOutsideWatch();
+    KeepAwake::shared().follow(store);
 
     // Every normal launch starts in the foreground, whatever the last one
     // ended in; a login-item launch starts in the background with no window.
@@ -163,6 +166,10 @@ bool AppDelegate::didFinishLaunching(const QStringList &arguments)
     connect(m_router.get(), &LinkRouter::connectLinkReceived, sharing,
             [sharing](const QString &link) { sharing->handleConnectLink(link); });
     m_router->setSharingAvailable();
+
+    // Installed skills follow Imlet's own copy; a failure waits for the next
+    // launch.
+    AITools().updateOutdatedSkills();
 
     m_keys = std::make_unique<AppKeyFilter>();
     connect(m_keys.get(), &AppKeyFilter::hideRequested, &windows, &AppWindows::hideAll);

@@ -17,13 +17,17 @@ struct PageMeta {
     bool operator==(const PageMeta &) const = default;
 };
 
-// The host of a web address without a leading "www.".
+// The host of a web address without a leading "www." (in any letter case),
+// as the address was written: "WWW.Example.COM" gives "Example.COM". Empty
+// when the text is no address or has no host.
+QString linkHost(const QString &text);
+// The same for an address already read, whose host QUrl has lower-cased.
 QString linkHost(const QUrl &url);
 
 // The process-wide store of link previews (a web link's title, picture and
 // icon kept as files in "LinkPreviews" beside the registry). Fetching comes
-// with the gallery; what is here is the folder, the fetch permission and the
-// removal of an imlet's files.
+// with the gallery; what is here is the folder, the fetch permission, the
+// removal of an imlet's files and the one-off reading of a page.
 class LinkPreviewStore : public QObject
 {
     Q_OBJECT
@@ -45,9 +49,12 @@ public:
 
     // Reads the page at `url` once, for the add sheet, and answers on
     // `context`'s thread with its title and description, or nothing when
-    // the address is not http(s), is a local address, is a private page, or
-    // cannot be fetched. Touches no state of the store and ignores
-    // `canFetch`.
+    // the address is not http(s), is this computer's, is a private page or
+    // an error page, or cannot be fetched within 12 seconds. Every address
+    // on the way, redirects included, must be a public one. Answers exactly
+    // once, never inside this call, and not at all once `context` is gone.
+    // Touches no state of the store and ignores `canFetch`. Call it from a
+    // thread with an event loop.
     void pageMeta(const QUrl &url, QObject *context, std::function<void(std::optional<PageMeta>)> answer);
 
 signals:

@@ -16,6 +16,11 @@ class PreviewStore : public QObject
 public:
     static PreviewStore &shared();
 
+    // Whether `url` is an http(s) address of this computer by its name:
+    // localhost, a host under .localhost, or a loopback or unspecified
+    // address written out. Only such pages are pictured; link pages never.
+    static bool isLocalAddress(const QUrl &url);
+
     int version(const QUuid &id) const { return m_versions.value(id, 0); }
 
     // Takes a picture of the page at `url` into `folder`.
