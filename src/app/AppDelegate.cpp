@@ -9,6 +9,7 @@
 #include "Defaults.h"
 #include "ImletLink.h"
 #include "ImletRemovals.h"
+#include "KeepAwake.h"
 #include "LinkRouter.h"
 #include "QmlEngineSetup.h"
 #include "QuitAlert.h"
@@ -144,6 +145,7 @@ bool AppDelegate::didFinishLaunching(const QStringList &arguments)
     startCLIBridge(*store);
     connect(&CommandBus::shared(), &CommandBus::resetWindowSize, &windows, &AppWindows::resetWindowSize);
     store->startOutsideWatch();
+    KeepAwake::shared().follow(store);
 
     // Every normal launch starts in the foreground, whatever the last one
     // ended in; a login-item launch starts in the background with no window.

@@ -11,6 +11,15 @@ ToolBar {
     required property ContentViewState state
     property bool sidebarHidden: false
 
+    // The sidebar's add menu and the other places that offer adding from
+    // a folder post the command; the window that shows the sheet is this one.
+    Connections {
+        target: CommandBus
+        function onAddFromFolder() {
+            bar.state.beginBulkAdd()
+        }
+    }
+
     RowLayout {
         anchors.fill: parent
         spacing: Theme.spaceSm
@@ -74,6 +83,11 @@ ToolBar {
             Menu {
                 id: appMenu
                 y: parent.height
+                MenuItem {
+                    objectName: "addFromFolderItem"
+                    text: "Add from Folder…"
+                    onTriggered: bar.state.beginBulkAdd()
+                }
                 MenuItem {
                     objectName: "settingsItem"
                     text: "Settings…"

@@ -60,15 +60,27 @@ Item {
     DropArea {
         objectName: "dropTarget"
         anchors.fill: parent
-        keys: ["text/uri-list"]
+        keys: ["text/uri-list", "text/plain"]
         onEntered: drag => viewState.dropping = true
         onExited: viewState.dropping = false
         onDropped: drop => {
             viewState.dropping = false
             // Only the first item counts.
-            if (drop.hasUrls && viewState.addDropped(drop.urls[0]))
+            if (drop.hasUrls ? viewState.addDropped(drop.urls[0]) : (drop.hasText && viewState.addText(drop.text)))
                 drop.accept()
         }
+    }
+
+    // A link or path pasted on the window, unless a text field takes it.
+    Shortcut {
+        objectName: "pasteToAdd"
+        sequences: ["Ctrl+V"]
+        enabled: viewState.presentation.length === 0 && !root.typing
+        onActivated: viewState.pasteToAdd()
+    }
+    readonly property bool typing: {
+        const item = root.Window.activeFocusItem
+        return item !== null && (item instanceof TextInput || item instanceof TextEdit)
     }
 
     NoticeToast {

@@ -1,12 +1,15 @@
 #include "ContentViewState.h"
 
+#include "Clipboard.h"
 #include "Defaults.h"
 #include "ImletSearch.h"
 #include "ManagedRun.h"
+#include "ProjectDetector.h"
 #include "QmlValues.h"
 #include "RegistryStore.h"
 #include "UuidText.h"
 
+#include <QFileInfo>
 #include <QTimer>
 
 namespace {
@@ -299,6 +302,26 @@ bool ContentViewState::addDropped(const QUrl &url)
     m_showingAdd = true;
     updatePresentation();
     return true;
+}
+
+bool ContentViewState::addText(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.startsWith(QLatin1Char('/')) && QFileInfo::exists(trimmed))
+        return addDropped(QUrl::fromLocalFile(trimmed));
+    if (trimmed.startsWith(QLatin1String("file://"))) {
+        const QUrl url(trimmed);
+        return url.isLocalFile() && QFileInfo::exists(url.toLocalFile()) && addDropped(url);
+    }
+    const auto link = ProjectDetector::normalizedLink(trimmed);
+    return link && addDropped(QUrl(*link));
+}
+
+bool ContentViewState::pasteToAdd()
+{
+    if (isSheetShown())
+        return false;
+    return addText(Clipboard::shared().text());
 }
 
 void ContentViewState::requestRemove(const QString &id)

@@ -119,6 +119,11 @@ public:
     Q_INVOKABLE void beginBulkAdd();
     // A dropped file, folder or web address; false when it is refused.
     Q_INVOKABLE bool addDropped(const QUrl &url);
+    // Text dropped or pasted on the window: a web link, or the absolute path
+    // of something that exists; false when it is neither or is refused.
+    Q_INVOKABLE bool addText(const QString &text);
+    // Ctrl+V on the window: the clipboard's text, as addText takes it.
+    Q_INVOKABLE bool pasteToAdd();
     // Asks whether to remove the imlet; the answer removes that imlet, even
     // when the selection has moved on meanwhile.
     Q_INVOKABLE void requestRemove(const QString &id);

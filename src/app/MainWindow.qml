@@ -44,4 +44,5 @@ ApplicationWindow {
         anchors.fill: parent
         store: window.store
     }
+    Loader { objectName: "quickOpenLoader"; anchors.fill: parent; Component.onCompleted: setSource("QuickOpenPanel.qml", { store: window.store }) }
 }

@@ -39,6 +39,9 @@ public:
         m_current.setForeground(QColor(0x14, 0x14, 0x19));
     }
 
+    const QString &pattern() const { return m_pattern; }
+
+    // Paints the whole document again; new output is painted as it arrives.
     void setPattern(const QString &pattern, int currentStart)
     {
         m_pattern = pattern;
@@ -48,6 +51,8 @@ public:
 
     void setCurrent(int start)
     {
+        if (start == m_currentStart)
+            return;
         const int previous = m_currentStart;
         m_currentStart = start;
         for (const int position : {previous, start}) {
@@ -86,7 +91,10 @@ OutputDocumentBinding::OutputDocumentBinding(QObject *parent)
     connect(&m_timer, &QTimer::timeout, this, &OutputDocumentBinding::apply);
 }
 
-OutputDocumentBinding::~OutputDocumentBinding() = default;
+OutputDocumentBinding::~OutputDocumentBinding()
+{
+    delete m_highlighter;
+}
 
 void OutputDocumentBinding::setTextItem(QQuickItem *item)
 {
@@ -132,18 +140,14 @@ void OutputDocumentBinding::setColored(bool colored)
 
 void OutputDocumentBinding::attach()
 {
+    delete m_highlighter;
     m_updater.reset();
-    m_highlighter = nullptr;
     m_document = nullptr;
     auto *holder = m_textItem ? m_textItem->property("textDocument").value<QQuickTextDocument *>() : nullptr;
     if (!holder)
         return;
     m_document = holder->textDocument();
     m_updater = std::make_unique<OutputDocumentUpdater>(m_document);
-    // The document owns the highlighter; a second binding on the same
-    // TextEdit would otherwise paint twice.
-    m_highlighter = new MatchHighlighter(m_document);
-    m_highlighter->setPattern(m_findText, -1);
     schedule();
 }
 
@@ -231,11 +235,14 @@ void OutputDocumentBinding::findAll(bool keepPlace)
     const int previousStart = m_current >= 0 ? m_matches.at(m_current).first : -1;
     m_matches.clear();
     if (m_document && !m_findText.isEmpty()) {
-        QTextCursor found = m_document->find(m_findText, 0);
-        while (!found.isNull()) {
-            m_matches.append({found.selectionStart(), found.selectionEnd() - found.selectionStart()});
-            found = m_document->find(m_findText, found.selectionEnd());
-        }
+        // One pass over the plain text, whose positions are the document's
+        // (see firstErrorPosition); a search typed into one line never
+        // spans two.
+        const QString shown = m_document->toPlainText();
+        const int length = int(m_findText.size());
+        for (qsizetype at = shown.indexOf(m_findText, 0, Qt::CaseInsensitive); at >= 0;
+             at = shown.indexOf(m_findText, at + length, Qt::CaseInsensitive))
+            m_matches.append({int(at), length});
     }
     int current = m_matches.isEmpty() ? -1 : 0;
     if (keepPlace && previousStart >= 0 && !m_matches.isEmpty()) {
@@ -243,8 +250,7 @@ void OutputDocumentBinding::findAll(bool keepPlace)
                                          [](const std::pair<int, int> &m, int p) { return m.first < p; });
         current = at == m_matches.cend() ? int(m_matches.size()) - 1 : int(at - m_matches.cbegin());
     }
-    if (m_highlighter)
-        m_highlighter->setPattern(m_findText, current >= 0 ? m_matches.at(current).first : -1);
+    highlight(current >= 0 ? m_matches.at(current).first : -1);
     m_current = -1;
     // New output keeps the view where it is; a new search shows its first
     // match.
@@ -285,6 +291,21 @@ void OutputDocumentBinding::findPrevious()
     emit matchesChanged();
 }
 
+void OutputDocumentBinding::highlight(int currentStart)
+{
+    if (m_findText.isEmpty() || !m_document) {
+        // Taking the highlighter away takes its colours with it.
+        delete m_highlighter;
+        return;
+    }
+    if (!m_highlighter)
+        m_highlighter = new MatchHighlighter(m_document);
+    if (m_highlighter->pattern() != m_findText)
+        m_highlighter->setPattern(m_findText, currentStart);
+    else
+        m_highlighter->setCurrent(currentStart);
+}
+
 QString OutputDocumentBinding::matchSummary() const
 {
     if (m_findText.isEmpty())
@@ -299,8 +320,7 @@ void OutputDocumentBinding::endFind()
     m_findText.clear();
     m_matches.clear();
     m_current = -1;
-    if (m_highlighter)
-        m_highlighter->setPattern(QString(), -1);
+    highlight(-1);
     // The selection was the current match.
     if (m_textItem)
         QMetaObject::invokeMethod(m_textItem, "deselect");

@@ -109,12 +109,16 @@ private:
     QRectF rectangleAt(int position) const;
     void reveal(const QRectF &rect);
     void setContentY(qreal y);
+    void highlight(int currentStart);
 
     QPointer<QQuickItem> m_textItem;
     QPointer<QQuickItem> m_flickable;
     QPointer<QTextDocument> m_document;
     std::unique_ptr<OutputDocumentUpdater> m_updater;
-    MatchHighlighter *m_highlighter = nullptr; // owned by the document
+    // Only while something is looked for, so that plain output costs no
+    // highlighting pass per chunk.
+    // The document owns it and may go first.
+    QPointer<MatchHighlighter> m_highlighter;
     QString m_text;
     bool m_colored = false;
     QTimer m_timer;

@@ -176,8 +176,7 @@ ApplicationWindow {
             objectName: "profilePage"
         }
 
-        // Shortcuts
-        Item {
+        ShortcutsSettingsTab {
             objectName: "shortcutsPage"
         }
 

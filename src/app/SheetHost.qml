@@ -26,7 +26,8 @@ Dialog {
     // The adding sheets draw their own margins.
     padding: host.ownsFrame ? 0 : Theme.spaceXl
     readonly property bool ownsFrame: host.kind === "add" || host.kind === "firstRun" || host.kind === "bulkAdd"
-    closePolicy: Popup.CloseOnEscape
+    // The add sheet's Escape depends on its step, so the sheet handles it.
+    closePolicy: host.kind === "add" ? Popup.NoAutoClose : Popup.CloseOnEscape
 
     // Shows what the state has in front. A presentation that moved on while
     // this one is up closes it first; the next comes once it has gone.

@@ -46,8 +46,18 @@ const QHash<QString, QString> &table()
         {QStringLiteral("star"), QStringLiteral("star_border")},
         {QStringLiteral("star.fill"), QStringLiteral("star")},
         {QStringLiteral("stop.fill"), QStringLiteral("stop")},
-        // The output pane.
+        // The AI tools.
+        {QStringLiteral("sparkle"), QStringLiteral("auto_awesome")},
+        {QStringLiteral("bubble.left.and.bubble.right"), QStringLiteral("forum")},
+        // The add sheet.
+        {QStringLiteral("circle.dotted"), QStringLiteral("radio_button_unchecked")},
+        {QStringLiteral("hand.point.up.left"), QStringLiteral("touch_app")},
+        {QStringLiteral("info.circle.fill"), QStringLiteral("info")},
         {QStringLiteral("exclamationmark.triangle"), QStringLiteral("report_problem")},
+        {QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("sync")},
+        // The shortcut settings.
+        {QStringLiteral("arrow.counterclockwise"), QStringLiteral("undo")},
+        // The output pane.
         {QStringLiteral("doc.text.magnifyingglass"), QStringLiteral("find_in_page")},
         {QStringLiteral("chevron.up"), QStringLiteral("expand_less")},
         {QStringLiteral("chevron.down"), QStringLiteral("expand_more")},

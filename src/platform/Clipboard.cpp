@@ -17,6 +17,8 @@ public:
         data->setText(text);
         clipboard->setMimeData(data);
     }
+
+    QString text() const override { return QGuiApplication::clipboard()->text(); }
 };
 
 Clipboard *s_override = nullptr;

@@ -12,6 +12,8 @@ public:
     virtual ~Clipboard() = default;
     // Clears the clipboard, then puts `text` on it as its only item.
     virtual void setPlainText(const QString &text) = 0;
+    // The plain text the clipboard holds; empty when it holds none.
+    virtual QString text() const = 0;
 
     // The clipboard in use: the desktop's, unless a test set another.
     static Clipboard &shared();

@@ -311,6 +311,27 @@ public:
     QString startScriptsFolder() const;
     QString quietStartFolder() const;
 
+    // Kept start scripts and chat links.
+    //
+    // The record's start script lies in Imlet's "Start Scripts" folder itself,
+    // as the folders are, whatever ".." or links the target's text holds.
+    bool isStartScriptInApp(const ProjectRecord &record) const;
+    // The record's start script is one Imlet wrote into the project folder
+    // and left as it wrote its head: a plain file whose line 2 begins with
+    // Imlet's marker and whose line 3 is Imlet's own change to the script's
+    // folder. Only such a script is offered to move.
+    bool canMoveStartScriptIntoApp(const ProjectRecord &record) const;
+    // Moves that script into "Start Scripts", its lines after the head as
+    // they are; the old file goes only once the new one reads back right and
+    // the record points at it. Reports in errorMessage or the notice.
+    void moveStartScriptIntoApp(const ProjectRecord &record);
+    enum class ChatLinkError { notAChat };
+    static QString description(ChatLinkError error);
+    // Attaches a conversation link of Claude's web chat or of ChatGPT to the
+    // imlet as a session, or refreshes the session that has the link
+    // already. Nothing happens for an imlet that is no longer listed.
+    std::optional<ChatLinkError> addChatLink(const QString &link, const QString &title, const ProjectRecord &record);
+
     // Takes a page picture of the record's running address when previews are on.
     void capturePreview(const ProjectRecord &record);
     void endPhoneShare(const QUuid &projectID);

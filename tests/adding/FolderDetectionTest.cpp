@@ -432,8 +432,9 @@ TEST(FolderDetection, PackagePlans)
         ASSERT_TRUE(plan);
         EXPECT_EQ(plan->framework, row.framework);
         EXPECT_EQ(plan->address, row.address);
-        if (!row.lock.isEmpty())
+        if (!row.lock.isEmpty()) {
             EXPECT_EQ(plan->command, QStringLiteral("[ -d node_modules ] || bun install\nbun run serve"));
+        }
     }
 
     Project express;

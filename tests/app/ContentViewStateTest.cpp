@@ -7,6 +7,7 @@
 #include "support/Sandbox.h"
 #include "support/StartedStore.h"
 
+#include <QDir>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -200,6 +201,37 @@ TEST_F(ContentViewStateTest, ADropOpensTheAddSheetForFilesAndWebAddressesOnly)
     }
     s.edit(uuidText(site.id));
     EXPECT_FALSE(s.addDropped(QUrl("https://example.org"))) << "refused while the editor is open";
+}
+
+// Text dropped or pasted on the window: a link or a path that exists opens
+// the sheet on it; any other text is left alone.
+TEST_F(ContentViewStateTest, TextOnTheWindowOpensTheAddSheetForLinksAndPaths)
+{
+    ContentViewState &s = open({});
+    Defaults::shared().setValue("didShowFirstRun", true);
+    const QString folder = path("work/site");
+    QDir().mkpath(folder);
+    struct Row {
+        const char *what;
+        QString text;
+        QUrl opened; // empty: refused
+    };
+    const Row rows[] = {
+        {"a host and path get https", " example.com/docs\n", QUrl("https://example.com/docs")},
+        {"a full address", "http://localhost:3000/", QUrl("http://localhost:3000/")},
+        {"an absolute folder path", folder, QUrl::fromLocalFile(folder)},
+        {"a file URL", QUrl::fromLocalFile(folder).toString(), QUrl::fromLocalFile(folder)},
+        {"a path to nothing", path("work/gone"), QUrl()},
+        {"plain words", "two words", QUrl()},
+        {"a mail address", "ada@example.com", QUrl()},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(s.addText(row.text), !row.opened.isEmpty());
+        EXPECT_EQ(s.droppedURL(), row.opened);
+        if (!row.opened.isEmpty())
+            s.dismiss("add");
+    }
 }
 
 } // namespace

@@ -13,6 +13,8 @@ public:
     ~RecordingClipboard() override { Clipboard::setShared(nullptr); }
 
     void setPlainText(const QString &text) override { copied << text; }
+    // What a paste gets: the last text copied, as on a real clipboard.
+    QString text() const override { return copied.isEmpty() ? QString() : copied.last(); }
 
     QStringList copied;
 };

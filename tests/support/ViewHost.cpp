@@ -1,5 +1,6 @@
 #include "ViewHost.h"
 
+#include "AddImletSheetState.h"
 #include "ContentViewState.h"
 #include "RegistryStore.h"
 
@@ -33,6 +34,12 @@ QObject *createWithStore(QQmlComponent &component, RegistryStore *store)
         auto *state = new ContentViewState(object);
         state->setStore(store);
         initial.insert(QStringLiteral("state"), QVariant::fromValue(state));
+    }
+    // The add sheet's parts take the sheet's state.
+    if (declares(object, "sheetState", QMetaType::fromType<AddImletSheetState *>())) {
+        auto *sheetState = new AddImletSheetState(object);
+        sheetState->setStore(store);
+        initial.insert(QStringLiteral("sheetState"), QVariant::fromValue(sheetState));
     }
     if (declares(object, "kind", QMetaType::fromType<QString>()))
         initial.insert(QStringLiteral("kind"), QString());
