@@ -13,7 +13,7 @@ SplitButton {
 
     readonly property OpenerAppList opener: OpenerAppList {
         store: button.store
-        project: button.project
+        project: button.project ?? ({})
     }
 
     title: "Open"

@@ -27,6 +27,9 @@ std::optional<QString> contentType(const LaunchAction &launch, AppInfoSource &so
             return AppInfoSource::schemeType(scheme);
         return AppInfoSource::schemeType(kSampleAddressScheme);
     }
+    // No target names no file; made absolute it would be the working folder.
+    if (launch.target.trimmed().isEmpty())
+        return std::nullopt;
     const QString path = QFileInfo(XdgPaths::expandTilde(launch.target)).absoluteFilePath();
     if (QFileInfo(path).isDir())
         return QStringLiteral("inode/directory");
@@ -175,5 +178,6 @@ void OpenerAppList::refresh()
         emit menuItemsChanged();
     });
     m_watcher = watcher;
-    watcher->setFuture(QtConcurrent::run([launch] { return OpenerApps::openerApps(launch, AppInfoSource::shared()); }));
+    AppInfoSource *source = &AppInfoSource::shared();
+    watcher->setFuture(QtConcurrent::run([launch, source] { return OpenerApps::openerApps(launch, *source); }));
 }

@@ -49,15 +49,19 @@ public:
     QString contentTypeOfFile(const QString &path) override
     {
         QByteArray head;
+        bool read = false;
         QFile file(path);
-        // A FIFO would block the read; only a plain file gives its first bytes.
-        if (QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly))
+        // A FIFO would block the read; only a plain file gives its first
+        // bytes, and anything else is told by its name alone.
+        if (QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly)) {
             head = file.read(4096);
+            read = true;
+        }
         gboolean uncertain = false;
         const QByteArray name = QFile::encodeName(path);
-        QString type = fromGChar(g_content_type_guess(name.constData(),
-                                                      reinterpret_cast<const guchar *>(head.constData()),
-                                                      gsize(head.size()), &uncertain));
+        const QString type = fromGChar(g_content_type_guess(
+            name.constData(), read ? reinterpret_cast<const guchar *>(head.constData()) : nullptr,
+            read ? gsize(head.size()) : 0, &uncertain));
         // GIO on Linux names content types by MIME type already; the
         // conversion only matters elsewhere, but costs nothing.
         const QString mime = fromGChar(g_content_type_get_mime_type(type.toUtf8().constData()));

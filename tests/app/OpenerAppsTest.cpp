@@ -84,6 +84,11 @@ TEST_F(OpenerAppsTest, ListsTheDefaultFirstAndEveryApplicationOnce)
     }
     // The file was asked about with "~" expanded.
     EXPECT_EQ(apps.filesAsked().last(), notes);
+
+    // An imlet without a target has no file to ask about.
+    const QStringList typesBefore = apps.typesAsked();
+    EXPECT_TRUE(OpenerApps::openerApps(imlet(LaunchKind::file, "  "), apps).isEmpty());
+    EXPECT_EQ(apps.typesAsked(), typesBefore);
 }
 
 TEST_F(OpenerAppsTest, LinksAskForTheirSchemesHandlersAndOtherSchemesForTheBrowsers)

@@ -124,6 +124,17 @@ TEST_F(PageControlsTest, TabButtonsShowCountDotAndRefuseWhileDisabled)
     }
 }
 
+TEST_F(PageControlsTest, ViewsNameTheTabsByTheirCases)
+{
+    QQmlComponent component(&host.engine());
+    component.setData("import QtQuick\nimport Imlet\nQtObject {\n"
+                      "    property var tabs: [DetailTab.overview, DetailTab.output, DetailTab.sessions]\n}\n",
+                      QUrl());
+    std::unique_ptr<QObject> object(component.create());
+    ASSERT_TRUE(object) << component.errorString().toStdString();
+    EXPECT_EQ(object->property("tabs").toList(), (QVariantList{0, 1, 2}));
+}
+
 TEST_F(PageControlsTest, InfoFieldsCopyAndRevealWhatTheyAreGiven)
 {
     const QString file = writeFile(QStringLiteral("Projects/notes/README.md"), "# Notes\n");
@@ -284,6 +295,9 @@ TEST_F(PageControlsTest, GalleryOfEveryControlInBothAppearances)
 {
     const QString notes = writeFile(QStringLiteral("Projects/notes.md"), "# Notes\n");
     apps.setFileType(notes, QStringLiteral("text/markdown"));
+    apps.setApps(QStringLiteral("text/markdown"),
+                 {FakeAppInfoSource::app("org.gnome.TextEditor.desktop", "Text Editor", "accessories-text-editor"),
+                  FakeAppInfoSource::app("code.desktop", "Visual Studio Code")});
     const ProjectRecord record(QUuid::createUuid(), QStringLiteral("Notes"), "", "Other", QStringLiteral("~/Projects"),
                                LaunchAction{LaunchKind::file, QStringLiteral("~/Projects/notes.md")}, std::nullopt,
                                std::nullopt, false, timestampNow(), timestampNow());
@@ -299,6 +313,18 @@ TEST_F(PageControlsTest, GalleryOfEveryControlInBothAppearances)
         ASSERT_TRUE(gallery) << host.errors().join('\n').toStdString();
         host.grab();
         host.saveScreenshot(dark ? QStringLiteral("page-controls-dark.png") : QStringLiteral("page-controls-light.png"));
+
+        // The "Open" menu with its heading and applications.
+        QQuickItem *open = named(gallery, "splitButtonChevron");
+        ASSERT_TRUE(waitUntil([&] { return menuTitles(open->parentItem()->parentItem()).size() == 3; }));
+        click(open);
+        QObject *menu = menuOf(open->parentItem()->parentItem());
+        ASSERT_TRUE(waitUntil([&] { return menu->property("opened").toBool(); }));
+        host.grab();
+        host.saveScreenshot(dark ? QStringLiteral("page-controls-menu-dark.png")
+                                 : QStringLiteral("page-controls-menu-light.png"));
+        QMetaObject::invokeMethod(menu, "close");
+        ASSERT_TRUE(waitUntil([&] { return !menu->property("visible").toBool(); }));
         delete gallery;
     }
 }
