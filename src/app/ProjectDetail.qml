@@ -187,26 +187,26 @@ Pane {
             DetailTabButton {
                 objectName: "overviewTab"
                 title: "Overview"
-                isSelected: pageState.tabName === "overview"
-                onTriggered: pageState.tabName = "overview"
+                isSelected: pageState.tab === DetailTab.overview
+                onTriggered: pageState.tab = DetailTab.overview
             }
             DetailTabButton {
                 objectName: "outputTab"
                 title: "Output"
-                isSelected: pageState.tabName === "output"
+                isSelected: pageState.tab === DetailTab.output
                 dotState: pageState.outputDotState
                 isEnabled: pageState.outputEnabled
                 disabledHelp: "Nothing to run"
-                onTriggered: pageState.tabName = "output"
+                onTriggered: pageState.tab = DetailTab.output
             }
             DetailTabButton {
                 objectName: "sessionsTab"
                 title: "Sessions"
                 count: pageState.sessionCount
-                isSelected: pageState.tabName === "sessions"
+                isSelected: pageState.tab === DetailTab.sessions
                 isEnabled: pageState.sessionsEnabled
                 disabledHelp: "No sessions yet"
-                onTriggered: pageState.tabName = "sessions"
+                onTriggered: pageState.tab = DetailTab.sessions
             }
         }
 

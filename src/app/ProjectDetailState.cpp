@@ -10,7 +10,6 @@
 #include "XdgPaths.h"
 
 #include <QFutureWatcher>
-#include <QMetaEnum>
 #include <QtConcurrent>
 
 ProjectDetailState::ProjectDetailState(QObject *parent)
@@ -236,17 +235,12 @@ void ProjectDetailState::setTab(DetailTab tab)
     }
 }
 
-QString ProjectDetailState::tabName() const
+void ProjectDetailState::setTabNumber(int number)
 {
-    return QString::fromLatin1(QMetaEnum::fromType<DetailTab>().valueToKey(int(m_tab)));
-}
-
-void ProjectDetailState::setTabName(const QString &name)
-{
-    bool known = false;
-    const int value = QMetaEnum::fromType<DetailTab>().keyToValue(name.toLatin1().constData(), &known);
-    if (known)
-        setTab(DetailTab(value));
+    for (const DetailTab tab : DetailTabs::allCases()) {
+        if (int(tab) == number)
+            setTab(tab);
+    }
 }
 
 bool ProjectDetailState::outputEnabled() const

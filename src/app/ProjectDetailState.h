@@ -60,10 +60,8 @@ class ProjectDetailState : public QObject
     // else -1 for none.
     Q_PROPERTY(int outputDotState READ outputDotState NOTIFY runChanged)
 
-    Q_PROPERTY(DetailTab tab READ tab WRITE setTab NOTIFY tabChanged)
-    // The same by the case's name ("overview", "output", "sessions"), which
-    // is how the views name it.
-    Q_PROPERTY(QString tabName READ tabName WRITE setTabName NOTIFY tabChanged)
+    // The selected tab as views name it (DetailTab.overview and so on).
+    Q_PROPERTY(int tab READ tabNumber WRITE setTabNumber NOTIFY tabChanged)
     Q_PROPERTY(bool outputEnabled READ outputEnabled NOTIFY projectChanged)
     Q_PROPERTY(bool sessionsEnabled READ sessionsEnabled NOTIFY projectChanged)
     Q_PROPERTY(int sessionCount READ sessionCount NOTIFY projectChanged)
@@ -122,8 +120,9 @@ public:
     // Any of the three, available or not: the bar keeps an unavailable
     // selection marked, and the content falls back to the overview.
     void setTab(DetailTab tab);
-    QString tabName() const;
-    void setTabName(const QString &name);
+    int tabNumber() const { return int(m_tab); }
+    // A number that is no tab changes nothing.
+    void setTabNumber(int number);
     bool outputEnabled() const;
     bool sessionsEnabled() const;
     int sessionCount() const;

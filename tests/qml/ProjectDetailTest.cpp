@@ -7,6 +7,7 @@
 #include "RegistryStore.h"
 #include "Theme.h"
 #include "ThemeController.h"
+#include "Timestamp.h"
 #include "UuidText.h"
 #include "support/ItemHost.h"
 #include "support/ListenerSandbox.h"
@@ -144,9 +145,41 @@ TEST_F(ProjectDetailTest, TheOutputTabFollowsARunStartedFromThePage)
     CommandBus::shared().postSwitchTab(1);
     EXPECT_EQ(pageState->content(), "sessions");
     EXPECT_TRUE(named(page, "projectDetailSessionsText")->isVisible());
-    CommandBus::shared().postSwitchTab(1);
+    QMetaObject::invokeMethod(named(named(page, "overviewTab"), "detailTabButton"), "clicked");
     EXPECT_EQ(pageState->content(), "overview");
+    EXPECT_TRUE(named(page, "imletPageLaunch")->isVisible());
 
+    EXPECT_TRUE(catcher.messages().isEmpty()) << catcher.messages().join('\n').toStdString();
+}
+
+// A link has nothing to run and, without sessions, nothing to list: both
+// tabs say why when hovered, and clicking them changes nothing.
+TEST_F(ProjectDetailTest, ALinksOutputAndSessionsTabsSayWhyTheyAreOff)
+{
+    MessageCatcher catcher;
+    const ProjectRecord link(QUuid::createUuid(), "docs", QString(), "Claude Code", QString(),
+                             LaunchAction{LaunchKind::url, "https://example.org/docs"}, std::nullopt, std::nullopt,
+                             false, timestampNow(), timestampNow());
+    storeWith({link});
+    QQuickWindow *window = openWindow();
+    ASSERT_TRUE(window && state);
+    state->show(uuidText(link.id));
+    QQuickItem *page = pageFor(window, link.id);
+    ASSERT_TRUE(page);
+
+    struct Row {
+        const char *tab;
+        const char *help;
+    };
+    for (const Row &row : {Row{"outputTab", "Nothing to run"}, Row{"sessionsTab", "No sessions yet"}}) {
+        SCOPED_TRACE(row.tab);
+        QQuickItem *tab = named(page, row.tab);
+        ASSERT_TRUE(tab);
+        EXPECT_EQ(tab->property("tooltip").toString(), row.help);
+        EXPECT_FALSE(named(tab, "detailTabButton")->isEnabled());
+    }
+    EXPECT_EQ(named(named(page, "overviewTab"), "detailTabButton")->isEnabled(), true);
+    EXPECT_EQ(named(page, "imletPageLaunch")->property("text").toString(), "Open");
     EXPECT_TRUE(catcher.messages().isEmpty()) << catcher.messages().join('\n').toStdString();
 }
 
