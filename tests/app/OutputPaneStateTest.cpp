@@ -135,8 +135,11 @@ TEST_F(OutputPaneStateTest, FollowsTheRunFromWaitingToFailure)
     ASSERT_TRUE(waitUntil([&] { return !state.waitingForOutput(); }));
     ASSERT_TRUE(waitUntil([&] { return run->output().contains("said hi"); }));
 
+    // The run may learn that it ended before it learns how.
+    QSignalSpy stateChanged(&state, &OutputPaneState::stateChanged);
     state.sendReturn();
-    ASSERT_TRUE(waitUntil([&] { return !state.isRunning(); }));
+    ASSERT_TRUE(waitUntil([&] { return !state.isRunning() && run->exitStatus().has_value(); }));
+    EXPECT_FALSE(stateChanged.isEmpty());
     EXPECT_EQ(state.stateText(), "Exited with status 1");
     EXPECT_FALSE(state.sendErrorShown()) << "no title, no control";
     state.setSendErrorTitle(QStringLiteral("Send Error to Claude Code"));
