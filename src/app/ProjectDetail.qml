@@ -81,7 +81,7 @@ Pane {
                 // icon's top-trailing corner.
                 Rectangle {
                     objectName: "projectDetailIconDot"
-                    visible: pageState.runState !== 0
+                    visible: pageState.iconDotShown
                     width: 17
                     height: 17
                     radius: 8.5

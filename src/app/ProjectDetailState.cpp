@@ -110,12 +110,9 @@ void ProjectDetailState::refreshUpdatedText()
 }
 
 // The run's own state changes come through the store's runChanged; this
-// only notices that a run came, went or was replaced.
+// covers a run that came, went or was replaced.
 void ProjectDetailState::watchRun()
 {
-    ManagedRun *current = run();
-    if (current != m_watchedRun)
-        m_watchedRun = current;
     emit runChanged();
 }
 

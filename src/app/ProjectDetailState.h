@@ -56,6 +56,9 @@ class ProjectDetailState : public QObject
     Q_PROPERTY(ManagedRun *run READ run NOTIFY runChanged)
     Q_PROPERTY(bool isRunning READ isRunning NOTIFY runChanged)
     Q_PROPERTY(int runState READ runStateNumber NOTIFY runChanged)
+    // The icon carries the dot of every state but stopped, a failed run's
+    // included.
+    Q_PROPERTY(bool iconDotShown READ iconDotShown NOTIFY runChanged)
     // The dot of the Output tab: the run's state while the imlet runs,
     // else -1 for none.
     Q_PROPERTY(int outputDotState READ outputDotState NOTIFY runChanged)
@@ -114,6 +117,7 @@ public:
     bool isRunning() const;
     RunState runState() const;
     int runStateNumber() const { return int(runState()); }
+    bool iconDotShown() const { return runState() != RunState::stopped; }
     int outputDotState() const;
 
     DetailTab tab() const { return m_tab; }
@@ -172,7 +176,6 @@ private:
     quint64 m_branchRead = 0;
     QString m_updatedText;
     QString m_content = QStringLiteral("overview");
-    QPointer<ManagedRun> m_watchedRun;
     Clock m_clock;
     BranchReader m_branchReader;
 };

@@ -299,7 +299,7 @@ TEST_F(ProjectDetailStateTest, TheDotsFollowARealRun)
     open({lasting, failing});
 
     auto state = page(lasting);
-    EXPECT_EQ(state->runState(), RunState::stopped);
+    EXPECT_FALSE(state->iconDotShown());
     EXPECT_EQ(state->outputDotState(), -1);
     EXPECT_EQ(state->primaryActionTitle(), "Start");
     state->launch();
@@ -310,11 +310,13 @@ TEST_F(ProjectDetailStateTest, TheDotsFollowARealRun)
     state->launch();
     ASSERT_TRUE(waitUntil([&] { return !state->isRunning(); }));
     EXPECT_EQ(state->outputDotState(), -1);
+    EXPECT_TRUE(waitUntil([&] { return !state->iconDotShown(); })) << "a stopped run leaves no dot";
 
     auto broken = page(failing);
     broken->launch();
     ASSERT_TRUE(waitUntil([&] { return broken->runState() == RunState::failed; }));
     EXPECT_EQ(broken->outputDotState(), -1);
+    EXPECT_TRUE(broken->iconDotShown());
     EXPECT_NE(broken->run(), nullptr);
 }
 
