@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -17,6 +18,16 @@ namespace {
 class OutputPaneStateTest : public ProcessSandbox
 {
 protected:
+    void SetUp() override
+    {
+        ProcessSandbox::SetUp();
+        // A run reaps its own script, and its exit status with it; the
+        // sandbox's reaper leaves the leaders of the runs' groups to them.
+        reaper.setAwaited([this](pid_t pid) {
+            return std::any_of(runs.cbegin(), runs.cend(),
+                               [pid](const auto &run) { return run->processGroup() == pid; });
+        });
+    }
     void TearDown() override
     {
         for (const auto &run : runs) {
