@@ -33,13 +33,26 @@ Item {
             page.setSource("GalleryStandIn.qml", given)
             return
         case "imlet":
-            page.setSource("ImletPageStandIn.qml", given)
+            // A page of its own for every imlet, so no view state carries
+            // over from the one shown before.
+            detail.pageID = detail.state.selectedID
+            page.setSource("ProjectDetail.qml", {store: detail.store, state: detail.state, projectID: detail.pageID})
             return
         }
         page.setSource("EmptyDetail.qml", given)
     }
 
+    // The imlet whose page is loaded; a change of its record keeps the page.
+    property string pageID
+
     onShownChanged: load()
+    Connections {
+        target: detail.state
+        function onSelectionChanged() {
+            if (detail.shown === "imlet" && detail.state.selectedID !== detail.pageID)
+                detail.load()
+        }
+    }
     Component.onCompleted: load()
 
     Loader {
@@ -56,8 +69,9 @@ Item {
         }
     }
 
+    // Only the gallery has the property; another page as target would warn.
     Binding {
-        target: page.item
+        target: detail.shown === "gallery" ? page.item : null
         property: "runningOnly"
         value: detail.state.page === "running"
         when: detail.shown === "gallery" && page.status === Loader.Ready

@@ -57,8 +57,12 @@ const QHash<QString, QString> &table()
         {QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("sync")},
         // The shortcut settings.
         {QStringLiteral("arrow.counterclockwise"), QStringLiteral("undo")},
-        // The page's controls.
+        // The output pane.
+        {QStringLiteral("doc.text.magnifyingglass"), QStringLiteral("find_in_page")},
+        {QStringLiteral("chevron.up"), QStringLiteral("expand_less")},
         {QStringLiteral("chevron.down"), QStringLiteral("expand_more")},
+        {QStringLiteral("xmark"), QStringLiteral("close")},
+        // The page's controls (chevron.down above too).
         {QStringLiteral("link"), QStringLiteral("link")},
         {QStringLiteral("square.and.arrow.up"), QStringLiteral("share")},
     };
