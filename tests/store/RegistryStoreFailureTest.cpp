@@ -255,3 +255,46 @@ TEST_F(RegistryStoreFailureTest, WithoutTheToolThePromptIsCopied)
 }
 
 }
+
+namespace {
+
+// With several terminals and none chosen the user is asked first, so the
+// hand-off counts as made; if the terminal then cannot start, the prompt is
+// not lost but put on the clipboard.
+TEST_F(RegistryStoreFailureTest, AResumeAfterTheTerminalQuestionKeepsThePromptWhenItFails)
+{
+    for (const bool terminalStarts : {true, false}) {
+        SCOPED_TRACE(terminalStarts ? "the terminal starts" : "the terminal fails");
+        SessionEntry session;
+        session.id = kClaudeID;
+        session.provider = "claude";
+        session.sessionID = kClaudeID;
+        session.addedAt = session.updatedAt = "2025-03-14T09:26:53.589Z";
+        const ProjectRecord record = failingShop({session});
+        RegistryStore &s = storeWith({record});
+        FakeApps apps(path(terminalStarts ? "apps-1" : "apps-2"));
+        apps.addProgram("gnome-terminal");
+        apps.addProgram("konsole");
+        stubTool("claude");
+        RecordingLauncher launcher;
+        launcher.succeeds = terminalStarts;
+        RecordingClipboard clipboard;
+
+        EXPECT_TRUE(s.resumeInTerminal(session, record, QStringLiteral("fix it")));
+        ASSERT_TRUE(s.terminalQuestion().has_value());
+        EXPECT_TRUE(launcher.starts.isEmpty());
+        const auto question = *s.terminalQuestion();
+        s.setTerminalQuestion(std::nullopt);
+        question.go(ExternalApps::App{"org.gnome.Terminal.desktop", "GNOME Terminal", true});
+
+        EXPECT_EQ(launcher.starts.size(), 1);
+        EXPECT_EQ(clipboard.copied, terminalStarts ? QStringList{} : QStringList{"fix it"});
+        EXPECT_EQ(s.errorMessage().isEmpty(), terminalStarts) << s.errorMessage().toStdString();
+        EXPECT_EQ(QDir(AskAI::scriptFolder(s.registryFolder())).entryList(QDir::Files).size(), terminalStarts ? 1 : 0);
+        if (terminalStarts)
+            QDir(AskAI::scriptFolder(s.registryFolder())).removeRecursively();
+        store.reset();
+    }
+}
+
+}
