@@ -156,7 +156,8 @@ QString failurePrompt(const ProjectRecord &record, const Failure &failure, const
 QString continuationPrompt(const ProjectRecord &record)
 {
     QStringList lines;
-    lines << QStringLiteral("You're continuing work on ") + record.name + QStringLiteral(", a project tracked in Imlet.");
+    lines << QStringLiteral("You're continuing work on ") + record.name
+            + QStringLiteral(", a project tracked in Imlet.");
     if (!record.summary.isEmpty())
         lines << QStringLiteral("What it is: ") + record.summary;
     if (!record.projectPath.isEmpty())

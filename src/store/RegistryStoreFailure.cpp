@@ -169,7 +169,7 @@ void RegistryStore::askToolToFix(const ProjectRecord &record, bool resume, const
     switch (route.kind) {
     case AskAI::Route::Kind::cli: {
         QPointer<RegistryStore> self(this);
-        withSessionTerminal(std::nullopt, std::nullopt, [self, tool, route, folder, newChatPrompt](const ExternalApps::App &terminal) {
+        const auto start = [self, tool, route, folder, newChatPrompt](const ExternalApps::App &terminal) {
             if (!self)
                 return;
             QString error;
@@ -177,7 +177,8 @@ void RegistryStore::askToolToFix(const ProjectRecord &record, bool resume, const
                             self->registryFolder(), terminal, &error))
                 self->setErrorMessage(QStringLiteral("Imlet couldn't start ") + FailureContext::toolName(tool)
                                       + QStringLiteral(". ") + error);
-        });
+        };
+        withSessionTerminal(std::nullopt, std::nullopt, start);
         return;
     }
     case AskAI::Route::Kind::app:
@@ -205,10 +206,11 @@ void RegistryStore::newChatWithContext(const ProjectRecord &record, AskAI::Tool 
     switch (route.kind) {
     case AskAI::Route::Kind::cli: {
         QPointer<RegistryStore> self(this);
-        withSessionTerminal(std::nullopt, std::nullopt, [self, tool, route, folder, prompt](const ExternalApps::App &terminal) {
+        const auto start = [self, tool, route, folder, prompt](const ExternalApps::App &terminal) {
             if (self)
                 self->startTool(terminal, tool, route.path, *folder, prompt);
-        });
+        };
+        withSessionTerminal(std::nullopt, std::nullopt, start);
         return;
     }
     case AskAI::Route::Kind::app:

@@ -33,8 +33,9 @@ ProjectRecord shop(QList<SessionEntry> sessions = {})
 }
 
 const QString kClaudeID = QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e");
-const QString kInstruction = QStringLiteral("\nFind the cause and fix it. Imlet runs this app: don't start it yourself. "
-                                            "Tell me when it's fixed and I'll start it again from Imlet.");
+const QString kInstruction =
+    QStringLiteral("\nFind the cause and fix it. Imlet runs this app: don't start it yourself. "
+                   "Tell me when it's fixed and I'll start it again from Imlet.");
 
 QString numberedLines(int from, int to)
 {
@@ -181,7 +182,8 @@ TEST(FailureContextTest, OutputLinesAreMaskedBeforeTheyAreQuoted)
     mask.add("API_KEY", "sk-live-123456");
     mask.add("SHORT", "abcdef");
     const QString prompt = FailureContext::failurePrompt(
-        shop(), {"Error: bad key sk-live-123456\nline\nline\n" + numberedLines(1, 60) + "\nkey abcdef", 1, {}, {}, false},
+        shop(),
+        {"Error: bad key sk-live-123456\nline\nline\n" + numberedLines(1, 60) + "\nkey abcdef", 1, {}, {}, false},
         mask);
     EXPECT_FALSE(prompt.contains("sk-live-123456")) << prompt.toStdString();
     EXPECT_TRUE(prompt.contains("\nThe first error line:\n```text\nError: bad key «redacted API_KEY»\n```"))
