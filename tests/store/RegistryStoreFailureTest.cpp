@@ -254,9 +254,6 @@ TEST_F(RegistryStoreFailureTest, WithoutTheToolThePromptIsCopied)
     EXPECT_TRUE(launcher.starts.isEmpty());
 }
 
-}
-
-namespace {
 
 // With several terminals and none chosen the user is asked first, so the
 // hand-off counts as made; if the terminal then cannot start, the prompt is
@@ -295,6 +292,34 @@ TEST_F(RegistryStoreFailureTest, AResumeAfterTheTerminalQuestionKeepsThePromptWh
             QDir(AskAI::scriptFolder(s.registryFolder())).removeRecursively();
         store.reset();
     }
+}
+
+
+// Codex resumes a session without a prompt: the session opens, and the
+// failure waits on the clipboard, as the notice says.
+TEST_F(RegistryStoreFailureTest, AResumedCodexSessionLeavesThePromptOnTheClipboard)
+{
+    SessionEntry session;
+    session.id = "thread-7";
+    session.provider = "codex";
+    session.sessionID = "thread-7";
+    session.addedAt = session.updatedAt = "2025-03-14T09:26:53.589Z";
+    const ProjectRecord record = failingShop({session});
+    RegistryStore &s = storeWith({record});
+    ManagedRun *run = failedRun(s, record);
+    ASSERT_TRUE(run);
+    FakeApps apps(path("apps"));
+    apps.addProgram("gnome-terminal");
+    stubTool("codex");
+    RecordingLauncher launcher;
+    RecordingClipboard clipboard;
+
+    s.fixWithAI(record, true);
+    ASSERT_NO_FATAL_FAILURE(runWhatTheTerminalGot(launcher));
+    EXPECT_EQ(toolSaw("codex"), (QStringList{QDir(record.projectPath).canonicalPath(), "resume", "thread-7"}));
+    EXPECT_EQ(clipboard.copied, QStringList{s.failurePrompt(record, run->output(), run->exitStatus(),
+                                                            run->detectedURL(), s.envReport(record), false)});
+    EXPECT_EQ(s.notice(), "Error copied. Paste it into Codex");
 }
 
 }
