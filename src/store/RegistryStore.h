@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AskAI.h"
 #include "CLIOutcome.h"
 #include "EnvCheck.h"
 #include "ProjectRecord.h"
@@ -332,6 +333,43 @@ public:
     // already. Nothing happens for an imlet that is no longer listed.
     std::optional<ChatLinkError> addChatLink(const QString &link, const QString &title, const ProjectRecord &record);
 
+    // Handing a failed run, or further work, to the AI tool the imlet was
+    // made with (RegistryStoreFailure.cpp). Output goes to the tool masked
+    // (SecretMask) and fenced as data; a session is resumed only when its id
+    // passes the resume check.
+    AskAI::Tool aiTool(const ProjectRecord &record) const;
+    bool canContinueSession(const ProjectRecord &record) const;
+    // "Continue in …" when the tool's session can be resumed, else "Open in …".
+    QString continueLabel(const ProjectRecord &record, AskAI::Tool tool) const;
+    Q_INVOKABLE QString continueLabel(const QString &id) const;
+    // The whole text handed to the tool about a failed run.
+    QString failurePrompt(const ProjectRecord &record, const QString &output, std::optional<int> exitStatus,
+                          const std::optional<QUrl> &address, const std::optional<EnvCheck::Report> &report,
+                          bool includeSessions) const;
+    QString continuationPrompt(const ProjectRecord &record) const;
+    // The failure banner's action: the imlet's run handed to its tool, by
+    // resuming its session when `resume` is set and it can be resumed, else
+    // in a new chat. Nothing happens without a run.
+    void fixWithAI(const ProjectRecord &record, bool resume);
+    Q_INVOKABLE void fixWithAI(const QString &id, bool resume);
+    // Delivers a prompt labelled `label` ("Error", "Notes"): to the resumed
+    // session, to the tool's program in a terminal, or on the clipboard.
+    void askToolToFix(const ProjectRecord &record, bool resume, const QString &label, const QString &resumePrompt,
+                      const QString &newChatPrompt);
+    // The detail page's continue button.
+    void newChatWithContext(const ProjectRecord &record, AskAI::Tool tool);
+    // Starts the tool's program in `folder` with `prompt` in the terminal; false,
+    // with errorMessage set, when it could not.
+    bool startTool(const ExternalApps::App &terminal, AskAI::Tool tool, const QString &executable,
+                   const QString &folder, const QString &prompt);
+    // Resumes the Claude Code or Codex session in a terminal, in the session's
+    // folder (else the project's). True when the prompt was handed to the
+    // resumed session, or will be once the terminal question is answered;
+    // false when it was not (Codex takes none), and the caller copies it. An
+    // id that fails the check opens nothing.
+    bool resumeInTerminal(const SessionEntry &session, const ProjectRecord &record,
+                          const std::optional<QString> &prompt = std::nullopt);
+
     // Takes a page picture of the record's running address when previews are on.
     void capturePreview(const ProjectRecord &record);
     void endPhoneShare(const QUuid &projectID);
@@ -465,6 +503,9 @@ private:
     // false in `created` when another program made one meanwhile.
     bool createEmptyRegistry(bool *created, QString *error);
 
+    // What the AI tools are looked for with: the captured login environment,
+    // else this process's.
+    QMap<QString, QString> toolEnvironment() const;
     void handleRunChange(ManagedRun *run, const ProjectRecord &record);
     void startLoginEnvironmentCapture();
 
