@@ -10,9 +10,13 @@ Item {
     id: row
     objectName: "trayPanelRow"
 
-    // A row map of TrayPanelModel.
-    required property var values
-    required property TrayPanelModel actions
+    // A row map of TrayPanelModel; the panel sets both.
+    property var values: ({
+        id: "", name: "", subtitle: "", subtitleWarns: false, iconPath: "", initial: "?", hue: 0,
+        openHelp: "", address: "", addressText: "", addressHelp: "", pillShown: false, pillTitle: "",
+        pillSymbol: "", pillStops: false, pillEnabled: false
+    })
+    property TrayPanelModel actions
 
     implicitHeight: back.implicitHeight
     Layout.fillWidth: true
@@ -49,7 +53,7 @@ Item {
                 ToolTip.text: row.values.openHelp
                 ToolTip.visible: open.hovered
                 ToolTip.delay: 600
-                onClicked: row.actions.openRow(row.values.id)
+                onClicked: row.actions?.openRow(row.values.id)
 
                 contentItem: RowLayout {
                     spacing: 9
@@ -107,7 +111,7 @@ Item {
                 ToolTip.text: row.values.addressHelp
                 ToolTip.visible: address.hovered
                 ToolTip.delay: 600
-                onClicked: row.actions.openAddress(row.values.address)
+                onClicked: row.actions?.openAddress(row.values.address)
 
                 background: Rectangle {
                     radius: height / 2
@@ -150,7 +154,7 @@ Item {
                 bottomPadding: 0
                 implicitHeight: 22
                 implicitWidth: implicitContentWidth + leftPadding + rightPadding
-                onClicked: row.actions.toggle(row.values.id)
+                onClicked: row.actions?.toggle(row.values.id)
 
                 readonly property color ink: row.values.pillStops ? Theme.busy : Theme.accent
 
