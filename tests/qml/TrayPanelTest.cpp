@@ -47,6 +47,7 @@ protected:
         if (store)
             store->terminateAllRuns();
         Theme::shared().setReduceMotion(false);
+        Theme::shared().setDark(false);
         EXPECT_TRUE(catcher.messages().isEmpty()) << catcher.messages().join('\n').toStdString();
         ListenerSandbox::TearDown();
     }
@@ -106,6 +107,9 @@ TEST_F(TrayPanelTest, ShowsARunningAndAFavouriteImletAndSearches)
     ASSERT_TRUE(startFavorites);
     EXPECT_FALSE(startFavorites->isVisible()) << "a favourite link is not started";
     screenshot(panel, "tray-panel");
+    Theme::shared().setDark(true);
+    screenshot(panel, "tray-panel-dark");
+    Theme::shared().setDark(false);
 
     panel->requestActivate();
     ASSERT_TRUE(waitUntil([&] { return QGuiApplication::focusWindow() == panel; }));
@@ -157,6 +161,15 @@ TEST_F(TrayPanelTest, OpenImletAsksForTheMainWindowAndCloses)
     ASSERT_TRUE(model);
     QSignalSpy opens(model, &TrayPanelModel::openAppRequested);
     QSignalSpy quits(model, &TrayPanelModel::quitRequested);
+
+    // The keep-awake choices drop down inside the panel.
+    QQuickItem *keepAwake = itemsNamed(panel->contentItem(), "trayPanelKeepAwakeMenu").value(0);
+    ASSERT_TRUE(keepAwake);
+    QObject *choices = panel->findChild<QObject *>("trayPanelKeepAwakeChoices");
+    ASSERT_TRUE(choices);
+    QMetaObject::invokeMethod(keepAwake, "clicked");
+    EXPECT_TRUE(waitUntil([&] { return choices->property("opened").toBool(); }));
+    QMetaObject::invokeMethod(choices, "close");
 
     QQuickItem *quit = itemsNamed(panel->contentItem(), "trayPanelQuit").value(0);
     ASSERT_TRUE(quit);
