@@ -21,6 +21,7 @@
 #include "SystemTray.h"
 #include "ThemeController.h"
 #include "TrayController.h"
+#include "TrayPanelModel.h"
 #include "SharingCenter.h"
 #include "SingleInstance.h"
 #include "TerminationSignals.h"
@@ -130,9 +131,9 @@ bool AppDelegate::didFinishLaunching(const QStringList &arguments)
         windows.show(QStringLiteral("main"));
 
     // The tray icon, there from the start when the user wants it and always
-    // in the background. Until the panel exists its click opens the window.
+    // in the background; its click shows the panel.
     connect(tray, &TrayController::openRequested, this, &AppDelegate::reopen);
-    connect(tray, &TrayController::showPanelRequested, this, &AppDelegate::reopen);
+    connect(tray, &TrayController::showPanelRequested, this, &AppDelegate::togglePanel);
     connect(tray, &TrayController::quitRequested, this,
             [this] { m_quit->requestQuit(QuitController::Source::tray); });
 
@@ -190,6 +191,26 @@ void AppDelegate::reopen()
     m_quietLaunchUntil.reset();
     m_quit->returnToForeground();
     AppWindows::shared().show(QStringLiteral("main"));
+}
+
+void AppDelegate::togglePanel()
+{
+    AppWindows &windows = AppWindows::shared();
+    const bool made = windows.existing(QStringLiteral("panel"));
+    QQuickWindow *panel = windows.togglePanel(m_tray->geometry());
+    if (!panel) {
+        // Without its panel the icon still leads back to Imlet.
+        reopen();
+        return;
+    }
+    if (made)
+        return;
+    auto *model = panel->property("model").value<TrayPanelModel *>();
+    if (!model)
+        return;
+    connect(model, &TrayPanelModel::openAppRequested, m_trayController.get(), &TrayController::openProject);
+    connect(model, &TrayPanelModel::quitRequested, this,
+            [this] { m_quit->requestQuit(QuitController::Source::panel); });
 }
 
 void AppDelegate::windowChanged(QWindow *window)

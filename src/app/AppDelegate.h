@@ -56,6 +56,8 @@ public:
     static constexpr std::chrono::milliseconds quietLaunchPeriod{1500};
 
 private:
+    // Shows the tray panel, or hides it when it is on screen.
+    void togglePanel();
     void windowChanged(QWindow *window);
     void willTerminate();
 

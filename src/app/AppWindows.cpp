@@ -2,6 +2,9 @@
 
 #include "RegistryStore.h"
 #include "Defaults.h"
+#include "TrayPanelPlacement.h"
+
+#include <QCursor>
 
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -18,6 +21,8 @@ QString sourceOf(const QString &name)
         return QStringLiteral("qrc:/Imlet/app/ShortcutsWindow.qml");
     if (name == QLatin1String("settings"))
         return QStringLiteral("qrc:/Imlet/app/SettingsWindow.qml");
+    if (name == QLatin1String("panel"))
+        return QStringLiteral("qrc:/Imlet/app/TrayPanel.qml");
     return {};
 }
 
@@ -93,6 +98,29 @@ void AppWindows::showSettings(const QString &tab)
     if (!tab.isEmpty())
         Defaults::shared().setValue(QStringLiteral("settingsTab"), tab);
     show(QStringLiteral("settings"));
+}
+
+QQuickWindow *AppWindows::togglePanel(const QRect &trayIcon)
+{
+    QQuickWindow *panel = window(QStringLiteral("panel"));
+    if (!panel)
+        return nullptr;
+    if (panel->isVisible()) {
+        panel->close();
+        return panel;
+    }
+    // A Wayland client cannot place its windows; the compositor does.
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        const QPoint pointer = QCursor::pos();
+        const QScreen *screen = QGuiApplication::screenAt(trayIcon.isEmpty() ? pointer : trayIcon.center());
+        if (!screen)
+            screen = QGuiApplication::primaryScreen();
+        if (screen)
+            panel->setPosition(trayPanelPosition(trayIcon, pointer, panel->size(), screen->availableGeometry()));
+    }
+    panel->show();
+    panel->requestActivate();
+    return panel;
 }
 
 bool AppWindows::isNormalWindow(const QWindow *window)

@@ -13,7 +13,7 @@ class RegistryStore;
 
 // The application's top-level windows, each made once, when it is first
 // shown: the main window ("main"), the keyboard shortcuts ("shortcuts") and
-// the settings ("settings"). Windows are told apart by their object names,
+// the settings ("settings") and the tray panel ("panel"). Windows are told apart by their object names,
 // which begin with those words. Views reach it as the singleton App.
 class AppWindows : public QObject
 {
@@ -39,6 +39,10 @@ public:
     // Shows the window and brings it to the front.
     Q_INVOKABLE void show(const QString &name);
     Q_INVOKABLE void showSettings(const QString &tab = QString());
+    // Shows the tray panel beside the tray icon at `trayIcon` (at the
+    // pointer when empty), or hides it when it is on screen. On Wayland the
+    // compositor places it. The panel, or nullptr when it cannot be made.
+    QQuickWindow *togglePanel(const QRect &trayIcon);
     // Hides every visible normal window: the application goes out of sight
     // with its windows as they are. Popups, tool windows and tooltips stay.
     Q_INVOKABLE void hideAll();

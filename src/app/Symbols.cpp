@@ -55,6 +55,10 @@ const QHash<QString, QString> &table()
         {QStringLiteral("info.circle.fill"), QStringLiteral("info")},
         {QStringLiteral("exclamationmark.triangle"), QStringLiteral("report_problem")},
         {QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("sync")},
+        // The tray panel.
+        {QStringLiteral("cup.and.saucer"), QStringLiteral("local_cafe")},
+        {QStringLiteral("cup.and.saucer.fill"), QStringLiteral("local_cafe")},
+        {QStringLiteral("power"), QStringLiteral("power_settings_new")},
         // The shortcut settings.
         {QStringLiteral("arrow.counterclockwise"), QStringLiteral("undo")},
         // The output pane.

@@ -8,7 +8,9 @@
 #include "RegistryStore.h"
 #include "SystemTray.h"
 #include "TrayController.h"
+#include "TrayPanelModel.h"
 #include "Timestamp.h"
+#include "support/ItemHost.h"
 #include "support/OrphanReaper.h"
 #include "support/Sandbox.h"
 #include "support/WaitFor.h"
@@ -17,6 +19,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 #include <QTimer>
@@ -214,6 +217,52 @@ TEST_F(AppDelegateTest, QuitFromTheTrayIntoTheBackgroundKeepsTheRunGoing)
     });
     EXPECT_EQ(QCoreApplication::exec(), 7);
     EXPECT_TRUE(running);
+}
+
+// The tray's "Show Panel" brings up the panel; a click on an imlet there
+// shows the main window on that imlet and puts the panel away.
+TEST_F(AppDelegateTest, TheTraysPanelOpensTheWindowOnAnImlet)
+{
+    ProjectRecord record = imlet("site");
+    record.isFavorite = true;
+    writeRegistry({record});
+    launch({});
+    ASSERT_TRUE(waitUntil([] { return mainWindow()->isVisible(); }));
+    mainWindow()->hide();
+    ASSERT_TRUE(fakeTray());
+
+    ASSERT_TRUE(fakeTray()->choose(TrayController::showPanelKey));
+    QQuickWindow *panel = AppWindows::shared().existing("panel");
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_FALSE(mainWindow()->isVisible()) << "the panel comes without the window";
+
+    QQuickItem *row = itemsNamed(panel->contentItem(), "trayPanelRowOpen").value(0);
+    ASSERT_TRUE(row);
+    QMetaObject::invokeMethod(row, "clicked");
+    EXPECT_TRUE(waitUntil([] { return mainWindow()->isVisible(); }));
+    EXPECT_EQ(delegate->store()->selectedID(), record.id);
+    EXPECT_FALSE(panel->isVisible());
+
+    // A click on the icon while it is away brings the same panel back.
+    fakeTray()->click();
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(AppWindows::shared().existing("panel"), panel);
+}
+
+// The panel's power button is a quit: with nothing running Imlet ends at once.
+TEST_F(AppDelegateTest, ThePanelsPowerButtonQuits)
+{
+    launch({});
+    ASSERT_TRUE(fakeTray());
+    fakeTray()->click();
+    QQuickWindow *panel = AppWindows::shared().existing("panel");
+    ASSERT_TRUE(panel && panel->isVisible());
+    QQuickItem *power = itemsNamed(panel->contentItem(), "trayPanelQuit").value(0);
+    ASSERT_TRUE(power);
+    QTimer::singleShot(0, power, [power] { QMetaObject::invokeMethod(power, "clicked"); });
+    QTimer::singleShot(20000, [] { QCoreApplication::exit(3); });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
 }
 
 } // namespace
