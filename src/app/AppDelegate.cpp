@@ -6,12 +6,15 @@
 #include "CLIBridge.h"
 #include "CommandBus.h"
 #include "DesktopSystemTray.h"
+#include "HoldToQuit.h"
+#include "HoldToQuitHud.h"
 #include "Defaults.h"
 #include "ImletLink.h"
 #include "ImletRemovals.h"
 #include "KeepAwake.h"
 #include "LinkRouter.h"
 #include "QmlEngineSetup.h"
+#include "QtWatchTimer.h"
 #include "QuitAlert.h"
 #include "QuitController.h"
 #include "RegistryStore.h"
@@ -172,7 +175,12 @@ bool AppDelegate::didFinishLaunching(const QStringList &arguments)
     // launch.
     AITools().updateOutdatedSkills();
 
-    m_keys = std::make_unique<AppKeyFilter>();
+    // A held Ctrl+Q asks for the quit; a tap only shows how to quit.
+    auto *hud = new HoldToQuitHud(*m_engine, this);
+    auto *hold = new HoldToQuit([this] { return m_quit->quitHoldDecision(); },
+                                [this] { m_quit->requestQuit(QuitController::Source::hold); }, *hud,
+                                QtWatchTimer::maker(), this);
+    m_keys = std::make_unique<AppKeyFilter>(hold, AppKeyFilter::Hooks{});
     connect(m_keys.get(), &AppKeyFilter::hideRequested, &windows, &AppWindows::hideAll);
     m_keys->install();
 

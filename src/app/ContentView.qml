@@ -71,18 +71,6 @@ Item {
         }
     }
 
-    // A link or path pasted on the window, unless a text field takes it.
-    Shortcut {
-        objectName: "pasteToAdd"
-        sequences: ["Ctrl+V"]
-        enabled: viewState.presentation.length === 0 && !root.typing
-        onActivated: viewState.pasteToAdd()
-    }
-    readonly property bool typing: {
-        const item = root.Window.activeFocusItem
-        return item !== null && (item instanceof TextInput || item instanceof TextEdit)
-    }
-
     NoticeToast {
         store: root.store
         anchors.horizontalCenter: parent.horizontalCenter

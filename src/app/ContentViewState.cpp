@@ -9,6 +9,7 @@
 #include "RegistryStore.h"
 #include "UuidText.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -306,7 +307,10 @@ bool ContentViewState::addDropped(const QUrl &url)
 
 bool ContentViewState::addText(const QString &text)
 {
-    const QString trimmed = text.trimmed();
+    QString trimmed = text.trimmed();
+    // A path copied from a terminal often begins with the home folder's "~".
+    if (trimmed == QLatin1String("~") || trimmed.startsWith(QLatin1String("~/")))
+        trimmed.replace(0, 1, QDir::homePath());
     if (trimmed.startsWith(QLatin1Char('/')) && QFileInfo::exists(trimmed))
         return addDropped(QUrl::fromLocalFile(trimmed));
     if (trimmed.startsWith(QLatin1String("file://"))) {

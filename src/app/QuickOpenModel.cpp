@@ -1,5 +1,6 @@
 #include "QuickOpenModel.h"
 
+#include "AppKeyFilter.h"
 #include "CommandBus.h"
 #include "ManagedRun.h"
 #include "RegistryStore.h"
@@ -224,11 +225,11 @@ void QuickOpenModel::setShown(bool shown)
     m_shown = shown;
     s_shownPanels += shown ? 1 : -1;
     if (shown) {
-        QCoreApplication::instance()->installEventFilter(this);
+        AppKeyFilter::addKeyPanel(this);
         connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &QuickOpenModel::focusWindowChanged,
                 Qt::UniqueConnection);
     } else {
-        QCoreApplication::instance()->removeEventFilter(this);
+        AppKeyFilter::removeKeyPanel(this);
         disconnect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &QuickOpenModel::focusWindowChanged);
     }
     emit shownChanged();

@@ -1,4 +1,5 @@
 #include "AddImletSheetState.h"
+#include "AppKeyFilter.h"
 #include "AppWindows.h"
 #include "Clipboard.h"
 #include "ContentViewState.h"
@@ -275,6 +276,9 @@ protected:
 TEST_F(AddImletSheetInWindowTest, APastedLinkOpensTheSheetReadingIt)
 {
     RecordingClipboard clipboard;
+    // Ctrl+V on the window is the application's key filter's, as in Imlet.
+    AppKeyFilter keys;
+    keys.install();
     QQuickWindow *window = openWindow();
     ASSERT_TRUE(window);
     auto *content = window->findChild<ContentViewState *>("contentState");
