@@ -59,6 +59,12 @@ ApplicationWindow {
         window: window
     }
 
+    // The first time the window shows, its content fades in.
+    WindowFadeIn {
+        window: window
+        target: content
+    }
+
     MainWindowCommands {
         objectName: "mainWindowCommands"
         state: content.state

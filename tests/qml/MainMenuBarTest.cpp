@@ -180,4 +180,21 @@ TEST_F(MainMenuBarTest, EditItemsActOnTheFieldInUse)
     EXPECT_TRUE(catcher.messages().isEmpty()) << catcher.messages().join('\n').toStdString();
 }
 
+// The content fades in the first time the window shows, and only then.
+TEST_F(MainMenuBarTest, TheContentFadesInOnce)
+{
+    QQuickItem *content = window->findChild<QQuickItem *>(QStringLiteral("contentView"));
+    ASSERT_TRUE(content);
+    window->show();
+    EXPECT_EQ(content->opacity(), 0.0);
+    ASSERT_TRUE(waitUntil([&] { return content->opacity() == 1.0; }));
+    window->hide();
+    window->show();
+    // A fade would have begun by the next turn of the event loop.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(content->opacity(), 1.0);
+    EXPECT_TRUE(catcher.messages().isEmpty()) << catcher.messages().join('\n').toStdString();
+}
+
 } // namespace
