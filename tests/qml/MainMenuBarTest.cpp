@@ -102,6 +102,15 @@ TEST_F(MainMenuBarTest, TheBarDrawsTheMenusWithTheirKeys)
     EXPECT_FALSE(edit->property("enabled").toBool());
     store->setSelectedID(store->projects().first().id);
     EXPECT_TRUE(edit->property("enabled").toBool());
+    // Toggle Sidebar hides and shows the sidebar as the header's button does.
+    QQuickItem *sidebar = window->findChild<QQuickItem *>(QStringLiteral("sidebarColumn"));
+    ASSERT_TRUE(sidebar);
+    EXPECT_TRUE(sidebar->isVisible());
+    EXPECT_TRUE(commands->trigger("toggleSidebar"));
+    EXPECT_FALSE(sidebar->isVisible());
+    EXPECT_TRUE(commands->trigger("toggleSidebar"));
+    EXPECT_TRUE(sidebar->isVisible());
+
     // The window's own Quit is found by its name.
     EXPECT_TRUE(window->findChild<QObject *>(QStringLiteral("quit")));
 
