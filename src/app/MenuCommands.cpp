@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QQuickItem>
 
@@ -166,10 +167,14 @@ void MenuCommands::setWindow(QQuickWindow *window)
     if (m_window == window)
         return;
     disconnect(m_focusLink);
+    if (m_window)
+        m_window->removeEventFilter(this);
     m_window = window;
     m_textTarget = nullptr;
-    if (window)
+    if (window) {
         m_focusLink = connect(window, &QQuickWindow::activeFocusItemChanged, this, &MenuCommands::watchFocus);
+        window->installEventFilter(this);
+    }
     watchFocus();
     emit windowChanged();
 }
@@ -181,6 +186,24 @@ void MenuCommands::setUpdatesConfigured(bool configured)
     m_updatesConfigured = configured;
     emit menusChanged();
     emit statesChanged();
+}
+
+bool MenuCommands::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_window || event->type() != QEvent::KeyPress || !m_state || !m_state->isSheetShown())
+        return QObject::eventFilter(watched, event);
+    const std::optional<KeyCombo> pressed = KeyCombo::fromKeyEvent(*static_cast<QKeyEvent *>(event));
+    if (!pressed)
+        return QObject::eventFilter(watched, event);
+    for (const Menu &menu : layout()) {
+        for (const Item &each : menu.items) {
+            if (each.bindsKey && each.shortcut == pressed) {
+                trigger(each.key);
+                return true;
+            }
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void MenuCommands::watchFocus()

@@ -134,6 +134,12 @@ signals:
     void menusChanged();
     void statesChanged();
 
+protected:
+    // Behind a modal sheet Qt Quick keeps the window's shortcuts from firing;
+    // the menus' keys that reach the window then are answered here, so those
+    // that wait still beep and the ones that always act still act.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void watchFocus();
     QQuickItem *textTarget() const;

@@ -127,7 +127,7 @@ TEST_F(MainMenuBarTest, TheBarDrawsTheMenusWithTheirKeys)
 }
 
 // Keys typed on the window reach the commands while no menu is open; those
-// that wait do nothing behind a sheet, and beep behind quick open.
+// that wait beep behind quick open and behind a sheet.
 TEST_F(MainMenuBarTest, KeysActAndWait)
 {
     Defaults::shared().setValue(QString(ContentViewState::didShowFirstRunKey), true);
@@ -157,6 +157,9 @@ TEST_F(MainMenuBarTest, KeysActAndWait)
     QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(state->page(), ImletPage::gallery);
     EXPECT_EQ(state->presentation(), "add");
+    EXPECT_EQ(beeps, 4);
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(beeps, 4) << "the text keys are the sheet's own";
     EXPECT_TRUE(catcher.messages().isEmpty()) << catcher.messages().join('\n').toStdString();
 }
 
