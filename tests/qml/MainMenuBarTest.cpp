@@ -1,3 +1,4 @@
+#include "AppWindows.h"
 #include "ContentViewState.h"
 #include "Defaults.h"
 #include "MenuCommands.h"
@@ -160,6 +161,16 @@ TEST_F(MainMenuBarTest, KeysActAndWait)
     EXPECT_EQ(beeps, 4);
     QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(beeps, 4) << "the text keys are the sheet's own";
+
+    // The shortcut reference opens whatever is in front.
+    AppWindows::shared().setUp(&engine, store.get());
+    QTest::keyClick(window, Qt::Key_Slash, Qt::ControlModifier);
+    QQuickWindow *reference = AppWindows::shared().existing("shortcuts");
+    EXPECT_TRUE(reference && reference->isVisible());
+    EXPECT_EQ(beeps, 4);
+    // Made on this test's engine, it goes with it.
+    delete reference;
+    AppWindows::shared().setUp(nullptr, nullptr);
     EXPECT_TRUE(catcher.messages().isEmpty()) << catcher.messages().join('\n').toStdString();
 }
 
