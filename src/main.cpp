@@ -19,6 +19,7 @@ int main(int argc, char *argv[])
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Imlet"));
+    QApplication::setApplicationVersion(QStringLiteral(IMLET_VERSION));
     QApplication::setOrganizationName(QStringLiteral("Imlet"));
     QApplication::setDesktopFileName(QStringLiteral("imlet"));
     // Closing or hiding the last window leaves Imlet running; only a quit

@@ -11,15 +11,6 @@ ToolBar {
     required property ContentViewState state
     property bool sidebarHidden: false
 
-    // The sidebar's add menu and the other places that offer adding from
-    // a folder post the command; the window that shows the sheet is this one.
-    Connections {
-        target: CommandBus
-        function onAddFromFolder() {
-            bar.state.beginBulkAdd()
-        }
-    }
-
     RowLayout {
         anchors.fill: parent
         spacing: Theme.spaceSm
@@ -68,37 +59,6 @@ ToolBar {
 
         Item {
             Layout.fillWidth: true
-        }
-
-        // The application's own commands, until its menus come.
-        ToolButton {
-            objectName: "appMenuButton"
-            text: Symbols.glyph("ellipsis.circle")
-            font.family: Symbols.fontFamily
-            font.pixelSize: 18
-            ToolTip.visible: hovered
-            ToolTip.text: "Imlet"
-            Accessible.name: ToolTip.text
-            onClicked: appMenu.open()
-            Menu {
-                id: appMenu
-                y: parent.height
-                MenuItem {
-                    objectName: "addFromFolderItem"
-                    text: "Add from Folder…"
-                    onTriggered: bar.state.beginBulkAdd()
-                }
-                MenuItem {
-                    objectName: "settingsItem"
-                    text: "Settings…"
-                    onTriggered: App.showSettings("")
-                }
-                MenuItem {
-                    objectName: "quit"
-                    text: "Quit Imlet"
-                    onTriggered: App.quit()
-                }
-            }
         }
     }
 }

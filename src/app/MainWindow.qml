@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Imlet
@@ -41,8 +42,46 @@ ApplicationWindow {
     }
 
     ContentView {
+        id: content
         anchors.fill: parent
         store: window.store
+    }
+
+    menuBar: MainMenuBar {
+        commands: menuCommands
+    }
+
+    MenuCommands {
+        id: menuCommands
+        objectName: "menuCommands"
+        store: window.store
+        state: content.state
+        window: window
+    }
+
+    // The first time the window shows, its content fades in.
+    WindowFadeIn {
+        window: window
+        target: content
+    }
+
+    MainWindowCommands {
+        objectName: "mainWindowCommands"
+        state: content.state
+    }
+
+    // The menus' keys, answered even while no menu is open.
+    Repeater {
+        model: menuCommands.keyBindings
+        delegate: Item {
+            id: binding
+            required property var modelData
+            Shortcut {
+                sequences: [binding.modelData.sequence]
+                context: binding.modelData.everywhere ? Qt.ApplicationShortcut : Qt.WindowShortcut
+                onActivated: menuCommands.trigger(binding.modelData.key)
+            }
+        }
     }
     Loader { objectName: "quickOpenLoader"; anchors.fill: parent; Component.onCompleted: setSource("QuickOpenPanel.qml", { store: window.store }) }
 }

@@ -20,3 +20,9 @@ void Updates::start()
     if (!isConfigured())
         std::fprintf(stderr, "imlet-app: this build has no update feed; updates are off.\n");
 }
+
+void Updates::checkNow()
+{
+    // Without a feed there is nothing to ask; the menu does not offer the
+    // check in such a build.
+}

@@ -15,6 +15,9 @@ public:
     static bool isConfigured();
     // Starts the scheduled checks; without a feed, says so once in the log.
     void start();
+    // A check the user asked for, shown with the updater's own screens;
+    // nothing happens in a build without a feed.
+    void checkNow();
 
 private:
     Updates() = default;
