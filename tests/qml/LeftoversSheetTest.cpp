@@ -75,7 +75,7 @@ TEST_F(LeftoversSheetTest, ListsEachLeftoverWithItsPorts)
 {
     QQuickItem *sheet = sheetWith(kTwo);
     ASSERT_TRUE(sheet);
-    host->saveScreenshot("leftovers-sheet");
+    host->saveScreenshot("leftovers-sheet.png");
 
     EXPECT_EQ(textOf(sheet, "leftoversTitle"), "2 apps are still running from last time");
     EXPECT_EQ(textOf(sheet, "stopLeftoversButton"), "Stop Them");

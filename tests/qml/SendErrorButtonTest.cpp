@@ -96,7 +96,7 @@ TEST_F(SendErrorButtonTest, WithoutASessionEveryLookHandsOffAtOnce)
         clipboard.copied.clear();
         QQuickItem *item = control(false, boxed);
         ASSERT_TRUE(item);
-        host->saveScreenshot(boxed ? "send-error-boxed" : "send-error-plain");
+        host->saveScreenshot(boxed ? "send-error-boxed.png" : "send-error-plain.png");
         ASSERT_TRUE(named(item, "sendErrorFramed"));
         EXPECT_EQ(named(item, "sendErrorFramed")->isVisible(), boxed);
         click(host->window(), item);
