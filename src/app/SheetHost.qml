@@ -146,6 +146,24 @@ Dialog {
             }
         }
 
+        Loader {
+            id: leftoversSheet
+            active: host.kind === "leftovers"
+            visible: active
+            onActiveChanged: if (active) setSource("LeftoversSheet.qml", {
+                                                       objectName: "leftoversSheet",
+                                                       store: host.store,
+                                                       state: host.state
+                                                   })
+            Connections {
+                target: leftoversSheet.item
+                ignoreUnknownSignals: true
+                function onDone() {
+                    host.close()
+                }
+            }
+        }
+
         // The adding sheets, each made afresh when it comes to the front, so
         // it starts from its first step.
         Loader {
@@ -203,7 +221,7 @@ Dialog {
 
         StandInSheet {
             visible: host.kind.length > 0 && host.kind !== "error" && host.kind !== "removeConfirmation"
-                     && host.kind !== "portConflict" && !host.ownsFrame
+                     && host.kind !== "portConflict" && host.kind !== "leftovers" && !host.ownsFrame
             kind: host.kind
             store: host.store
             state: host.state

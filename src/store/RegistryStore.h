@@ -402,6 +402,8 @@ public:
     RecordedRun recordedRun(const ManagedRun &run) const;
     QList<Leftover> leftoversFromLastSession();
     void stopLeftovers(const QList<Leftover> &leftovers);
+    // Stops the published leftovers; emptying the list is left to the sheet's presenter.
+    Q_INVOKABLE void stopLeftovers();
     QList<ManagedRun *> runningRuns() const;
     // Stops every running run and calls `then` once all groups are gone, or
     // after 4 seconds at the latest.

@@ -40,6 +40,11 @@ void RegistryStore::stopLeftovers(const QList<Leftover> &leftovers)
     m_runRecords.stopLeftovers(leftovers);
 }
 
+void RegistryStore::stopLeftovers()
+{
+    stopLeftovers(m_leftovers);
+}
+
 // ---- app-menu launchers, session launchers, icons ----
 
 std::optional<QString> RegistryStore::addToDock(const ProjectRecord &record, bool showGuide)
