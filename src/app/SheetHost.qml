@@ -26,6 +26,7 @@ Dialog {
     // The adding sheets draw their own margins.
     padding: host.ownsFrame ? 0 : Theme.spaceXl
     readonly property bool ownsFrame: host.kind === "add" || host.kind === "firstRun" || host.kind === "bulkAdd"
+    onKindChanged: ownSheet.load()
     // The add sheet's Escape depends on its step, so the sheet handles it.
     closePolicy: host.kind === "add" ? Popup.NoAutoClose : Popup.CloseOnEscape
 
@@ -126,92 +127,52 @@ Dialog {
             }
         }
 
-        // Made afresh for each conflict, so its layout starts from the
-        // conflict it shows.
+        // The sheets that are views of their own, each made afresh when it
+        // comes to the front, so it starts from its first step (or from the
+        // conflict it shows).
         Loader {
-            id: conflictSheet
-            active: host.kind === "portConflict"
-            visible: active
-            onActiveChanged: if (active) setSource("PortConflictSheet.qml", {
-                                                      objectName: "portConflictSheet",
-                                                      store: host.store,
-                                                      conflict: host.store.portConflict
-                                                  })
-            Connections {
-                target: conflictSheet.item
-                ignoreUnknownSignals: true
-                function onDone() {
-                    host.close()
-                }
-            }
-        }
+            id: ownSheet
+            visible: status === Loader.Ready
 
-        Loader {
-            id: leftoversSheet
-            active: host.kind === "leftovers"
-            visible: active
-            onActiveChanged: if (active) setSource("LeftoversSheet.qml", {
-                                                       objectName: "leftoversSheet",
-                                                       store: host.store,
-                                                       state: host.state
-                                                   })
-            Connections {
-                target: leftoversSheet.item
-                ignoreUnknownSignals: true
-                function onDone() {
-                    host.close()
+            function load() {
+                switch (host.kind) {
+                case "portConflict":
+                    return setSource("PortConflictSheet.qml", {
+                                         objectName: "portConflictSheet",
+                                         store: host.store,
+                                         conflict: host.store.portConflict
+                                     })
+                case "leftovers":
+                    return setSource("LeftoversSheet.qml", {
+                                         objectName: "leftoversSheet",
+                                         store: host.store,
+                                         state: host.state
+                                     })
+                case "add":
+                    return setSource("AddImletSheet.qml", {
+                                         objectName: "addImletSheet",
+                                         store: host.store,
+                                         state: host.state,
+                                         initialURL: host.state.droppedURL
+                                     })
+                case "firstRun":
+                    return setSource("FirstRunSheet.qml", {
+                                         objectName: "firstRunSheet",
+                                         store: host.store,
+                                         state: host.state
+                                     })
+                case "bulkAdd":
+                    return setSource("BulkAddSheet.qml", {
+                                         objectName: "bulkAddSheet",
+                                         store: host.store,
+                                         state: host.state
+                                     })
                 }
+                source = ""
             }
-        }
 
-        // The adding sheets, each made afresh when it comes to the front, so
-        // it starts from its first step.
-        Loader {
-            id: addSheet
-            active: host.kind === "add"
-            visible: active
-            onActiveChanged: if (active) setSource("AddImletSheet.qml", {
-                                                     objectName: "addImletSheet",
-                                                     store: host.store,
-                                                     state: host.state,
-                                                     initialURL: host.state.droppedURL
-                                                 })
             Connections {
-                target: addSheet.item
-                ignoreUnknownSignals: true
-                function onDone() {
-                    host.close()
-                }
-            }
-        }
-        Loader {
-            id: firstRunSheet
-            active: host.kind === "firstRun"
-            visible: active
-            onActiveChanged: if (active) setSource("FirstRunSheet.qml", {
-                                                       objectName: "firstRunSheet",
-                                                       store: host.store,
-                                                       state: host.state
-                                                   })
-            Connections {
-                target: firstRunSheet.item
-                ignoreUnknownSignals: true
-                function onDone() {
-                    host.close()
-                }
-            }
-        }
-        Loader {
-            id: bulkAddSheet
-            active: host.kind === "bulkAdd"
-            visible: active
-            onActiveChanged: if (active) setSource("BulkAddSheet.qml", {
-                                                      objectName: "bulkAddSheet",
-                                                      store: host.store,
-                                                      state: host.state
-                                                  })
-            Connections {
-                target: bulkAddSheet.item
+                target: ownSheet.item
                 ignoreUnknownSignals: true
                 function onDone() {
                     host.close()
