@@ -76,6 +76,11 @@ class ProjectDetailState : public QObject
     // empty when there is none.
     Q_PROPERTY(QString branch READ branch NOTIFY branchChanged)
 
+    // Whether the port editor and the phone popover are open; the action
+    // bar opens them, the tiles and the address button show them.
+    Q_PROPERTY(bool showingPort MEMBER m_showingPort NOTIFY showingPortChanged)
+    Q_PROPERTY(bool showingPhone MEMBER m_showingPhone NOTIFY showingPhoneChanged)
+
 public:
     using Clock = std::function<QDateTime()>;
     using BranchReader = std::function<std::optional<QString>(const QString &folder)>;
@@ -157,6 +162,8 @@ signals:
     void tabChanged();
     void contentChanged();
     void branchChanged();
+    void showingPortChanged();
+    void showingPhoneChanged();
 
 private:
     void reread();
@@ -172,6 +179,8 @@ private:
     DetailTab m_tab = DetailTab::overview;
     bool m_appliedInitialTab = false;
     QString m_branch;
+    bool m_showingPort = false;
+    bool m_showingPhone = false;
     // Counts branch reads, so that only the latest one lands.
     quint64 m_branchRead = 0;
     QString m_updatedText;

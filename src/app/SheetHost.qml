@@ -23,9 +23,10 @@ Dialog {
 
     anchors.centerIn: parent
     modal: true
-    // The adding sheets draw their own margins.
+    // The sheets that are views of their own draw their own margins.
     padding: host.ownsFrame ? 0 : Theme.spaceXl
     readonly property bool ownsFrame: host.kind === "add" || host.kind === "firstRun" || host.kind === "bulkAdd"
+                                      || host.kind === "editor" || host.kind === "dockGuide"
     onKindChanged: ownSheet.load()
     // The add sheet's Escape depends on its step, so the sheet handles it.
     closePolicy: host.kind === "add" ? Popup.NoAutoClose : Popup.CloseOnEscape
@@ -164,6 +165,18 @@ Dialog {
                 case "bulkAdd":
                     return setSource("BulkAddSheet.qml", {
                                          objectName: "bulkAddSheet",
+                                         store: host.store,
+                                         state: host.state
+                                     })
+                case "editor":
+                    return setSource("ProjectEditorSheet.qml", {
+                                         objectName: "projectEditorSheet",
+                                         store: host.store,
+                                         state: host.state
+                                     })
+                case "dockGuide":
+                    return setSource("DockGuideSheet.qml", {
+                                         objectName: "dockGuideSheet",
                                          store: host.store,
                                          state: host.state
                                      })
