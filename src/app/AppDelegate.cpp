@@ -163,7 +163,7 @@ bool AppDelegate::didFinishLaunching(const QStringList &arguments)
     RunNotifier::shared().attach(store);
     connect(&RunNotifier::shared(), &RunNotifier::activationRequested, this, &AppDelegate::reopen);
 
-    auto *sharing = new SharingCenter(this);
+    auto *sharing = new SharingCenter(store->registryFolder(), this);
     store->setSharing(sharing);
     sharing->start({});
     sharing->startChecks();

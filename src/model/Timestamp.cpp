@@ -50,6 +50,33 @@ std::optional<QDateTime> TimestampFormatter::date(QStringView text) const
     return QDateTime(d, t, Qt::UTC);
 }
 
+std::optional<QDateTime> wholeSecondDate(QStringView text)
+{
+    // yyyy-MM-ddTHH:mm:ssZ
+    if (text.size() != 20)
+        return std::nullopt;
+    static constexpr struct { qsizetype pos; char c; } separators[] = {
+        {4, '-'}, {7, '-'}, {10, 'T'}, {13, ':'}, {16, ':'}, {19, 'Z'},
+    };
+    for (const auto &s : separators) {
+        if (text[s.pos] != QLatin1Char(s.c))
+            return std::nullopt;
+    }
+    const int year = digits(text, 0, 4);
+    const int month = digits(text, 5, 2);
+    const int day = digits(text, 8, 2);
+    const int hour = digits(text, 11, 2);
+    const int minute = digits(text, 14, 2);
+    const int second = digits(text, 17, 2);
+    if (year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0)
+        return std::nullopt;
+    const QDate d(year, month, day);
+    const QTime t(hour, minute, second);
+    if (!d.isValid() || !t.isValid())
+        return std::nullopt;
+    return QDateTime(d, t, Qt::UTC);
+}
+
 const TimestampFormatter &timestampFormatter()
 {
     static const TimestampFormatter formatter;

@@ -17,6 +17,12 @@ public:
     std::optional<QDateTime> date(QStringView text) const;
 };
 
+// Reads the whole-second form of the files other programs read too (the
+// sharing file, the feedback notes): 2025-03-14T09:26:53Z. A fraction of a
+// second, an offset other than "Z", a missing zone or an impossible date
+// does not read, so a file some other writer changed is not half understood.
+std::optional<QDateTime> wholeSecondDate(QStringView text);
+
 // The shared formatter, made once on first use.
 const TimestampFormatter &timestampFormatter();
 

@@ -1,24 +1,20 @@
 #include "FeedbackNote.h"
 
+#include "Timestamp.h"
 #include "UuidText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 
 namespace {
 
-// "2025-03-14T09:26:53Z": the notes file keeps whole seconds.
-std::optional<QDateTime> wholeSecondDate(const QJsonValue &value)
+// The notes file keeps whole seconds.
+std::optional<QDateTime> dateOf(const QJsonValue &value)
 {
-    static const QRegularExpression form(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ$"));
-    if (!value.isString() || !form.match(value.toString()).hasMatch())
+    if (!value.isString())
         return std::nullopt;
-    QDateTime date = QDateTime::fromString(value.toString(), Qt::ISODate);
-    if (!date.isValid())
-        return std::nullopt;
-    return date.toUTC();
+    return wholeSecondDate(value.toString());
 }
 
 std::optional<QUuid> uuidOf(const QJsonValue &value)
@@ -62,7 +58,7 @@ std::optional<FeedbackNote> noteOf(const QJsonValue &value)
     FeedbackNote note;
     const auto id = uuidOf(o.value(QLatin1String("id")));
     const auto imletID = uuidOf(o.value(QLatin1String("imletID")));
-    const auto receivedAt = wholeSecondDate(o.value(QLatin1String("receivedAt")));
+    const auto receivedAt = dateOf(o.value(QLatin1String("receivedAt")));
     if (!id || !imletID || !receivedAt || !o.value(QLatin1String("from")).isString()
         || !o.value(QLatin1String("note")).isString())
         return std::nullopt;
@@ -75,7 +71,7 @@ std::optional<FeedbackNote> noteOf(const QJsonValue &value)
         return std::nullopt;
     const QJsonValue sent = o.value(QLatin1String("sentToAI"));
     if (!sent.isUndefined() && !sent.isNull()) {
-        note.sentToAI = wholeSecondDate(sent);
+        note.sentToAI = dateOf(sent);
         if (!note.sentToAI)
             return std::nullopt;
     }

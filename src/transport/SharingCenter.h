@@ -15,7 +15,8 @@ class SharingCenter : public QObject
     Q_OBJECT
 
 public:
-    explicit SharingCenter(QObject *parent = nullptr);
+    // `folder` holds the registry file; the sharing file lives beside it.
+    explicit SharingCenter(const QString &folder, QObject *parent = nullptr);
 
     ConnectionStore *connections() const { return m_connections; }
 

@@ -105,6 +105,37 @@ INSTANTIATE_TEST_SUITE_P(
         ParseRow{"empty", "", std::nullopt}),
     [](const auto &info) { return std::string(info.param.name); });
 
+class WholeSecondParse : public ::testing::TestWithParam<ParseRow>
+{
+};
+
+TEST_P(WholeSecondParse, ReadsOnlyWholeSecondsInUtc)
+{
+    const auto parsed = wholeSecondDate(QString::fromUtf8(GetParam().text));
+    ASSERT_EQ(parsed.has_value(), GetParam().date.has_value());
+    if (parsed) {
+        EXPECT_EQ(*parsed, *GetParam().date);
+        EXPECT_EQ(parsed->timeSpec(), Qt::UTC);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Timestamp, WholeSecondParse,
+    ::testing::Values(
+        ParseRow{"own_form", "2025-03-14T09:26:53Z", utc(2025, 3, 14, 9, 26, 53, 0)},
+        ParseRow{"leap_day", "2024-02-29T23:59:59Z", utc(2024, 2, 29, 23, 59, 59, 0)},
+        ParseRow{"with_fraction", "2025-03-14T09:26:53.589Z", std::nullopt},
+        ParseRow{"with_zero_fraction", "2025-03-14T09:26:53.000Z", std::nullopt},
+        ParseRow{"no_zone", "2025-03-14T09:26:53", std::nullopt},
+        ParseRow{"offset_instead_of_z", "2025-03-14T09:26:53+00:00", std::nullopt},
+        ParseRow{"lower_case_z", "2025-03-14T09:26:53z", std::nullopt},
+        ParseRow{"february_thirtieth", "2025-02-30T09:26:53Z", std::nullopt},
+        ParseRow{"hour_twenty_four", "2025-03-14T24:00:00Z", std::nullopt},
+        ParseRow{"leap_second", "2016-12-31T23:59:60Z", std::nullopt},
+        ParseRow{"arabic_indic_digit", "2025-03-1\u0664T09:26:53Z", std::nullopt},
+        ParseRow{"trailing_space", "2025-03-14T09:26:53Z ", std::nullopt}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST(Timestamp, TextsRoundTripThroughTheFormatter)
 {
     for (const char *text : {"2025-03-14T09:26:53.589Z", "1970-01-01T00:00:00.000Z", "9999-12-31T23:59:59.999Z"}) {
