@@ -5,6 +5,7 @@
 #include "AppWindows.h"
 #include "CLIBridge.h"
 #include "CommandBus.h"
+#include "ConnectionStore.h"
 #include "DesktopSystemTray.h"
 #include "HoldToQuit.h"
 #include "HoldToQuitHud.h"
@@ -165,6 +166,8 @@ bool AppDelegate::didFinishLaunching(const QStringList &arguments)
 
     auto *sharing = new SharingCenter(store->registryFolder(), this);
     store->setSharing(sharing);
+    connect(sharing->connections(), &ConnectionStore::unreadableFileKept, store,
+            [store](const QString &, const QString &notice) { store->setNotice(notice); });
     sharing->start({});
     sharing->startChecks();
     connect(m_router.get(), &LinkRouter::connectLinkReceived, sharing,

@@ -1,7 +1,10 @@
+#include "ConnectionStore.h"
 #include "ImletRemovals.h"
 #include "RegistryCodec.h"
 #include "RegistryFile.h"
 #include "RegistryStore.h"
+#include "SharingCenter.h"
+#include "SharingFile.h"
 #include "Timestamp.h"
 #include "UuidText.h"
 #include "LinkPreviewStore.h"
@@ -425,6 +428,41 @@ TEST_F(RegistryStoreTest, RecordRemovedElsewhereTakesItsPreviewsAndSelectionWith
     EXPECT_FALSE(QFileInfo::exists(linkInfo));
     EXPECT_EQ(store.selectedID(), kept.id);
     EXPECT_EQ(notices.count(), 0) << "a removed imlet that was not running gives no notice";
+}
+
+TEST_F(RegistryStoreTest, RemovedImletTakesItsSharingEntriesWithIt)
+{
+    const ProjectRecord kept = makeRecord("kept", "2025-02-01T00:00:00.000Z");
+    const ProjectRecord gone = makeRecord("gone", "2025-01-01T00:00:00.000Z");
+    writeRegistry({kept, gone});
+    SharingFile sharing;
+    for (const ProjectRecord *record : {&kept, &gone}) {
+        PairingTicket ticket;
+        ticket.id = record->name;
+        ticket.secret = QStringLiteral("c2VjcmV0");
+        ticket.createdAt = QDateTime::currentDateTimeUtc();
+        ticket.imletID = record->id;
+        sharing.tickets.append(ticket);
+        sharing.shares[uuidText(record->id)][QStringLiteral("0123456789abcdef0123456789abcdef")] = "open";
+    }
+    RegistryStore store(registryPath());
+    const QString sharingPath = writeFile(".local/share/Imlet/sharing.json", *sharing.encode());
+    SharingCenter center(store.registryFolder());
+    store.setSharing(&center);
+    followImletRemovals(store);
+    store.start();
+    QStringList ended;
+    QObject::connect(center.connections(), &ConnectionStore::ticketEnded,
+                     [&](const PairingTicket &ticket) { ended.append(ticket.id); });
+
+    store.remove(gone);
+
+    EXPECT_EQ(ended, QStringList{"gone"});
+    const auto saved = SharingFile::decode(readFile(sharingPath));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->tickets.size(), 1);
+    EXPECT_EQ(saved->tickets.at(0).id, QStringLiteral("kept"));
+    EXPECT_EQ(saved->shares.keys(), QStringList{uuidText(kept.id)});
 }
 
 // The stores below the registry store hear of removals only through this
