@@ -282,6 +282,7 @@ void ConnectionStore::upsert(const Connection &connection)
         m_data.connections[i] = connection;
     else
         m_data.connections.append(connection);
+    emit changed();
 }
 
 bool ConnectionStore::hasShareRequest(const QString &person, const QUuid &imlet) const
@@ -497,7 +498,7 @@ AccessDecision ConnectionStore::refusal(const QString &person, const std::option
     return decideAccess(m_data, person, imlet);
 }
 
-void ConnectionStore::noteSeen(const QString &person, const std::optional<QString> &address,
+void ConnectionStore::noteSeen(const QString &person, Contact contact, const std::optional<QString> &address,
                                PeerAddresses::Source source)
 {
     const qsizetype i = indexOf(person);
@@ -505,7 +506,8 @@ void ConnectionStore::noteSeen(const QString &person, const std::optional<QStrin
         return;
     Connection &c = m_data.connections[i];
     const Connection::State old = c.state;
-    if (old == Connection::State::waiting || old == Connection::State::removedByThem)
+    if (old == Connection::State::waiting
+        || (old == Connection::State::removedByThem && contact == Contact::iReachedThem))
         c.state = Connection::State::connected;
     c.lastSeen = m_now();
     if (address)

@@ -112,9 +112,13 @@ public:
     // Removes what the document holds for a deleted imlet.
     void forget(const QUuid &imletID);
     AccessDecision refusal(const QString &person, const std::optional<QUuid> &imlet) const;
-    // Contact from a peer, perhaps with the address it came from (observed)
+    // Who made the contact. Someone who removed me stays refused when their
+    // computer reaches mine: only my own successful contact with theirs
+    // shows that we are connected again.
+    enum class Contact { iReachedThem, theyReachedMe };
+    // Contact with a peer, perhaps with the address it came from (observed)
     // or one it gave (claimed).
-    void noteSeen(const QString &person, const std::optional<QString> &address,
+    void noteSeen(const QString &person, Contact contact, const std::optional<QString> &address = std::nullopt,
                   PeerAddresses::Source source = PeerAddresses::Source::observed);
     // Replaces what `owner` shares with me; returns what became available.
     QList<SharedImletInfo> updateReceived(const QString &owner, const QList<SharedImletInfo> &items);

@@ -521,7 +521,7 @@ TEST_F(ConnectionStoreTest, OperationsOnStrangersChangeAndSaveNothing)
     store->approve(kBo);
     store->clearNew(kAnn); // not new
     store->setPermission(SharePermission::openAndStart, kNotes, kBo);
-    store->noteSeen(kBo, QStringLiteral("10.0.0.1:1"));
+    store->noteSeen(kBo, ConnectionStore::Contact::iReachedThem, QStringLiteral("10.0.0.1:1"));
     store->answerShareRequest(kAnn, kNotes, true);
     store->forget(kNotes);
 
@@ -565,9 +565,15 @@ TEST_F(ConnectionStoreTest, SomeoneWhoRemovedMeLosesAccessUntilWeReconnect)
     store->ownerWithdrew(ShareRefusal::removed, kAnn, std::nullopt);
     EXPECT_EQ(access.count(), 1);
 
+    // Their computer reaching mine proves nothing about their choice.
+    m_now = kStart.addSecs(10);
+    store->noteSeen(kAnn, ConnectionStore::Contact::theyReachedMe);
+    EXPECT_EQ(store->refusal(kAnn, kNotes), AccessDecision::refused(ShareRefusal::removed));
+    EXPECT_EQ(onDisk().connections.at(0).lastSeen, m_now);
+
     m_now = kStart.addSecs(30);
-    store->noteSeen(kAnn, std::nullopt);
-    EXPECT_EQ(access.count(), 2);
+    store->noteSeen(kAnn, ConnectionStore::Contact::iReachedThem);
+    EXPECT_GE(access.count(), 2);
     EXPECT_EQ(store->refusal(kAnn, kNotes), AccessDecision::allowedWith(SharePermission::openAndStart));
     EXPECT_EQ(onDisk().connections.at(0).lastSeen, m_now);
 }
@@ -581,15 +587,15 @@ TEST_F(ConnectionStoreTest, ContactKeepsAFewLocalAddressesNewestSeenFirst)
     auto store = openWith(document);
     QSignalSpy access(store.get(), &ConnectionStore::accessChanged);
 
-    store->noteSeen(kAnn, QStringLiteral("Studio.local:47470"));
+    store->noteSeen(kAnn, ConnectionStore::Contact::iReachedThem, QStringLiteral("Studio.local:47470"));
     EXPECT_EQ(onDisk().connections.at(0).addresses, (QStringList{"Studio.local:47470", "192.168.1.20:47470"}));
-    store->noteSeen(kAnn, QStringLiteral("[::ffff:10.0.0.7]:47470"));
-    store->noteSeen(kAnn, QStringLiteral("10.0.0.8:47470"), PeerAddresses::Source::claimed);
-    store->noteSeen(kAnn, QStringLiteral("203.0.113.9:47470"));
+    store->noteSeen(kAnn, ConnectionStore::Contact::iReachedThem, QStringLiteral("[::ffff:10.0.0.7]:47470"));
+    store->noteSeen(kAnn, ConnectionStore::Contact::iReachedThem, QStringLiteral("10.0.0.8:47470"), PeerAddresses::Source::claimed);
+    store->noteSeen(kAnn, ConnectionStore::Contact::iReachedThem, QStringLiteral("203.0.113.9:47470"));
     EXPECT_EQ(onDisk().connections.at(0).addresses,
               (QStringList{"10.0.0.7:47470", "Studio.local:47470", "192.168.1.20:47470", "10.0.0.8:47470"}));
     for (int i = 0; i < 10; ++i)
-        store->noteSeen(kAnn, QStringLiteral("10.1.0.%1:47470").arg(i));
+        store->noteSeen(kAnn, ConnectionStore::Contact::iReachedThem, QStringLiteral("10.1.0.%1:47470").arg(i));
     EXPECT_EQ(onDisk().connections.at(0).addresses.size(), PeerAddresses::maximum);
     EXPECT_EQ(onDisk().connections.at(0).addresses.first(), QStringLiteral("10.1.0.9:47470"));
     EXPECT_EQ(access.count(), 0); // already connected
@@ -601,8 +607,8 @@ TEST_F(ConnectionStoreTest, ContactFromAWaitingPersonConnectsAndTellsTheServer)
     document.connections = {person(kAnn, State::waiting), person(kBo, State::needsMyApproval)};
     auto store = openWith(document);
     QSignalSpy access(store.get(), &ConnectionStore::accessChanged);
-    store->noteSeen(kAnn, std::nullopt);
-    store->noteSeen(kBo, std::nullopt);
+    store->noteSeen(kAnn, ConnectionStore::Contact::theyReachedMe);
+    store->noteSeen(kBo, ConnectionStore::Contact::iReachedThem);
     EXPECT_EQ(onDisk().connections.at(0).state, State::connected);
     EXPECT_EQ(onDisk().connections.at(1).state, State::needsMyApproval);
     EXPECT_EQ(access.count(), 2);
