@@ -1,11 +1,14 @@
 #include "ConnectionStore.h"
 
+#include "FullSharingFile.h"
+
 #include "UuidText.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -182,6 +185,18 @@ TEST_F(ConnectionStoreTest, AReadableFileIsLoadedAndNotRewrittenByLoading)
     const ino_t before = inode(file());
     auto again = open();
     EXPECT_EQ(inode(file()), before);
+}
+
+TEST_F(ConnectionStoreTest, AFullFileIsSavedAsTheSameJsonValueInPrivate)
+{
+    writeFile(kFullSharingFile);
+    ::chmod(QFile::encodeName(file()).constData(), 0644);
+    auto store = open();
+    store->save(false);
+    EXPECT_EQ(QJsonDocument::fromJson(read(file())).object(), QJsonDocument::fromJson(kFullSharingFile).object());
+    EXPECT_EQ(mode(file()) & 07777, 0600u);
+    EXPECT_FALSE(QRegularExpression(QStringLiteral("\\d\\.\\d+Z")).match(QString::fromUtf8(read(file()))).hasMatch());
+    EXPECT_FALSE(QFileInfo::exists(keptName()));
 }
 
 struct UnreadableRow {
