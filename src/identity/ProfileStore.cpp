@@ -336,6 +336,9 @@ bool ProfileStore::setPhoto(const QString &path, QString *error)
             *error = why;
         return false;
     };
+    // Reading a FIFO or a device would wait for a writer that never comes.
+    if (!QFileInfo(path).isFile())
+        return fail(QStringLiteral("The picture could not be read."));
     QImageReader reader(path);
     reader.setAllocationLimit(photoAllocationLimitMB);
     const QImage source = reader.read();
