@@ -1,5 +1,8 @@
 // GLib's headers name struct members "signals", which Qt defines as a word of
 // its own; they come first, before any Qt header can define it.
+// The search by object paths tells locked items from missing ones; it has
+// been "subject to change" since it came, and never has.
+#define SECRET_API_SUBJECT_TO_CHANGE
 #include <libsecret/secret.h>
 
 #include "SecretService.h"
@@ -37,6 +40,29 @@ QString takeError(GError *error)
     return text;
 }
 
+// Empty when no item of that name is locked; otherwise why it cannot be read.
+QString lockedItemError(const QByteArray &serviceText, const QByteArray &accountText)
+{
+    GError *error = nullptr;
+    SecretService *secrets = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
+    if (!secrets)
+        return takeError(error);
+    GHashTable *attributes = secret_attributes_build(schema(), "service", serviceText.constData(), "account",
+                                                     accountText.constData(), nullptr);
+    gchar **unlocked = nullptr;
+    gchar **locked = nullptr;
+    const gboolean searched = secret_service_search_for_dbus_paths_sync(secrets, schema(), attributes, nullptr,
+                                                                        &unlocked, &locked, &error);
+    const bool isLocked = locked && locked[0];
+    g_strfreev(unlocked);
+    g_strfreev(locked);
+    g_hash_table_unref(attributes);
+    g_object_unref(secrets);
+    if (!searched)
+        return takeError(error);
+    return isLocked ? QStringLiteral("The keyring that holds the item is locked.") : QString();
+}
+
 }
 
 bool sessionHasOne()
@@ -70,6 +96,13 @@ Lookup lookup(const QString &service, const QString &account)
         return result;
     }
     if (!value) {
+        // A keyring whose unlock prompt was dismissed reads as "no such
+        // item", which would let a caller replace an item it merely could
+        // not open; an item that is there but locked is a failure.
+        if (const QString locked = lockedItemError(serviceText, accountText); !locked.isEmpty()) {
+            result.error = locked;
+            return result;
+        }
         result.outcome = Lookup::Outcome::absent;
         return result;
     }

@@ -2,7 +2,9 @@
 #include "Defaults.h"
 #include "IdentityKeyStorage.h"
 #include "ProfileStore.h"
+#include "SecretService.h"
 
+#include "support/FakeSecretService.h"
 #include "support/Sandbox.h"
 
 #include <QDir>
@@ -237,4 +239,70 @@ TEST(MemoryIdentityKeyStorageTest, HoldsWhatWasSavedAndStartsEmpty)
     const IdentityLoad load = storage.load();
     EXPECT_EQ(load.outcome, IdentityLoad::Outcome::bytes);
     EXPECT_EQ(load.bytes.bytes(), QByteArray("0123"));
+}
+
+TEST_F(IdentityKeyStorageTest, TheKeyringTakesTheFirstIdentityWhenTheSessionHasOne)
+{
+    FakeSecretService keyring;
+    ASSERT_TRUE(keyring.isRunning());
+    const Launch first = launch(SecretServiceClient::sessionHasOne());
+    ASSERT_TRUE(first.hasKeys) << first.notice.toStdString();
+    ASSERT_EQ(keyring.items().size(), 1);
+    const FakeSecretService::Item item = keyring.items().first();
+    EXPECT_EQ(item.secret.size(), 64);
+    EXPECT_EQ(item.label, QStringLiteral("Imlet ID"));
+    EXPECT_EQ(item.attributes.value(QStringLiteral("service")), QStringLiteral("app.imlet.identity"));
+    EXPECT_EQ(item.attributes.value(QStringLiteral("account")), QStringLiteral("imlet-id"));
+    EXPECT_EQ(first.id, idOfSeed(item.secret.left(32)));
+    EXPECT_EQ(recorded(), QStringLiteral("secretService"));
+    EXPECT_FALSE(QFileInfo::exists(identityPath())) << "the file is not written as well";
+
+    EXPECT_EQ(launch(false).id, first.id) << "the recorded keyring is asked even when the bus seemed to lack it";
+    EXPECT_EQ(keyring.items().size(), 1);
+}
+
+TEST_F(IdentityKeyStorageTest, TheKeyringItemIsReplacedInOneStepAndKeptWhenThatFails)
+{
+    FakeSecretService keyring;
+    ASSERT_TRUE(keyring.isRunning());
+    Defaults::shared().setValue(RecordedIdentityKeyStorage::settingKey(), QStringLiteral("secretService"));
+    FakeSecretService::Item item;
+    // As Imlet stores it: the client adds the name of its schema.
+    item.attributes = {{QStringLiteral("service"), QStringLiteral("app.imlet.identity")},
+                       {QStringLiteral("account"), QStringLiteral("imlet-id")},
+                       {QStringLiteral("xdg:schema"), QStringLiteral("app.imlet.Identity")}};
+    item.label = QStringLiteral("Imlet ID");
+    item.secret = Crypto::randomBytes(32);
+    keyring.addItem(item);
+
+    keyring.failCreating(true);
+    EXPECT_EQ(launch(true).id, idOfSeed(item.secret));
+    ASSERT_EQ(keyring.items().size(), 1);
+    EXPECT_EQ(keyring.items().first().secret, item.secret) << "a failed rewrite keeps the old item";
+
+    keyring.failCreating(false);
+    EXPECT_EQ(launch(true).id, idOfSeed(item.secret));
+    ASSERT_EQ(keyring.items().size(), 1);
+    EXPECT_EQ(keyring.items().first().secret.size(), 64);
+    EXPECT_EQ(keyring.items().first().secret.left(32), item.secret);
+    EXPECT_EQ(keyring.createsWithoutReplace(), 0) << "the item is replaced, never deleted and added";
+}
+
+TEST_F(IdentityKeyStorageTest, ALockedKeyringMakesNoNewIdentity)
+{
+    FakeSecretService keyring;
+    ASSERT_TRUE(keyring.isRunning());
+    Defaults::shared().setValue(RecordedIdentityKeyStorage::settingKey(), QStringLiteral("secretService"));
+    FakeSecretService::Item item;
+    item.attributes = {{QStringLiteral("service"), QStringLiteral("app.imlet.identity")},
+                       {QStringLiteral("account"), QStringLiteral("imlet-id")}};
+    item.secret = Crypto::randomBytes(64);
+    item.locked = true;
+    keyring.addItem(item);
+
+    const Launch launched = launch(true);
+    EXPECT_FALSE(launched.hasKeys);
+    EXPECT_FALSE(launched.notice.isEmpty());
+    ASSERT_EQ(keyring.items().size(), 1);
+    EXPECT_EQ(keyring.items().first().secret, item.secret);
 }

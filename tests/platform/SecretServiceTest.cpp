@@ -63,3 +63,16 @@ TEST(SecretServiceTest, StoringReplacesTheItemWithTheSameNameInOneStep)
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(SecretServiceClient::lookup(service, account).secret, QByteArray("second"));
 }
+
+TEST(SecretServiceTest, ALockedItemThatStaysLockedIsAFailureNotAnAbsence)
+{
+    FakeSecretService keyring;
+    ASSERT_TRUE(keyring.isRunning());
+    FakeSecretService::Item item;
+    item.attributes = {{QStringLiteral("service"), service}, {QStringLiteral("account"), account}};
+    item.secret = "kept";
+    item.locked = true;
+    keyring.addItem(item);
+    const auto lookup = SecretServiceClient::lookup(service, account);
+    EXPECT_STREQ(outcomeName(lookup.outcome), "failed") << lookup.error.toStdString();
+}

@@ -106,18 +106,22 @@ public:
         } else if (member == QLatin1String("SearchItems")) {
             const Attributes wanted = qdbus_cast<Attributes>(in.value(0));
             QList<QDBusObjectPath> found;
+            QList<QDBusObjectPath> locked;
             QMutexLocker lock(&m_state->mutex);
             for (qsizetype i = 0; i < m_state->items.size(); ++i)
                 if (matches(m_state->items.at(i).attributes, wanted))
-                    found.append(QDBusObjectPath(itemPath(i)));
-            reply = message.createReply({QVariant::fromValue(found), QVariant::fromValue(QList<QDBusObjectPath>())});
+                    (m_state->items.at(i).locked ? locked : found).append(QDBusObjectPath(itemPath(i)));
+            reply = message.createReply({QVariant::fromValue(found), QVariant::fromValue(locked)});
+        } else if (member == QLatin1String("Unlock")) {
+            reply = message.createReply({QVariant::fromValue(QList<QDBusObjectPath>()),
+                                         QVariant::fromValue(QDBusObjectPath("/"))});
         } else if (member == QLatin1String("GetSecrets")) {
             const QList<QDBusObjectPath> paths = qdbus_cast<QList<QDBusObjectPath>>(in.value(0));
             SecretMap secrets;
             QMutexLocker lock(&m_state->mutex);
             for (const QDBusObjectPath &path : paths)
                 for (qsizetype i = 0; i < m_state->items.size(); ++i)
-                    if (path.path() == itemPath(i))
+                    if (path.path() == itemPath(i) && !m_state->items.at(i).locked)
                         secrets.insert(path, Secret {qvariant_cast<QDBusObjectPath>(in.value(1)), {},
                                                      m_state->items.at(i).secret,
                                                      QStringLiteral("application/octet-stream")});

@@ -21,6 +21,9 @@ public:
         QMap<QString, QString> attributes;
         QString label;
         QByteArray secret;
+        // A locked item is found but not read, and the fake never unlocks
+        // it: the user dismissed the unlock prompt.
+        bool locked = false;
     };
 
     FakeSecretService();
