@@ -306,3 +306,28 @@ TEST_F(IdentityKeyStorageTest, ALockedKeyringMakesNoNewIdentity)
     ASSERT_EQ(keyring.items().size(), 1);
     EXPECT_EQ(keyring.items().first().secret, item.secret);
 }
+
+TEST_F(IdentityKeyStorageTest, AnIdentityKeptElsewhereThroughALinkStaysThere)
+{
+    Defaults::shared().setValue(RecordedIdentityKeyStorage::settingKey(), QStringLiteral("file"));
+    const QByteArray item = Crypto::randomBytes(32);
+    const QString elsewhere = writeFile(QStringLiteral("vault/identity"), item);
+    QDir().mkpath(dataFolder());
+    ASSERT_TRUE(QFile::link(elsewhere, identityPath()));
+
+    EXPECT_EQ(launch().id, idOfSeed(item));
+    EXPECT_TRUE(QFileInfo(identityPath()).isSymLink()) << "the link is kept";
+    const QByteArray after = readFile(elsewhere);
+    EXPECT_EQ(after.size(), 64) << "the file it leads to gets the whole identity";
+    EXPECT_EQ(after.left(32), item);
+    EXPECT_EQ(modeOf(elsewhere) & 07777, 0600u);
+}
+
+TEST_F(IdentityKeyStorageTest, TheSharedProfileKeepsItsIdentityInTheDataFolder)
+{
+    ProfileStore &profile = ProfileStore::shared();
+    ASSERT_TRUE(profile.loadKeys()) << profile.keysNotice().toStdString();
+    EXPECT_EQ(profile.folder(), QFileInfo(registryPath()).absolutePath() + QStringLiteral("/Profile"));
+    EXPECT_EQ(recorded(), QStringLiteral("file")) << "the test's bus has no keyring";
+    EXPECT_EQ(profile.id(), idOfSeed(readFile(identityPath()).left(32)));
+}
