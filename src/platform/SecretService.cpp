@@ -141,4 +141,9 @@ bool store(const QString &service, const QString &account, const QString &label,
     return true;
 }
 
+void disconnect()
+{
+    secret_service_disconnect();
+}
+
 }

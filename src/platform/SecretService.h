@@ -30,4 +30,10 @@ Lookup lookup(const QString &service, const QString &account);
 bool store(const QString &service, const QString &account, const QString &label, const QByteArray &secret,
            QString *error = nullptr);
 
+// Forgets the connection to the daemon, which otherwise stays bound to the
+// daemon that first answered, for the life of the process; the next call
+// finds whichever daemon owns the name then. Tests that start and stop a
+// daemon need it.
+void disconnect();
+
 }

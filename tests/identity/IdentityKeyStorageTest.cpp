@@ -276,7 +276,8 @@ TEST_F(IdentityKeyStorageTest, TheKeyringItemIsReplacedInOneStepAndKeptWhenThatF
     keyring.addItem(item);
 
     keyring.failCreating(true);
-    EXPECT_EQ(launch(true).id, idOfSeed(item.secret));
+    const Launch failing = launch(true);
+    EXPECT_EQ(failing.id, idOfSeed(item.secret)) << failing.notice.toStdString();
     ASSERT_EQ(keyring.items().size(), 1);
     EXPECT_EQ(keyring.items().first().secret, item.secret) << "a failed rewrite keeps the old item";
 

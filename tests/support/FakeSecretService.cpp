@@ -1,5 +1,7 @@
 #include "FakeSecretService.h"
 
+#include "SecretService.h"
+
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -195,6 +197,7 @@ FakeSecretService::FakeSecretService()
         Qt::QueuedConnection);
     ready.acquire();
     m_running = running;
+    SecretServiceClient::disconnect();
 }
 
 FakeSecretService::~FakeSecretService()
@@ -214,6 +217,7 @@ FakeSecretService::~FakeSecretService()
     done.acquire();
     m_thread.quit();
     m_thread.wait();
+    SecretServiceClient::disconnect();
 }
 
 bool FakeSecretService::isRunning() const
