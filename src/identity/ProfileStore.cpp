@@ -16,6 +16,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
+#include <QTextBoundaryFinder>
 
 #include <cmath>
 
@@ -302,9 +303,11 @@ QString ProfileStore::initials() const
     QString result;
     for (qsizetype i = 0; i < qMin<qsizetype>(2, words.size()); ++i) {
         const QString &word = words.at(i);
-        // The first character, not the first half of a surrogate pair.
-        const qsizetype length = word.size() > 1 && word.at(0).isHighSurrogate() ? 2 : 1;
-        result += word.left(length).toUpper();
+        // The first character as a reader sees it: a letter with its accents,
+        // never half of a surrogate pair.
+        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, word);
+        const qsizetype length = graphemes.toNextBoundary();
+        result += word.left(length > 0 ? length : 1).toUpper();
     }
     return result.isEmpty() ? QStringLiteral("?") : result;
 }

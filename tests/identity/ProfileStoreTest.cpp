@@ -102,6 +102,7 @@ TEST_F(ProfileStoreTest, InitialsComeFromTheFirstTwoWords)
         {"empty", "", "?"},
         {"only spaces", "   ", "?"},
         {"a letter outside the basic plane", "\xF0\x9D\x90\x80x y", "\xF0\x9D\x90\x80Y"},
+        {"a letter with a combining accent", "e\xCC\x81mile zola", "E\xCC\x81Z"},
     };
     const auto profile = newProfile();
     for (const Row &row : rows) {
