@@ -319,6 +319,8 @@ QString ProfileStore::photoPath() const
 
 QImage ProfileStore::photo() const
 {
+    if (!QFileInfo(photoPath()).isFile())
+        return {};
     QImageReader reader(photoPath());
     reader.setAllocationLimit(photoAllocationLimitMB);
     return reader.read();

@@ -1,8 +1,8 @@
-// GLib's headers name struct members "signals", which Qt defines as a word of
-// its own; they come first, before any Qt header can define it.
 // The search by object paths tells locked items from missing ones; it has
 // been "subject to change" since it came, and never has.
 #define SECRET_API_SUBJECT_TO_CHANGE
+// GLib's headers name struct members "signals", which Qt defines as a word of
+// its own; they come first, before any Qt header can define it.
 #include <libsecret/secret.h>
 
 #include "SecretService.h"

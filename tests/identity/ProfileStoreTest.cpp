@@ -199,6 +199,9 @@ TEST_F(ProfileStoreTest, ThePhotoIsReplacedOnlyByAReadablePicture)
     EXPECT_TRUE(profile->photo().isNull());
     profile->removePhoto();
     EXPECT_EQ(profile->photoVersion(), 3) << "removing without a photo still counts";
+
+    ASSERT_EQ(::mkfifo(QFile::encodeName(profile->photoPath()).constData(), 0600), 0);
+    EXPECT_TRUE(profile->photo().isNull()) << "a FIFO in the photo's place is no photo, and no wait";
 }
 
 TEST_F(ProfileStoreTest, TheQrCodeReadsAsTheCardsInviteText)
