@@ -29,6 +29,9 @@ qml6-module-qtcore
 qt6-image-formats-plugins
 libgl-dev
 libssl-dev
+libsecret-1-dev
+libqrencode-dev
+zbar-tools
 libglib2.0-dev
 libgtest-dev
 libgmock-dev
