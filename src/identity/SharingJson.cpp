@@ -1,5 +1,6 @@
 #include "SharingJson.h"
 
+#include "Crypto.h"
 #include "Timestamp.h"
 #include "UuidText.h"
 
@@ -135,13 +136,5 @@ std::optional<QStringList> textList(const QJsonValue &value)
 
 std::optional<QByteArray> strictBase64(const QString &text)
 {
-    if (text.size() % 4 != 0)
-        return std::nullopt;
-    const QByteArray latin = text.toLatin1();
-    if (QString::fromLatin1(latin) != text)
-        return std::nullopt;
-    const auto decoded = QByteArray::fromBase64Encoding(latin, QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded || decoded.decoded.toBase64() != latin)
-        return std::nullopt;
-    return decoded.decoded;
+    return Crypto::fromBase64(text);
 }

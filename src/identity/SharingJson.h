@@ -74,7 +74,7 @@ private:
 // A list of texts and nothing else; nothing when any element is no text.
 std::optional<QStringList> textList(const QJsonValue &value);
 
-// Standard base64 with "=" fill, exactly as an encoder writes it: the text
-// must be what encoding its bytes gives back, so missing fill, inner blanks
-// and stray bits do not read.
+// Standard base64 with "=" fill, exactly as an encoder writes it, by the
+// crypto layer's strict decoder: missing fill, inner blanks and stray bits
+// do not read.
 std::optional<QByteArray> strictBase64(const QString &text);

@@ -436,6 +436,10 @@ std::optional<QByteArray> fromBase64(const QString &text)
         out.append(char(group >> 10));
         out.append(char(group >> 2));
     }
+    // Bits below the last byte must be zero, or two texts would give the
+    // same bytes.
+    if (fill > 0 && toBase64(out) != text)
+        return std::nullopt;
     return out;
 }
 

@@ -84,7 +84,8 @@ std::optional<QByteArray> aesGcmOpen(const QByteArray &key, const QByteArray &se
 
 // Standard base64 as an encoder writes it, and nothing else: a length that
 // is a multiple of four, only the 64 letters, and "=" only as the last one or
-// two characters. Qt's own decoder lets missing fill and stray characters by.
+// two characters, with no stray bits under the fill. Qt's own decoder lets
+// missing fill and stray characters by.
 std::optional<QByteArray> fromBase64(const QString &text);
 QString toBase64(const QByteArray &bytes);
 // The URL-safe form: "-" and "_" in place of "+" and "/", no "=" fill.

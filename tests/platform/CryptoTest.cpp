@@ -37,6 +37,7 @@ TEST(CryptoTest, StandardBase64IsReadOnlyAsAnEncoderWritesIt)
         {"fill missing", "QQ", std::nullopt},
         {"lone last letter", "Q", std::nullopt},
         {"letter after the fill", "QQ=A", std::nullopt},
+        {"stray bits under the fill", "QR==", std::nullopt},
         {"three fill characters", "Q===", std::nullopt},
         {"blank inside", "QUJ DREV", std::nullopt},
         {"line break inside", "QUJD\nREVG", std::nullopt},
