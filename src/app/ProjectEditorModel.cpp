@@ -76,7 +76,10 @@ void ProjectEditorModel::load()
     emit imletChanged();
     emit editsChanged();
     emit saveErrorChanged();
-    updateProblems();
+    // Whether it may be saved also turns on having a record at all.
+    m_problems = valid() ? m_project.problems(otherNames()) : QStringList();
+    emit problemsChanged();
+    emit messagesChanged();
 }
 
 void ProjectEditorModel::edited()
@@ -93,6 +96,7 @@ void ProjectEditorModel::updateProblems()
         return;
     m_problems = problems;
     emit problemsChanged();
+    emit messagesChanged();
 }
 
 void ProjectEditorModel::setSaveError(const QString &error)
@@ -101,6 +105,12 @@ void ProjectEditorModel::setSaveError(const QString &error)
         return;
     m_saveError = error;
     emit saveErrorChanged();
+    emit messagesChanged();
+}
+
+QStringList ProjectEditorModel::messages() const
+{
+    return m_saveError.isEmpty() ? m_problems : QStringList{m_saveError} + m_problems;
 }
 
 QStringList ProjectEditorModel::otherNames() const

@@ -80,6 +80,8 @@ class ProjectEditorModel : public QObject
     Q_PROPERTY(bool canSave READ canSave NOTIFY problemsChanged)
     // Why the last save was refused; cleared by the next edit or save.
     Q_PROPERTY(QString saveError READ saveError NOTIFY saveErrorChanged)
+    // What the bottom bar lists: that reason first, then the problems.
+    Q_PROPERTY(QStringList messages READ messages NOTIFY messagesChanged)
 
 public:
     static const QStringList &fixedMadeWith();
@@ -152,6 +154,7 @@ public:
     QStringList problems() const { return m_problems; }
     bool canSave() const { return valid() && m_problems.isEmpty(); }
     QString saveError() const { return m_saveError; }
+    QStringList messages() const;
 
     // "Save Imlet": tidies the copy (name trimmed, "~" expanded, no target
     // for an imlet that opens nothing) and saves it with the update stamped
@@ -168,6 +171,7 @@ signals:
     void editsChanged();
     void problemsChanged();
     void saveErrorChanged();
+    void messagesChanged();
 
 private:
     void load();

@@ -428,11 +428,10 @@ Item {
 
                         AbstractButton {
                             objectName: "advancedToggle"
-                            implicitWidth: advancedLabel.implicitWidth
-                            implicitHeight: advancedLabel.implicitHeight
+                            implicitWidth: implicitContentWidth
+                            implicitHeight: implicitContentHeight
                             onClicked: sheet.showsAdvanced = !sheet.showsAdvanced
                             contentItem: RowLayout {
-                                id: advancedLabel
                                 spacing: 4
                                 Text {
                                     text: Symbols.glyph(sheet.showsAdvanced ? "chevron.down" : "chevron.right")
@@ -448,30 +447,39 @@ Item {
                             }
                         }
 
-                        GridLayout {
+                        ColumnLayout {
                             objectName: "advancedGroup"
                             visible: sheet.showsAdvanced
-                            columns: 2
-                            columnSpacing: 12
-                            rowSpacing: 8
+                            spacing: 8
                             Layout.fillWidth: true
 
-                            EditorRowLabel {
-                                text: "Add new sessions without asking"
-                            }
-                            Switch {
-                                objectName: "autoAddSwitch"
-                                checked: editor.autoAddSessions
-                                onToggled: editor.autoAddSessions = checked
+                            RowLayout {
+                                Layout.fillWidth: true
+                                Label {
+                                    text: "Add new sessions without asking"
+                                    font.pixelSize: 13
+                                    color: Theme.text
+                                    Layout.fillWidth: true
+                                }
+                                Switch {
+                                    objectName: "autoAddSwitch"
+                                    checked: editor.autoAddSessions
+                                    onToggled: editor.autoAddSessions = checked
+                                }
                             }
                             Label {
                                 text: "When on, running /imlet or $imlet in this project adds the session to its history right away."
                                 font.pixelSize: 11
                                 color: Theme.secondaryText
                                 wrapMode: Text.Wrap
-                                Layout.columnSpan: 2
                                 Layout.fillWidth: true
                             }
+
+                        GridLayout {
+                            columns: 2
+                            columnSpacing: 12
+                            rowSpacing: 8
+                            Layout.fillWidth: true
 
                             EditorRowLabel {
                                 text: "Chat session"
@@ -517,6 +525,7 @@ Item {
                                 Layout.fillWidth: true
                             }
                         }
+                        }
                     }
                 }
             }
@@ -544,7 +553,7 @@ Item {
                 Layout.fillWidth: true
 
                 Repeater {
-                    model: editor.saveError.length > 0 ? [editor.saveError].concat(editor.problems) : editor.problems
+                    model: editor.messages
                     delegate: RowLayout {
                         id: problem
                         required property string modelData
@@ -614,9 +623,12 @@ Item {
         }
     }
 
+    // One width for every section, so the fields line up down the form.
     component EditorRowLabel: Label {
         font.pixelSize: 13
         color: Theme.text
+        horizontalAlignment: Text.AlignRight
+        Layout.preferredWidth: 100
         Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
     }
 }
