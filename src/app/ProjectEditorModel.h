@@ -47,7 +47,7 @@ class ProjectEditorModel : public QObject
     Q_PROPERTY(QString iconPath READ iconPath NOTIFY editsChanged)
     Q_PROPERTY(bool hasIcon READ hasIcon NOTIFY editsChanged)
     Q_PROPERTY(QString iconInitial READ iconInitial NOTIFY editsChanged)
-    Q_PROPERTY(double iconHue READ iconHue CONSTANT)
+    Q_PROPERTY(double iconHue READ iconHue NOTIFY imletChanged)
 
     // "Opens with": the kinds in the picker's order and the chosen one.
     Q_PROPERTY(QStringList kindTitles READ kindTitles CONSTANT)
