@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
 import QtQuick.Layouts
+import QtQuick.Shapes
 import Imlet
 
 // The project editor: one imlet's name, description, icon, how it opens,
@@ -131,20 +132,32 @@ Item {
                     initial: editor.iconInitial
                     hue: editor.iconHue
                 }
-                Rectangle {
+                // Drawn inside the icon's edge, dashed, while a drag hovers.
+                Shape {
                     objectName: "iconDropOutline"
-                    anchors.fill: parent
-                    radius: 14.4
-                    color: "transparent"
-                    border.width: 2
-                    border.color: Theme.accent
+                    x: 1
+                    y: 1
+                    width: 62
+                    height: 62
                     opacity: sheet.iconTargeted ? 1 : 0
+                    layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
+                    layer.samples: 4
                     Behavior on opacity {
                         enabled: !Theme.reduceMotion
                         NumberAnimation {
                             duration: 150
                             easing.type: Easing.OutQuad
                         }
+                    }
+                    RoundedSquarePath {
+                        side: 62
+                        radius: 13.4
+                        fillColor: "transparent"
+                        strokeWidth: 2
+                        strokeColor: Theme.accent
+                        strokeStyle: ShapePath.DashLine
+                        // In stroke widths: 5 points on, 3 off.
+                        dashPattern: [2.5, 1.5]
                     }
                 }
                 MouseArea {

@@ -129,6 +129,10 @@ TEST_F(ProjectEditorSheetTest, ProblemsShowInTheBottomBarAndKeepSaveOff)
                                                  "Web addresses need to start with http:// or https://."}));
     EXPECT_FALSE(named(sheet, "saveButton")->isEnabled());
     host->saveScreenshot("project-editor-problems.png");
+    sheet->setProperty("iconTargeted", true);
+    EXPECT_TRUE(waitUntil([&] { return named(sheet, "iconDropOutline")->opacity() == 1; }));
+    host->saveScreenshot("project-editor-drop-hover.png");
+    sheet->setProperty("iconTargeted", false);
 
     // A start script instead: its path field with "~", no preview.
     editor->setName("Weather");
