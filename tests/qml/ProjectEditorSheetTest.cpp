@@ -12,12 +12,18 @@
 #include "support/WaitFor.h"
 
 #include <QDir>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
 #include <QProcess>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -42,6 +48,22 @@ void click(QQuickWindow &window, QQuickItem *item)
     window.grabWindow();
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
+}
+
+// Drags `urls` onto the middle of `item` and drops them there, as a file
+// manager does.
+void dropOn(QQuickWindow &window, QQuickItem *item, const QList<QUrl> &urls)
+{
+    window.grabWindow();
+    const QPoint at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    QMimeData data;
+    data.setUrls(urls);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QGuiApplication::sendEvent(&window, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QGuiApplication::sendEvent(&window, &move);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QGuiApplication::sendEvent(&window, &drop);
 }
 
 // The sheet as the main window shows it: over a started store, for the
@@ -162,6 +184,20 @@ TEST_F(ProjectEditorSheetTest, SaveWritesTheRecordAndClosesTheSheet)
     EXPECT_EQ(storedWeather().name, "Weather Station");
 }
 
+TEST_F(ProjectEditorSheetTest, CancelClosesWithoutSaving)
+{
+    QQuickItem *sheet = openSheet();
+    ASSERT_TRUE(sheet);
+    QSignalSpy done(sheet, SIGNAL(done()));
+    const QByteArray before = readFile(registryPath());
+    editorOf(sheet)->setName("Renamed");
+    editorOf(sheet)->setFavorite(true);
+
+    click(host->window(), named(sheet, "cancelButton"));
+    EXPECT_EQ(done.count(), 1);
+    EXPECT_EQ(readFile(registryPath()), before);
+}
+
 TEST_F(ProjectEditorSheetTest, ARefusedSaveStaysOpenWithTheReason)
 {
     QQuickItem *sheet = openSheet();
@@ -213,6 +249,28 @@ TEST_F(ProjectEditorSheetTest, OpensScrolledToThePreviewWhenAskedFor)
         return std::abs(middle - form->height() / 2) < 1 || std::abs(form->property("contentY").toDouble() - bottom) < 1;
     }));
     EXPECT_GT(form->property("contentY").toDouble(), 0);
+}
+
+TEST_F(ProjectEditorSheetTest, APictureDroppedOnTheIconBecomesItAndAPipeDoesNot)
+{
+    QQuickItem *sheet = openSheet();
+    ASSERT_TRUE(sheet);
+    QQuickItem *icon = named(sheet, "editorIcon");
+    const QString fifo = path("pipe.png");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString picture = path("icon.png");
+    QImage image(48, 48, QImage::Format_RGB32);
+    image.fill(Qt::darkBlue);
+    ASSERT_TRUE(image.save(picture, "PNG"));
+
+    dropOn(host->window(), icon, {QUrl::fromLocalFile(fifo), QUrl::fromLocalFile(picture)});
+    EXPECT_FALSE(editorOf(sheet)->hasIcon());
+    EXPECT_FALSE(named(sheet, "removeIconButton")->isVisible());
+
+    dropOn(host->window(), icon, {QUrl::fromLocalFile(picture)});
+    EXPECT_EQ(editorOf(sheet)->iconPath(), picture);
+    EXPECT_TRUE(named(sheet, "removeIconButton")->isVisible());
+    EXPECT_FALSE(sheet->property("iconTargeted").toBool());
 }
 
 TEST_F(ProjectEditorSheetTest, AdvancedOpensClosedAndShowsTheSessionIDOnlyWithASession)
