@@ -1,4 +1,7 @@
+#include "AppWindows.h"
 #include "ContentViewState.h"
+#include "Defaults.h"
+#include "QmlEngineSetup.h"
 #include "ProjectEditorModel.h"
 #include "RegistryCodec.h"
 #include "RegistryFile.h"
@@ -291,6 +294,54 @@ TEST_F(ProjectEditorSheetTest, AdvancedOpensClosedAndShowsTheSessionIDOnlyWithAS
     EXPECT_EQ(shownProblems(sheet),
               QStringList{"The session ID must be a valid UUID, or set Source session to Not linked."});
     host->saveScreenshot("project-editor-advanced.png");
+}
+
+// In the main window: the editor comes as the window's sheet, a refused
+// save leaves it up with the reason and no alert behind it, and a save that
+// goes through closes it.
+TEST_F(ProjectEditorSheetTest, InTheMainWindowARefusedSaveLeavesNoAlertBehind)
+{
+    host.reset();
+    Defaults::shared().setValue("didShowFirstRun", true);
+    QQmlEngine engine;
+    setUpQmlEngine(engine);
+    AppWindows::shared().setUp(&engine, store.get());
+    AppWindows::shared().show("main");
+    QQuickWindow *window = AppWindows::shared().existing("main");
+    ASSERT_TRUE(window && waitUntil([&] { return window->isExposed(); }));
+    auto *windowState = window->findChild<ContentViewState *>("contentState");
+    ASSERT_TRUE(windowState);
+    // The sheet is made when it comes to the front, on the window's overlay.
+    const auto visibleSheet = [&]() -> QQuickItem * {
+        auto *model = window->findChild<ProjectEditorModel *>("projectEditorModel");
+        auto *item = model ? qobject_cast<QQuickItem *>(model->parent()) : nullptr;
+        return item && item->isVisible() ? item : nullptr;
+    };
+
+    windowState->edit(uuidText(weather.id));
+    QQuickItem *sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = visibleSheet()) != nullptr; }));
+    QProcess holder;
+    holder.start("python3", {"-c",
+                             "import fcntl, sys, time\n"
+                             "with open(sys.argv[1], 'a+') as lock:\n"
+                             "    fcntl.flock(lock, fcntl.LOCK_EX)\n"
+                             "    print('locked', flush=True)\n"
+                             "    time.sleep(60)\n",
+                             RegistryFile::lockFilePath(registryPath())});
+    ASSERT_TRUE(holder.waitForReadyRead(30000));
+    editorOf(sheet)->setName("Weather Station");
+    QMetaObject::invokeMethod(sheet, "save");
+    EXPECT_EQ(windowState->presentation(), "editor");
+    EXPECT_FALSE(editorOf(sheet)->saveError().isEmpty());
+    holder.kill();
+    holder.waitForFinished();
+
+    QMetaObject::invokeMethod(sheet, "save");
+    EXPECT_TRUE(waitUntil([&] { return windowState->presentation().isEmpty(); }));
+    EXPECT_TRUE(waitUntil([&] { return visibleSheet() == nullptr; }));
+    EXPECT_EQ(storedWeather().name, "Weather Station");
+    AppWindows::shared().setUp(nullptr, nullptr);
 }
 
 } // namespace
