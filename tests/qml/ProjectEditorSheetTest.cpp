@@ -2,6 +2,8 @@
 #include "ContentViewState.h"
 #include "Defaults.h"
 #include "QmlEngineSetup.h"
+#include "Theme.h"
+#include "ThemeController.h"
 #include "ProjectEditorModel.h"
 #include "RegistryCodec.h"
 #include "RegistryFile.h"
@@ -342,6 +344,25 @@ TEST_F(ProjectEditorSheetTest, InTheMainWindowARefusedSaveLeavesNoAlertBehind)
     EXPECT_TRUE(waitUntil([&] { return visibleSheet() == nullptr; }));
     EXPECT_EQ(storedWeather().name, "Weather Station");
     AppWindows::shared().setUp(nullptr, nullptr);
+}
+
+TEST_F(ProjectEditorSheetTest, LightAndDark)
+{
+    if (qEnvironmentVariableIsEmpty("IMLET_SCREENSHOT_DIR"))
+        GTEST_SKIP() << "pictures only";
+    const QPalette original = QGuiApplication::palette();
+    for (const bool dark : {false, true}) {
+        Theme::shared().setDark(dark);
+        QGuiApplication::setPalette(ThemeController::palette(dark));
+        host = std::make_unique<ItemHost>(QSize(560, 600));
+        QQuickItem *sheet = openSheet();
+        ASSERT_TRUE(sheet);
+        editorOf(sheet)->setProjectPath("~/gone");
+        host->grab();
+        host->saveScreenshot(dark ? "project-editor-dark.png" : "project-editor-light.png");
+    }
+    Theme::shared().setDark(false);
+    QGuiApplication::setPalette(original);
 }
 
 } // namespace
