@@ -372,8 +372,10 @@ bool ProjectEditorModel::save()
     }
     const QString error = m_store->errorMessage();
     setSaveError(error.isEmpty() ? QStringLiteral("Your changes could not be saved.") : error);
-    // Shown here, where the edits are, and not once more as an alert.
-    if (m_store->errorReports() != reportsBefore)
+    // Shown here, where the edits are, and not once more as an alert; but
+    // an imlet removed elsewhere takes the sheet with it, and then the alert
+    // is the only place left to say why.
+    if (m_store->errorReports() != reportsBefore && m_store->record(m_project.id))
         m_store->dismissError();
     return false;
 }

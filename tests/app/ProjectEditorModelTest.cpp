@@ -42,6 +42,20 @@ with open(os.path.splitext(registry)[0] + ".lock", "a+") as lock:
     os.replace(tmp, registry)
 )PY";
 
+const char *const kOtherRemover = R"PY(
+import fcntl, json, os, sys
+registry, imlet = sys.argv[1], sys.argv[2]
+with open(os.path.splitext(registry)[0] + ".lock", "a+") as lock:
+    fcntl.flock(lock, fcntl.LOCK_EX)
+    with open(registry) as f:
+        doc = json.load(f)
+    doc["projects"] = [p for p in doc["projects"] if p["id"] != imlet]
+    tmp = registry + ".other.tmp"
+    with open(tmp, "w") as f:
+        json.dump(doc, f, indent=2)
+    os.replace(tmp, registry)
+)PY";
+
 const char *const kLockHolder = R"PY(
 import fcntl, sys, time
 with open(sys.argv[1], "a+") as lock:
@@ -191,6 +205,24 @@ TEST_F(ProjectEditorModelTest, ALockHeldPastTheWaitKeepsTheEditorOpenWithTheEdit
     EXPECT_TRUE(editor.saveError().isEmpty());
     ASSERT_TRUE(editor.save()) << editor.saveError().toStdString();
     EXPECT_EQ(stored(edited.id).name, "Weather Station");
+}
+
+// The sheet goes with the imlet, so the reason must outlive it: it stays
+// for the window's alert, and the imlet is not brought back.
+TEST_F(ProjectEditorModelTest, AnImletRemovedElsewhereMeanwhileLeavesTheReasonForTheWindow)
+{
+    const ProjectRecord edited = scriptImlet("Weather");
+    ProjectEditorModel &editor = open({edited}, edited);
+    auto remover = python(kOtherRemover, {registryPath(), uuidText(edited.id)});
+    ASSERT_TRUE(remover->waitForFinished(30000));
+    ASSERT_EQ(remover->exitCode(), 0) << remover->readAllStandardError().toStdString();
+
+    editor.setName("Weather Station");
+    EXPECT_FALSE(editor.save());
+    EXPECT_FALSE(store->errorMessage().isEmpty());
+    EXPECT_EQ(editor.saveError(), store->errorMessage());
+    const auto decoded = RegistryCodec::decode(readFile(registryPath()));
+    EXPECT_TRUE(decoded.registry->projects.isEmpty());
 }
 
 TEST_F(ProjectEditorModelTest, EachProblemShowsItsOwnMessageAndKeepsSaveOff)
