@@ -69,6 +69,9 @@ const QHash<QString, QString> &table()
         // The page's controls (chevron.down above too).
         {QStringLiteral("link"), QStringLiteral("link")},
         {QStringLiteral("square.and.arrow.up"), QStringLiteral("share")},
+        // The project editor.
+        {QStringLiteral("exclamationmark.circle.fill"), QStringLiteral("error")},
+        {QStringLiteral("photo"), QStringLiteral("image")},
     };
     return glyphs;
 }

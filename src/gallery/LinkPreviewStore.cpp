@@ -1,5 +1,6 @@
 #include "LinkPreviewStore.h"
 
+#include "CustomPreviewImage.h"
 #include "PageMetaReading.h"
 #include "PreviewStore.h"
 #include "UuidText.h"
@@ -61,6 +62,33 @@ void LinkPreviewStore::removeAll(const QUuid &id)
         for (const char *extension : {".json", ".image", ".icon", ".custom.png"})
             QFile::remove(base + QLatin1String(extension));
     }
+    ++m_versions[id];
+    emit versionsChanged(id);
+}
+
+bool LinkPreviewStore::hasCustomImage(const QUuid &id) const
+{
+    return m_folder && CustomPreviewImage::exists(*m_folder, id);
+}
+
+QString LinkPreviewStore::customImagePath(const QUuid &id) const
+{
+    return m_folder ? CustomPreviewImage::path(*m_folder, id) : QString();
+}
+
+bool LinkPreviewStore::setCustomImage(const QImage &image, const QUuid &id)
+{
+    if (!m_folder || !CustomPreviewImage::write(*m_folder, id, image))
+        return false;
+    ++m_versions[id];
+    emit versionsChanged(id);
+    return true;
+}
+
+void LinkPreviewStore::removeCustomImage(const QUuid &id)
+{
+    if (m_folder)
+        CustomPreviewImage::remove(*m_folder, id);
     ++m_versions[id];
     emit versionsChanged(id);
 }

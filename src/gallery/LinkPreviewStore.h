@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QImage>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -46,6 +47,14 @@ public:
 
     // Deletes the imlet's preview files, ignoring failures.
     void removeAll(const QUuid &id);
+
+    // The user's own preview picture of the imlet (CustomPreviewImage), in
+    // this store's folder; each change moves the imlet's counter. Without a
+    // folder there is none, and setting one fails.
+    bool hasCustomImage(const QUuid &id) const;
+    QString customImagePath(const QUuid &id) const;
+    bool setCustomImage(const QImage &image, const QUuid &id);
+    void removeCustomImage(const QUuid &id);
 
     // Reads the page at `url` once, for the add sheet, and answers on
     // `context`'s thread with its title and description, or nothing when

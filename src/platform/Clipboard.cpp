@@ -19,7 +19,35 @@ public:
     }
 
     QString text() const override { return QGuiApplication::clipboard()->text(); }
+
+    bool hasImage() const override
+    {
+        const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+        return data && data->hasImage();
+    }
+
+    QImage image() const override { return QGuiApplication::clipboard()->image(); }
+
+    // The desktop's clipboard lives as long as the application object, which
+    // may come after the first use of the shared clipboard.
+    void follow()
+    {
+        if (m_following || !qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+            return;
+        m_following = true;
+        QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, &Clipboard::changes(),
+                         &Clipboard::notifyChanged);
+    }
+
+private:
+    bool m_following = false;
 };
+
+SystemClipboard &systemClipboard()
+{
+    static SystemClipboard system;
+    return system;
+}
 
 Clipboard *s_override = nullptr;
 
@@ -27,11 +55,26 @@ Clipboard *s_override = nullptr;
 
 Clipboard &Clipboard::shared()
 {
-    static SystemClipboard system;
-    return s_override ? *s_override : system;
+    if (s_override)
+        return *s_override;
+    SystemClipboard &system = systemClipboard();
+    system.follow();
+    return system;
 }
 
 void Clipboard::setShared(Clipboard *clipboard)
 {
     s_override = clipboard;
+    notifyChanged();
+}
+
+ClipboardChanges &Clipboard::changes()
+{
+    static ClipboardChanges *changes = new ClipboardChanges;
+    return *changes;
+}
+
+void Clipboard::notifyChanged()
+{
+    emit changes().changed();
 }
