@@ -69,6 +69,12 @@ const QHash<QString, QString> &table()
         // The page's controls (chevron.down above too).
         {QStringLiteral("link"), QStringLiteral("link")},
         {QStringLiteral("square.and.arrow.up"), QStringLiteral("share")},
+        // The overview's banners and tiles.
+        {QStringLiteral("xmark.octagon.fill"), QStringLiteral("report")},
+        {QStringLiteral("key"), QStringLiteral("vpn_key")},
+        {QStringLiteral("exclamationmark.circle.fill"), QStringLiteral("error")},
+        {QStringLiteral("pencil"), QStringLiteral("edit")},
+        {QStringLiteral("photo"), QStringLiteral("image")},
     };
     return glyphs;
 }
