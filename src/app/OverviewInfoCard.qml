@@ -32,7 +32,7 @@ Item {
             color: Theme.text
         }
         Repeater {
-            model: card.page.infoFields
+            model: card.page?.infoFields ?? []
 
             delegate: InfoField {
                 required property var modelData

@@ -26,8 +26,8 @@ Item {
         objectName: "previewImage"
         anchors.fill: parent
         anchors.margins: 1
-        source: preview.page.previewSource
-        visible: preview.page.previewSource.length > 0 && status === Image.Ready
+        source: preview.page?.previewSource ?? ""
+        visible: (preview.page?.previewSource ?? "").length > 0 && status === Image.Ready
         fillMode: Image.PreserveAspectCrop
         verticalAlignment: Image.AlignTop
         asynchronous: true
@@ -43,8 +43,8 @@ Item {
         spacing: 6
 
         Text {
-            text: Symbols.glyph(preview.page.previewKind === "link" ? "safari"
-                                : preview.page.previewKind === "document" ? "doc" : "photo")
+            text: Symbols.glyph(preview.page?.previewKind === "link" ? "safari"
+                                : preview.page?.previewKind === "document" ? "doc" : "photo")
             font.family: Symbols.fontFamily
             font.pixelSize: 30
             color: Theme.tertiaryText
@@ -52,7 +52,7 @@ Item {
         }
         Text {
             objectName: "previewCaption"
-            text: preview.page.previewCaption
+            text: preview.page?.previewCaption ?? ""
             textFormat: Text.PlainText
             font.pixelSize: 11
             color: Theme.secondaryText

@@ -12,11 +12,11 @@ AbstractButton {
     hoverEnabled: true
     padding: 18
     Layout.fillWidth: true
-    Accessible.name: "Last session, " + card.page.sessionSummary
+    Accessible.name: "Last session, " + (card.page?.sessionSummary ?? "")
     ToolTip.visible: hovered
     ToolTip.text: "Show all sessions"
     ToolTip.delay: 600
-    onClicked: card.page.showSessions()
+    onClicked: card.page?.showSessions()
 
     background: Rectangle {
         radius: 14
@@ -41,7 +41,7 @@ AbstractButton {
             }
             Text {
                 objectName: "sessionWhen"
-                text: card.page.sessionWhen
+                text: card.page?.sessionWhen ?? ""
                 textFormat: Text.PlainText
                 font.pixelSize: 11
                 color: Theme.secondaryText
@@ -49,7 +49,7 @@ AbstractButton {
         }
         Text {
             objectName: "sessionSummary"
-            text: card.page.sessionSummary
+            text: card.page?.sessionSummary ?? ""
             textFormat: Text.PlainText
             font.pixelSize: 13
             color: Theme.text
@@ -60,7 +60,7 @@ AbstractButton {
         }
         Text {
             objectName: "sessionDetail"
-            text: card.page.sessionDetail
+            text: card.page?.sessionDetail ?? ""
             textFormat: Text.PlainText
             font.family: Theme.mono.family
             font.pixelSize: 11

@@ -144,8 +144,8 @@ ScrollView {
                     objectName: "failureSendError"
                     visible: pageModel.sendErrorShown
                     store: overview.store
-                    imletID: overview.pageState.projectID
-                    title: overview.pageState.sendErrorTitle
+                    imletID: overview.pageState?.projectID ?? ""
+                    title: overview.pageState?.sendErrorTitle ?? ""
                     canResume: pageModel.canResume
                     boxed: true
                 }

@@ -17,7 +17,7 @@ ColumnLayout {
     // Tiles above one another, beside the preview.
     property bool vertical: false
 
-    readonly property var texts: page.tileTexts
+    readonly property var texts: page?.tileTexts ?? ({})
 
     spacing: 8
 
@@ -46,7 +46,7 @@ ColumnLayout {
 
                 StatusDot {
                     size: 7
-                    runState: area.page.runState
+                    runState: area.page?.runState ?? 0
                 }
                 Text {
                     objectName: "statusTileText"
@@ -95,7 +95,10 @@ ColumnLayout {
                 cursorShape: Qt.PointingHandCursor
             }
             TapHandler {
-                onTapped: area.pageState.showingPort = true
+                onTapped: {
+                    if (area.pageState)
+                        area.pageState.showingPort = true
+                }
             }
             ToolTip.visible: portHover.hovered
             ToolTip.text: "Change port"
@@ -105,9 +108,12 @@ ColumnLayout {
                 id: portEditor
                 objectName: "portEditorPopup"
                 store: area.store
-                imletId: area.pageState.projectID
+                imletId: area.pageState?.projectID ?? ""
                 y: portTile.height + 6
-                onClosed: area.pageState.showingPort = false
+                onClosed: {
+                    if (area.pageState)
+                        area.pageState.showingPort = false
+                }
             }
         }
 
@@ -149,7 +155,7 @@ ColumnLayout {
 
     RowLayout {
         objectName: "portClashLine"
-        visible: area.page.clashShown
+        visible: area.page?.clashShown ?? false
         spacing: 6
         Layout.fillWidth: true
 
@@ -161,7 +167,7 @@ ColumnLayout {
         }
         Text {
             objectName: "portClashText"
-            text: area.page.clashText
+            text: area.page?.clashText ?? ""
             textFormat: Text.PlainText
             font.pixelSize: 12
             color: Theme.secondaryText
@@ -174,14 +180,15 @@ ColumnLayout {
             objectName: "portClashReview"
             text: "Review…"
             font.pixelSize: 12
-            onClicked: area.page.reviewPortClash()
+            onClicked: area.page?.reviewPortClash()
         }
     }
 
     function syncPortEditor() {
-        if (area.pageState.showingPort && portTile.visible && !portEditor.opened)
+        const wanted = area.pageState?.showingPort ?? false
+        if (wanted && portTile.visible && !portEditor.opened)
             portEditor.open()
-        else if (!area.pageState.showingPort && portEditor.opened)
+        else if (!wanted && portEditor.opened)
             portEditor.close()
     }
     Connections {

@@ -1,5 +1,6 @@
 #include "ProjectPageModel.h"
 
+#include "Defaults.h"
 #include "EnvCheck.h"
 #include "ManagedRun.h"
 #include "PortScanner.h"
@@ -293,6 +294,45 @@ TEST_F(ProjectPageModelTest, WidthDecidesNarrowWideAndTheCap)
 
 // Seventy user-perceived characters are the limit, whatever they are made
 // of: each "é" here is two code units, an e and its accent.
+// Which imlets show a preview and tiles: documents and links always, a
+// start script only with previews on and something to picture, folders and
+// imlets that open nothing never a preview.
+TEST_F(ProjectPageModelTest, PreviewAndTilesByKindAndSetting)
+{
+    const ProjectRecord script = bashImlet("script", "exec sleep 60\n");
+    const ProjectRecord fresh = bashImlet("fresh", "exec sleep 60\n");
+    const ProjectRecord link = record(LaunchKind::url, QStringLiteral("https://example.org"));
+    const ProjectRecord file = record(LaunchKind::file, home() + "/notes.md");
+    const ProjectRecord folder = record(LaunchKind::folder, home(), home());
+    const ProjectRecord nothing = record(LaunchKind::none, QString());
+    storeWith({script, fresh, link, file, folder, nothing});
+    Defaults::shared().setValue(QStringLiteral("lastPorts"), QVariantMap{{uuidText(script.id), 8080}});
+
+    struct Row {
+        const char *name;
+        ProjectRecord imlet;
+        bool previewsOn;
+        bool preview;
+        bool tiles;
+    };
+    const Row rows[] = {
+        {"ScriptWithARememberedPort", script, true, true, true},
+        {"ScriptWithPreviewsOff", script, false, false, true},
+        {"ScriptWithNothingToPicture", fresh, true, false, true},
+        {"LinkEvenWithPreviewsOff", link, false, true, true},
+        {"DocumentEvenWithPreviewsOff", file, false, true, true},
+        {"FolderNeverPreviews", folder, true, false, true},
+        {"NothingOutsideGitHasNeither", nothing, true, false, false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        Defaults::shared().setValue(QStringLiteral("showPreviews"), row.previewsOn);
+        ProjectPageModel &model = pageFor(row.imlet);
+        EXPECT_EQ(model.showsPreview(), row.preview);
+        EXPECT_EQ(model.showsTiles(), row.tiles);
+    }
+}
+
 TEST_F(ProjectPageModelTest, LongSummariesCollapseOnNarrowPagesByCharacters)
 {
     const QString accented = QStringLiteral("e\u0301");
