@@ -472,16 +472,17 @@ TEST_F(ProjectPageModelTest, FailedRunBannerWithItsReasonHintAndSendControl)
     }
 }
 
-// Another program takes the port of a stopped imlet: the line comes with the
-// next sample, Review hands the store the conflict, and both go once the
-// program has.
+// Another program takes the port a stopped imlet last listened on: the line
+// comes with the next sample, Review hands the store the conflict, and both
+// go once the program has.
 TEST_F(ProjectPageModelTest, PortClashLineFollowsARealListener)
 {
     const int port = freeLoopbackPort();
-    const ProjectRecord imlet = bashImlet("waiting", kServeOnPort, port);
+    const ProjectRecord imlet = bashImlet("waiting", kServeOnPort);
     storeWith({imlet});
+    Defaults::shared().setValue(QStringLiteral("lastPorts"), QVariantMap{{uuidText(imlet.id), port}});
     ProjectPageModel &model = pageFor(imlet);
-    EXPECT_EQ(model.currentClashKey(), uuidText(imlet.id) + "-false-" + QString::number(port));
+    EXPECT_EQ(model.currentClashKey(), uuidText(imlet.id) + "-false-0") << "no preferred port";
     EXPECT_FALSE(model.clashShown());
 
     const pid_t holder = listen(port, QStringLiteral("elsewhere"));
