@@ -267,4 +267,44 @@ TEST_F(ProjectDetailOverviewTest, ThePortTileOpensThePortEditor)
     EXPECT_TRUE(catcher.messages().isEmpty()) << catcher.messages().join('\n').toStdString();
 }
 
+// The bar keeps the widest level whose one row fits the column, and wraps
+// the most compact one only when no row does.
+TEST_F(ProjectDetailOverviewTest, TheActionBarWrapsOnlyWhenNoRowFits)
+{
+    MessageCatcher catcher;
+    const ProjectRecord imlet = bashImlet("bar", "exec sleep 60\n");
+    storeWith({imlet});
+    ProjectDetailState pageState;
+    pageState.setStore(store.get());
+    pageState.setProjectID(imlet.id);
+    ItemHost host(QSize(900, 600));
+    QQuickItem *overview = host.add("app/ProjectDetailOverview.qml",
+                                    {{"store", QVariant::fromValue(store.get())},
+                                     {"pageState", QVariant::fromValue(&pageState)}});
+    ASSERT_TRUE(overview) << host.errors().join('\n').toStdString();
+    QQuickItem *row = named(overview, "actionBar0");
+    ASSERT_TRUE(row);
+
+    struct Row {
+        const char *name;
+        double spare; // the column's width beyond the one-row bar
+        int choice;
+    };
+    const Row rows[] = {
+        {"RoomToSpare", 200, 0},
+        {"ExactlyFits", 0, 0},
+        {"OnePointShort", -1, 4},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        // The column is the view's width less its margins of 36 on each side.
+        overview->setSize(QSizeF(row->implicitWidth() + r.spare + 72, 600));
+        EXPECT_TRUE(waitUntil([&] { return overview->property("barChoice").toInt() == r.choice; }))
+            << overview->property("barChoice").toInt();
+        const QString shown = QStringLiteral("actionBar%1").arg(r.choice);
+        EXPECT_TRUE(named(overview, shown.toLatin1().constData())->isVisible());
+    }
+    EXPECT_TRUE(catcher.messages().isEmpty()) << catcher.messages().join('\n').toStdString();
+}
+
 }
