@@ -2,6 +2,7 @@
 #include "ContentViewState.h"
 #include "Defaults.h"
 #include "ProjectDetailState.h"
+#include "PortScanner.h"
 #include "ProjectPageModel.h"
 #include "QmlEngineSetup.h"
 #include "RegistryStore.h"
@@ -12,11 +13,13 @@
 #include "support/ItemHost.h"
 #include "support/ListenerSandbox.h"
 #include "support/MessageCatcher.h"
+#include "support/RecordingOpener.h"
 #include "support/WaitFor.h"
 
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -304,6 +307,59 @@ TEST_F(ProjectDetailOverviewTest, TheActionBarWrapsOnlyWhenNoRowFits)
         const QString shown = QStringLiteral("actionBar%1").arg(r.choice);
         EXPECT_TRUE(named(overview, shown.toLatin1().constData())->isVisible());
     }
+    EXPECT_TRUE(catcher.messages().isEmpty()) << catcher.messages().join('\n').toStdString();
+}
+
+// A copy of the imlet serving from its folder outside Imlet, and an imlet
+// whose folder has gone: each banner says so and its buttons act.
+TEST_F(ProjectDetailOverviewTest, BannersForACopyOutsideAndAMissingFolder)
+{
+    MessageCatcher catcher;
+    RecordingOpener opener;
+    const int port = freeLoopbackPort();
+    const ProjectRecord site = bashImlet("Outside Site", kServeOnPort);
+    const ProjectRecord moved(QUuid::createUuid(), "Moved Away", QString(), "Codex", home() + "/projects/Moved Away",
+                              LaunchAction{LaunchKind::folder, home() + "/projects/Moved Away"}, std::nullopt,
+                              std::nullopt, false, timestampNow(), timestampNow());
+    storeWith({site, moved});
+    const pid_t copy = listen(port, QStringLiteral("projects/Outside Site"));
+    ASSERT_GT(copy, 0);
+    store->scanOutsideRuns();
+    ASSERT_TRUE(waitUntil([&] { return store->outsideRuns().contains(site.id); }));
+
+    QQuickWindow *window = openWindow(QSize(1180, 820));
+    ASSERT_TRUE(window && state);
+    QQuickItem *overview = overviewFor(window, site.id);
+    ASSERT_TRUE(overview);
+    QQuickItem *outside = named(overview, "outsideRunBanner");
+    ASSERT_TRUE(outside);
+    EXPECT_TRUE(waitUntil([&] { return outside->isVisible(); }));
+    EXPECT_EQ(textOf(outside, "bannerTitle"), "Running outside Imlet");
+    const QString explanation = textOf(outside, "bannerExplanation");
+    EXPECT_TRUE(explanation.startsWith("Started ")) << explanation.toStdString();
+    EXPECT_TRUE(explanation.endsWith(QStringLiteral(" on :%1. Imlet can't show its output until it runs here.").arg(port)))
+        << explanation.toStdString();
+    EXPECT_FALSE(shown(overview, "folderMissingBanner"));
+    screenshot(window, "overview-outside-run");
+
+    QMetaObject::invokeMethod(named(outside, "outsideOpen"), "clicked");
+    EXPECT_EQ(opener.opened, QList<QUrl>{QUrl(QStringLiteral("http://localhost:%1/").arg(port))});
+    QMetaObject::invokeMethod(named(outside, "outsideStop"), "clicked");
+    EXPECT_TRUE(waitUntil([&] { return !PortScanner::holder(port); })) << "the copy was stopped";
+    EXPECT_TRUE(waitUntil([&] { return !outside->isVisible(); }));
+    EXPECT_FALSE(store->isRunning(site.id)) << "Stop It starts nothing";
+
+    overview = overviewFor(window, moved.id);
+    ASSERT_TRUE(overview);
+    QQuickItem *missing = named(overview, "folderMissingBanner");
+    ASSERT_TRUE(missing && missing->isVisible());
+    EXPECT_EQ(textOf(missing, "bannerExplanation"),
+              "Nothing is at ~/projects/Moved Away anymore. If the project moved, point Imlet to its new folder.");
+    screenshot(window, "overview-folder-missing");
+    QSignalSpy asked(store.get(), &RegistryStore::relinkAsked);
+    QMetaObject::invokeMethod(named(missing, "relinkButton"), "clicked");
+    ASSERT_EQ(asked.count(), 1);
+    EXPECT_EQ(asked.first().first().toString(), uuidText(moved.id));
     EXPECT_TRUE(catcher.messages().isEmpty()) << catcher.messages().join('\n').toStdString();
 }
 
