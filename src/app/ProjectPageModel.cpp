@@ -139,6 +139,10 @@ void ProjectPageModel::setClock(Clock clock)
 
 void ProjectPageModel::refresh()
 {
+    // The check reads the project's files, so it runs once per change rather
+    // than once per binding that shows its result.
+    const std::optional<ProjectRecord> r = record();
+    m_envReport = failureShown() && r && store() ? store()->envReport(*r) : std::nullopt;
     emit changed();
     restartWatch();
 }
@@ -310,22 +314,14 @@ QString ProjectPageModel::failureReason() const
 
 QString ProjectPageModel::envHint() const
 {
-    const std::optional<ProjectRecord> r = record();
-    if (!failureShown() || !r || !store())
-        return QString();
-    const std::optional<EnvCheck::Report> report = store()->envReport(*r);
-    return report ? report->message() : QString();
+    return m_envReport ? m_envReport->message() : QString();
 }
 
 QString ProjectPageModel::envHelp() const
 {
-    const std::optional<ProjectRecord> r = record();
-    if (!failureShown() || !r || !store())
+    if (!m_envReport)
         return QString();
-    const std::optional<EnvCheck::Report> report = store()->envReport(*r);
-    if (!report)
-        return QString();
-    return QStringLiteral("Imlet compared the setting names in ") + report->example
+    return QStringLiteral("Imlet compared the setting names in ") + m_envReport->example
         + QStringLiteral(" with the project's .env files. It never reads or sends the values.");
 }
 

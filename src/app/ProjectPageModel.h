@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EnvCheck.h"
 #include "OutsideRun.h"
 #include "ProjectDetailState.h"
 #include "ProjectRecord.h"
@@ -256,5 +257,6 @@ private:
     QTimer m_watch;
     QString m_clashKey;
     std::optional<PortClash> m_portClash;
+    std::optional<EnvCheck::Report> m_envReport;
     QPointer<RegistryStore> m_store;
 };
