@@ -9,6 +9,7 @@
 #include "PortKeeper.h"
 #include "PortScanner.h"
 #include "PreviewStore.h"
+#include "QtWatchTimer.h"
 #include "RegistryStore.h"
 #include "RelativeTime.h"
 #include "RunStateStyle.h"
@@ -50,18 +51,26 @@ ProjectPageModel::ProjectPageModel(QObject *parent)
     , m_clock([] { return QDateTime::currentDateTimeUtc(); })
 {
     m_now = m_clock();
-    m_refresh.setInterval(refreshInterval);
-    connect(&m_refresh, &QTimer::timeout, this, [this] {
-        m_now = m_clock();
-        refresh();
-    });
-    m_refresh.start();
-    m_watch.setInterval(clashInterval);
-    connect(&m_watch, &QTimer::timeout, this, &ProjectPageModel::checkPortClash);
+    setTimerMaker(QtWatchTimer::maker());
     connect(&PreviewStore::shared(), &PreviewStore::versionsChanged, this, [this](const QUuid &id) {
         if (m_page && id == m_page->projectID())
             refresh();
     });
+}
+
+void ProjectPageModel::setTimerMaker(const WatchTimerMaker &maker)
+{
+    m_refresh = maker();
+    m_refresh->setCallback([this] {
+        m_now = m_clock();
+        refresh();
+    });
+    m_refresh->start(std::chrono::milliseconds(refreshInterval), true);
+    m_watch = maker();
+    m_watch->setCallback([this] { checkPortClash(); });
+    // A running watch goes on with the new timer.
+    if (!m_clashKey.isEmpty())
+        m_watch->start(std::chrono::milliseconds(clashInterval), true);
 }
 
 void ProjectPageModel::setPageState(ProjectDetailState *state)
@@ -661,11 +670,11 @@ void ProjectPageModel::restartWatch()
     if (key == m_clashKey)
         return;
     m_clashKey = key;
-    m_watch.stop();
+    m_watch->stop();
     if (key.isEmpty())
         return;
     checkPortClash();
-    m_watch.start();
+    m_watch->start(std::chrono::milliseconds(clashInterval), true);
 }
 
 void ProjectPageModel::checkPortClash()

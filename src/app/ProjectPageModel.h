@@ -5,6 +5,7 @@
 #include "ProjectDetailState.h"
 #include "ProjectRecord.h"
 #include "RunState.h"
+#include "WatchTimer.h"
 
 #include <QDateTime>
 #include <QList>
@@ -12,11 +13,11 @@
 #include <QPointer>
 #include <QQmlEngine>
 #include <QString>
-#include <QTimer>
 #include <QVariantList>
 #include <QVariantMap>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class ManagedRun;
@@ -150,7 +151,12 @@ public:
     bool active() const { return m_active; }
     void setActive(bool active);
     void setHolderLookup(HolderLookup lookup);
+    // What the tiles' "now" is read from at each refresh; the system clock
+    // unless set.
     void setClock(Clock clock);
+    // Where the 30-second refresh and the 5-second port watch get their
+    // timers: QTimers, or a test's clock.
+    void setTimerMaker(const WatchTimerMaker &maker);
 
     // The rules, on plain values.
     static bool isNarrow(double width);
@@ -253,8 +259,8 @@ private:
     QDateTime m_now;
     Clock m_clock;
     HolderLookup m_holderLookup;
-    QTimer m_refresh;
-    QTimer m_watch;
+    std::unique_ptr<WatchTimer> m_refresh;
+    std::unique_ptr<WatchTimer> m_watch;
     QString m_clashKey;
     std::optional<PortClash> m_portClash;
     std::optional<EnvCheck::Report> m_envReport;

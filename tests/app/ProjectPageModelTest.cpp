@@ -10,6 +10,7 @@
 #include "UuidText.h"
 #include "support/FreePort.h"
 #include "support/ListenerSandbox.h"
+#include "support/ManualClock.h"
 #include "support/RecordingOpener.h"
 #include "support/WaitFor.h"
 
@@ -253,6 +254,8 @@ protected:
         return *model;
     }
 
+    // Before the model, so that it outlives the timers the model takes from it.
+    ManualClock clock;
     std::unique_ptr<ProjectDetailState> page;
     std::unique_ptr<ProjectPageModel> model;
 };
@@ -535,6 +538,30 @@ TEST_F(ProjectPageModelTest, ANewPortRestartsTheWatchAtOnce)
     EXPECT_FALSE(model.clashShown());
     EXPECT_EQ(model.currentClashKey(), uuidText(imlet.id) + "-true-" + QString::number(taken));
     EXPECT_FALSE(model.portClash());
+}
+
+// A live run's minutes move with the 30-second refresh, so they are never
+// more than half a minute behind and do not change in between.
+TEST_F(ProjectPageModelTest, TheStatusTileFollowsTheRefresh)
+{
+    const int port = freeLoopbackPort();
+    const ProjectRecord imlet = bashImlet("ticking", kServeOnPort, port);
+    storeWith({imlet});
+    store->open(imlet, false);
+    ASSERT_TRUE(waitUntil([&] { return isLiveOn(imlet.id, port); }));
+    ProjectPageModel &model = pageFor(imlet);
+    const QDateTime started = store->run(imlet.id)->startedAt();
+    model.setTimerMaker(clock.timers());
+    model.setClock([&] { return started.addMSecs(clock.now().count()); });
+    const auto status = [&] { return model.tileTexts().value("Status").toString(); };
+    EXPECT_EQ(status(), "Live · just now");
+
+    clock.advance(std::chrono::seconds(60));
+    EXPECT_EQ(status(), "Live · 1 min");
+    clock.advance(std::chrono::seconds(59));
+    EXPECT_EQ(status(), "Live · 1 min") << "the last refresh was at 90 seconds";
+    clock.advance(std::chrono::seconds(1));
+    EXPECT_EQ(status(), "Live · 2 min");
 }
 
 }
