@@ -602,7 +602,7 @@ QString ProjectPageModel::sessionDetail() const
 QString ProjectPageModel::previewKind() const
 {
     const std::optional<ProjectRecord> r = record();
-    return r ? rawValue(r->category()) .toLower() : QString();
+    return r ? rawValue(r->category()).toLower() : QString();
 }
 
 QString ProjectPageModel::previewSource() const

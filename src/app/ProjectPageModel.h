@@ -240,6 +240,7 @@ signals:
     void showFullDescriptionChanged();
     void activeChanged();
     void changed();
+    // Only when the watch found a different clash, or that it has gone.
     void portClashChanged();
 
 private:

@@ -7,6 +7,7 @@
 #include "QmlEngineSetup.h"
 #include "RegistryStore.h"
 #include "Theme.h"
+#include "ThemeController.h"
 #include "Timestamp.h"
 #include "UuidText.h"
 #include "support/FreePort.h"
@@ -16,6 +17,7 @@
 #include "support/RecordingOpener.h"
 #include "support/WaitFor.h"
 
+#include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -203,6 +205,14 @@ TEST_F(ProjectDetailOverviewTest, AFailedRunShowsItsReasonAndTheSettingsHint)
     EXPECT_FALSE(shown(overview, "outsideRunBanner"));
     EXPECT_EQ(textOf(overview, "statusTileText"), "Exited with status 1");
     screenshot(window, "overview-failed-run");
+    if (!qEnvironmentVariableIsEmpty("IMLET_SCREENSHOT_DIR")) {
+        const QPalette light = QGuiApplication::palette();
+        Theme::shared().setDark(true);
+        QGuiApplication::setPalette(ThemeController::palette(true));
+        screenshot(window, "overview-failed-run-dark");
+        Theme::shared().setDark(false);
+        QGuiApplication::setPalette(light);
+    }
 
     QMetaObject::invokeMethod(named(banner, "showOutputButton"), "clicked");
     EXPECT_EQ(pageStateOf(overview)->content(), "output");
