@@ -373,4 +373,29 @@ TEST_F(ProjectDetailOverviewTest, BannersForACopyOutsideAndAMissingFolder)
     EXPECT_TRUE(catcher.messages().isEmpty()) << catcher.messages().join('\n').toStdString();
 }
 
+// Another program on a stopped imlet's port: the line under the tiles names
+// it, and Review brings up the window's port-conflict sheet.
+TEST_F(ProjectDetailOverviewTest, ThePortClashLineReviewsTheConflict)
+{
+    MessageCatcher catcher;
+    const int port = freeLoopbackPort();
+    const ProjectRecord imlet = bashImlet("Blocked", kServeOnPort, port);
+    storeWith({imlet});
+    const pid_t holder = listen(port, QStringLiteral("someone-else"));
+    ASSERT_GT(holder, 0);
+
+    QQuickWindow *window = openWindow(QSize(1180, 820));
+    ASSERT_TRUE(window && state);
+    QQuickItem *overview = overviewFor(window, imlet.id);
+    ASSERT_TRUE(overview);
+    EXPECT_TRUE(waitUntil([&] { return shown(overview, "portClashLine"); })) << "the watch samples when it starts";
+    EXPECT_EQ(textOf(overview, "portClashText"), QStringLiteral("Port %1 is in use by python3 (PID %2)").arg(port).arg(holder));
+    screenshot(window, "overview-port-clash");
+
+    QMetaObject::invokeMethod(named(overview, "portClashReview"), "clicked");
+    EXPECT_TRUE(waitUntil([&] { return state->presentation() == "portConflict"; })) << state->presentation().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !itemsNamed(window->contentItem(), "portConflictSheet").isEmpty(); }));
+    EXPECT_TRUE(catcher.messages().isEmpty()) << catcher.messages().join('\n').toStdString();
+}
+
 }
