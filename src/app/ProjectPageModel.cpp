@@ -111,7 +111,7 @@ void ProjectPageModel::setPageWidth(double width)
         return;
     m_pageWidth = width;
     emit pageWidthChanged();
-    emit changed();
+    emit layoutChanged();
 }
 
 void ProjectPageModel::setShowFullDescription(bool show)
@@ -120,7 +120,7 @@ void ProjectPageModel::setShowFullDescription(bool show)
         return;
     m_showFullDescription = show;
     emit showFullDescriptionChanged();
-    emit changed();
+    emit layoutChanged();
 }
 
 void ProjectPageModel::setActive(bool active)
@@ -153,6 +153,7 @@ void ProjectPageModel::refresh()
     const std::optional<ProjectRecord> r = record();
     m_envReport = failureShown() && r && store() ? store()->envReport(*r) : std::nullopt;
     emit changed();
+    emit layoutChanged();
     restartWatch();
 }
 

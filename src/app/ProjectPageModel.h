@@ -42,17 +42,19 @@ class ProjectPageModel : public QObject
     // The port watch samples only while the tab is on screen.
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
 
-    // Every value below follows the page, the store and the 30-second tick.
-    Q_PROPERTY(bool narrow READ narrow NOTIFY changed)
-    Q_PROPERTY(bool wide READ wide NOTIFY changed)
-    Q_PROPERTY(double columnMaxWidth READ columnMaxWidth NOTIFY changed)
+    // Every value below follows the page, the store and the 30-second tick;
+    // those that also follow the width and the More button say so with
+    // layoutChanged alone, so resizing leaves the rest of the tab as it is.
+    Q_PROPERTY(bool narrow READ narrow NOTIFY layoutChanged)
+    Q_PROPERTY(bool wide READ wide NOTIFY layoutChanged)
+    Q_PROPERTY(double columnMaxWidth READ columnMaxWidth NOTIFY layoutChanged)
     Q_PROPERTY(bool showsPreview READ showsPreview NOTIFY changed)
     Q_PROPERTY(bool showsTiles READ showsTiles NOTIFY changed)
     Q_PROPERTY(bool hasActivity READ hasActivity NOTIFY changed)
 
     Q_PROPERTY(QString summary READ summary NOTIFY changed)
-    Q_PROPERTY(bool descriptionCollapsed READ descriptionCollapsed NOTIFY changed)
-    Q_PROPERTY(bool showsMoreButton READ showsMoreButton NOTIFY changed)
+    Q_PROPERTY(bool descriptionCollapsed READ descriptionCollapsed NOTIFY layoutChanged)
+    Q_PROPERTY(bool showsMoreButton READ showsMoreButton NOTIFY layoutChanged)
 
     Q_PROPERTY(bool folderMissing READ folderMissing NOTIFY changed)
     Q_PROPERTY(QString folderMissingText READ folderMissingText NOTIFY changed)
@@ -240,6 +242,7 @@ signals:
     void showFullDescriptionChanged();
     void activeChanged();
     void changed();
+    void layoutChanged();
     // Only when the watch found a different clash, or that it has gone.
     void portClashChanged();
 
