@@ -219,14 +219,12 @@ Pane {
 
             ProjectDetailOverview {
                 objectName: "projectDetailOverview"
-                summary: pageState.summary
-                projectPath: pageState.projectPath
-                branch: pageState.branch
-                launchTitle: pageState.primaryActionTitle
-                launchSymbol: pageState.primaryActionSymbol
-                onLaunchRequested: pageState.launch()
+                pageState: detail.pageState
+                store: detail.store
                 onEditRequested: detail.state.edit(pageState.projectID)
-                onRemoveRequested: detail.state.requestRemove(pageState.projectID)
+                onEditFieldRequested: (field) => detail.state.edit(pageState.projectID, field)
+                onDeleteRequested: detail.state.requestRemove(pageState.projectID)
+                onShareRequested: detail.state.share(pageState.projectID)
             }
 
             // Made when the tab is first chosen, then kept with its place

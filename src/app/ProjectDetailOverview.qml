@@ -1,105 +1,338 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Imlet
 
-// The Overview tab of an imlet's page, for now the least it needs: what the
-// imlet is, where it lives, and the actions to start, stop or open it, edit
-// it and remove it. It scrolls as one column.
+// The Overview tab of an imlet's page: the banners that need the user, the
+// description, the action bar, then the details (preview, status tiles,
+// where the imlet lives, its latest session). The column follows its own
+// measured width; the rules live in ProjectPageModel.
 ScrollView {
     id: overview
 
-    property string summary
-    property string projectPath
-    property string branch
-    property string launchTitle
-    property string launchSymbol
+    required property ProjectDetailState pageState
+    required property RegistryStore store
 
-    signal launchRequested
-    signal editRequested
-    signal removeRequested
+    readonly property ProjectPageModel page: pageModel
+    // The action bar's level on screen: 0 to 3 in a row, 4 for the wrapped
+    // most compact one.
+    readonly property int barChoice: barHost.choice
+
+    // What only the window can do for the page.
+    signal editRequested()
+    signal editFieldRequested(string field)
+    signal deleteRequested()
+    signal shareRequested()
 
     contentWidth: availableWidth
     ScrollBar.vertical.policy: ScrollBar.AsNeeded
+    ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
 
-    ColumnLayout {
+    ProjectPageModel {
+        id: pageModel
+        objectName: "projectPageModel"
+        pageState: overview.pageState
+        pageWidth: Math.max(0, overview.availableWidth - 72)
+        active: overview.visible
+    }
+
+    Item {
         width: overview.availableWidth
-        spacing: Theme.spaceMd
+        implicitHeight: column.implicitHeight + 25 + 36
 
-        Item {
-            implicitHeight: 6
-        }
-        Label {
-            objectName: "projectDetailSummary"
-            text: overview.summary
-            textFormat: Text.PlainText
-            visible: text.length > 0
-            wrapMode: Text.Wrap
-            color: Theme.text
-            Layout.fillWidth: true
-            Layout.leftMargin: 36
-            Layout.rightMargin: 36
-        }
-        RowLayout {
-            spacing: Theme.spaceSm
-            Layout.fillWidth: true
-            Layout.leftMargin: 36
-            Layout.rightMargin: 36
-            visible: path.text.length > 0
+        ColumnLayout {
+            id: column
+            objectName: "overviewColumn"
+            x: 36
+            y: 25
+            width: Math.max(0, Math.min(overview.availableWidth - 72, pageModel.columnMaxWidth))
+            spacing: 25
 
-            Label {
-                id: path
-                objectName: "projectDetailPath"
-                text: overview.projectPath
-                textFormat: Text.PlainText
-                font: Theme.mono
-                color: Theme.secondaryText
-                elide: Text.ElideMiddle
-                Layout.fillWidth: true
-                Layout.maximumWidth: implicitWidth
-            }
-            Label {
-                objectName: "projectDetailBranch"
-                visible: overview.branch.length > 0
-                text: overview.branch
-                textFormat: Text.PlainText
-                font.pixelSize: 11
-                color: Theme.secondaryText
-                leftPadding: 6
-                rightPadding: 6
-                topPadding: 2
-                bottomPadding: 2
-                background: Rectangle {
-                    radius: 5
-                    color: Theme.quaternaryFill
+            OverviewBanner {
+                objectName: "folderMissingBanner"
+                visible: pageModel.folderMissing
+                symbol: "exclamationmark.triangle.fill"
+                symbolColor: Theme.busy
+                title: "Folder missing"
+                explanation: pageModel.folderMissingText
+                fill: Theme.busy
+                fillOpacity: 0.1
+
+                SecondaryButtonStyle {
+                    objectName: "relinkButton"
+                    text: "Relink…"
+                    onClicked: pageModel.relink()
                 }
             }
-        }
-        RowLayout {
-            spacing: Theme.spaceSm
-            Layout.leftMargin: 36
-            Layout.rightMargin: 36
-            Layout.topMargin: Theme.spaceXs
 
-            PrimaryButtonStyle {
-                objectName: "imletPageLaunch"
-                text: overview.launchTitle
-                symbol: overview.launchSymbol
-                onClicked: overview.launchRequested()
+            OverviewBanner {
+                objectName: "outsideRunBanner"
+                visible: pageModel.outsideShown
+                symbol: "terminal"
+                title: "Running outside Imlet"
+                explanation: pageModel.outsideText
+                fillOpacity: 0.35
+
+                SecondaryButtonStyle {
+                    objectName: "outsideOpen"
+                    text: "Open"
+                    onClicked: pageModel.openOutside()
+                }
+                SecondaryButtonStyle {
+                    objectName: "outsideStop"
+                    text: "Stop It"
+                    onClicked: pageModel.stopOutside(false)
+                }
+                SecondaryButtonStyle {
+                    objectName: "outsideRunHere"
+                    text: "Run in Imlet"
+                    ToolTip.visible: hovered
+                    ToolTip.delay: 600
+                    ToolTip.text: "Stop this copy and start it in Imlet, so you get its output, Stop and the port checks"
+                    onClicked: pageModel.stopOutside(true)
+                }
             }
-            SecondaryButtonStyle {
-                objectName: "imletPageEdit"
-                text: "Edit Imlet…"
-                onClicked: overview.editRequested()
+
+            OverviewBanner {
+                objectName: "failureBanner"
+                visible: pageModel.failureShown
+                symbol: "xmark.octagon.fill"
+                symbolColor: Theme.failure
+                title: "The last run stopped with an error"
+                explanation: pageModel.failureReason
+                monoExplanation: true
+                fill: Theme.failure
+                fillOpacity: 0.1
+                hasBelow: pageModel.envHint.length > 0
+                below: [
+                    RowLayout {
+                        objectName: "envHint"
+                        visible: pageModel.envHint.length > 0
+                        spacing: 4
+                        Layout.topMargin: 3
+
+                        Text {
+                            text: Symbols.glyph("key")
+                            font.family: Symbols.fontFamily
+                            font.pixelSize: 11
+                            color: Theme.busy
+                        }
+                        Text {
+                            objectName: "envHintText"
+                            text: pageModel.envHint
+                            textFormat: Text.PlainText
+                            font.pixelSize: 11
+                            color: Theme.busy
+
+                            HoverHandler {
+                                id: envHover
+                            }
+                            ToolTip.visible: envHover.hovered
+                            ToolTip.delay: 600
+                            ToolTip.text: pageModel.envHelp
+                        }
+                    }
+                ]
+
+                SecondaryButtonStyle {
+                    objectName: "showOutputButton"
+                    text: "Show Output"
+                    onClicked: pageModel.showOutput()
+                }
+                SendErrorButton {
+                    objectName: "failureSendError"
+                    visible: pageModel.sendErrorShown
+                    store: overview.store
+                    imletID: overview.pageState?.projectID ?? ""
+                    title: overview.pageState?.sendErrorTitle ?? ""
+                    canResume: pageModel.canResume
+                    boxed: true
+                }
             }
-            SecondaryButtonStyle {
-                objectName: "imletPageRemove"
-                text: "Remove…"
-                onClicked: overview.removeRequested()
+
+            // The description.
+            RowLayout {
+                objectName: "overviewDescription"
+                visible: pageModel.summary.length > 0
+                spacing: 6
+                Layout.maximumWidth: 650
+                Layout.fillWidth: true
+
+                TextMetrics {
+                    id: oneLine
+                    font: summaryText.font
+                    text: pageModel.summary
+                    elide: Text.ElideRight
+                    elideWidth: Math.max(summaryText.width, 1)
+                }
+                TextEdit {
+                    id: summaryText
+                    objectName: "overviewSummary"
+                    text: pageModel.descriptionCollapsed ? oneLine.elidedText : pageModel.summary
+                    textFormat: TextEdit.PlainText
+                    readOnly: true
+                    selectByMouse: true
+                    wrapMode: pageModel.descriptionCollapsed ? TextEdit.NoWrap : TextEdit.Wrap
+                    font.pixelSize: 14
+                    color: Theme.text
+                    selectionColor: Theme.accent
+                    Layout.fillWidth: true
+                    Layout.alignment: Qt.AlignBaseline
+                }
+                LinkButtonStyle {
+                    objectName: "moreButton"
+                    visible: pageModel.showsMoreButton
+                    text: pageModel.showFullDescription ? "Less" : "More"
+                    Layout.alignment: Qt.AlignBaseline
+                    onClicked: pageModel.toggleDescription()
+                }
             }
-        }
-        Item {
-            implicitHeight: 24
+            AbstractButton {
+                objectName: "addDescription"
+                visible: pageModel.summary.length === 0
+                hoverEnabled: true
+                padding: 0
+                ToolTip.visible: hovered
+                ToolTip.delay: 600
+                ToolTip.text: "Say what this imlet is"
+                onClicked: overview.editFieldRequested("description")
+                contentItem: Text {
+                    text: "Add a description…"
+                    font.pixelSize: 14
+                    color: Theme.secondaryText
+                }
+                background: Item {}
+            }
+
+            // The action bar: the widest level whose one row fits, else the
+            // most compact one wrapped over rows. Every candidate is made, so
+            // each reports the width it would take.
+            Item {
+                id: barHost
+                objectName: "actionBarHost"
+
+                property int choice: 4
+
+                function choose() {
+                    for (let level = 0; level < 4; ++level) {
+                        const candidate = candidates.itemAt(level)
+                        if (candidate && candidate.implicitWidth <= barHost.width) {
+                            barHost.choice = level
+                            return
+                        }
+                    }
+                    barHost.choice = 4
+                }
+
+                Layout.fillWidth: true
+                implicitHeight: candidates.count === 5 && candidates.itemAt(choice) ? candidates.itemAt(choice).implicitHeight : 0
+                onWidthChanged: choose()
+
+                Repeater {
+                    id: candidates
+                    model: 5
+
+                    delegate: ActionBar {
+                        required property int index
+                        objectName: "actionBar" + index
+                        pageState: overview.pageState
+                        store: overview.store
+                        level: Math.min(index, 3)
+                        wraps: index === 4
+                        visible: index === barHost.choice
+                        width: wraps ? barHost.width : implicitWidth
+                        onImplicitWidthChanged: barHost.choose()
+                        onLaunchRequested: overview.pageState.launch()
+                        onOpenURLRequested: (address) => pageModel.openURL(address)
+                        onRevealRequested: overview.pageState.revealInFiles()
+                        onRevealLogRequested: overview.pageState.revealLog()
+                        onShortcutRequested: pageModel.addToAppMenu()
+                        onEditRequested: overview.editRequested()
+                        onEditFieldRequested: (field) => overview.editFieldRequested(field)
+                        onDeleteRequested: overview.deleteRequested()
+                        onShareRequested: overview.shareRequested()
+                    }
+                    onItemAdded: barHost.choose()
+                }
+            }
+
+            Rectangle {
+                implicitHeight: 1
+                Layout.fillWidth: true
+                color: Theme.tertiaryText
+                opacity: 0.6
+            }
+
+            // The details: one column, or on a wide page the main column and
+            // the session beside it.
+            GridLayout {
+                objectName: "overviewDetails"
+                columns: pageModel.wide ? 2 : 1
+                columnSpacing: 18
+                rowSpacing: 14
+                Layout.fillWidth: true
+
+                ColumnLayout {
+                    objectName: "overviewMainColumn"
+                    spacing: 14
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: pageModel.wide ? 680 : -1
+                    Layout.alignment: Qt.AlignTop
+
+                    GridLayout {
+                        objectName: "previewAndTiles"
+                        visible: pageModel.showsPreview || pageModel.showsTiles
+                        columns: pageModel.showsPreview && !pageModel.narrow ? 2 : 1
+                        columnSpacing: 14
+                        rowSpacing: 10
+                        Layout.fillWidth: true
+
+                        OverviewPreview {
+                            objectName: "overviewPreview"
+                            page: pageModel
+                            visible: pageModel.showsPreview
+                            Layout.alignment: Qt.AlignTop
+                        }
+                        StatusTiles {
+                            objectName: "statusTiles"
+                            page: pageModel
+                            pageState: overview.pageState
+                            store: overview.store
+                            visible: pageModel.showsTiles
+                            vertical: pageModel.showsPreview && !pageModel.narrow
+                            Layout.fillWidth: true
+                            Layout.alignment: Qt.AlignTop
+                        }
+                    }
+
+                    OverviewInfoCard {
+                        objectName: "overviewInfoCard"
+                        page: pageModel
+                    }
+
+                    OverviewSessionCard {
+                        objectName: "overviewSessionCard"
+                        page: pageModel
+                        visible: pageModel.hasSessionCard && !pageModel.wide
+                    }
+                }
+
+                ColumnLayout {
+                    objectName: "overviewSideColumn"
+                    visible: pageModel.wide
+                    spacing: 14
+                    Layout.preferredWidth: 360
+                    Layout.maximumWidth: 360
+                    Layout.alignment: Qt.AlignTop
+
+                    OverviewSessionCard {
+                        objectName: "overviewSideSessionCard"
+                        page: pageModel
+                        visible: pageModel.hasSessionCard
+                    }
+                }
+            }
         }
     }
 }

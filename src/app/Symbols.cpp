@@ -69,8 +69,11 @@ const QHash<QString, QString> &table()
         // The page's controls (chevron.down above too).
         {QStringLiteral("link"), QStringLiteral("link")},
         {QStringLiteral("square.and.arrow.up"), QStringLiteral("share")},
-        // The project editor.
+        // The overview's banners and tiles, and the project editor.
+        {QStringLiteral("xmark.octagon.fill"), QStringLiteral("report")},
+        {QStringLiteral("key"), QStringLiteral("vpn_key")},
         {QStringLiteral("exclamationmark.circle.fill"), QStringLiteral("error")},
+        {QStringLiteral("pencil"), QStringLiteral("edit")},
         {QStringLiteral("photo"), QStringLiteral("image")},
     };
     return glyphs;

@@ -79,6 +79,17 @@ protected:
         return itemsNamed(within, QString::fromLatin1(name)).value(0);
     }
 
+    // The overview's action bar at the level it shows.
+    static QQuickItem *shownActionBar(QQuickItem *page)
+    {
+        for (int level = 0; level < 5; ++level) {
+            QQuickItem *bar = named(page, QStringLiteral("actionBar%1").arg(level).toLatin1().constData());
+            if (bar && bar->isVisible())
+                return bar;
+        }
+        return nullptr;
+    }
+
     // What the output pane shows, or nothing while it is not there.
     static QString outputShown(QQuickItem *page)
     {
@@ -120,9 +131,9 @@ TEST_F(ProjectDetailTest, TheOutputTabFollowsARunStartedFromThePage)
     EXPECT_TRUE(named(page, "projectDetailUpdated")->property("text").toString().startsWith("Updated "));
     EXPECT_FALSE(named(page, "projectDetailIconDot")->isVisible()) << "no run, no dot";
 
-    QQuickItem *launch = named(page, "imletPageLaunch");
-    ASSERT_TRUE(launch && launch->isVisible());
-    QMetaObject::invokeMethod(launch, "clicked");
+    QQuickItem *bar = shownActionBar(page);
+    ASSERT_TRUE(bar);
+    QMetaObject::invokeMethod(bar, "launchRequested");
     ASSERT_TRUE(waitUntil([&] { return store->isRunning(talker.id); }));
     EXPECT_TRUE(waitUntil([&] { return named(page, "projectDetailIconDot")->isVisible(); }));
 
@@ -147,7 +158,7 @@ TEST_F(ProjectDetailTest, TheOutputTabFollowsARunStartedFromThePage)
     EXPECT_TRUE(named(page, "projectDetailSessionsText")->isVisible());
     QMetaObject::invokeMethod(named(named(page, "overviewTab"), "detailTabButton"), "clicked");
     EXPECT_EQ(pageState->content(), "overview");
-    EXPECT_TRUE(named(page, "imletPageLaunch")->isVisible());
+    EXPECT_TRUE(shownActionBar(page));
 
     EXPECT_TRUE(catcher.messages().isEmpty()) << catcher.messages().join('\n').toStdString();
 }
@@ -179,7 +190,7 @@ TEST_F(ProjectDetailTest, ALinksOutputAndSessionsTabsSayWhyTheyAreOff)
         EXPECT_FALSE(named(tab, "detailTabButton")->isEnabled());
     }
     EXPECT_EQ(named(named(page, "overviewTab"), "detailTabButton")->isEnabled(), true);
-    EXPECT_EQ(named(page, "imletPageLaunch")->property("text").toString(), "Open");
+    EXPECT_EQ(stateOf(page)->primaryActionTitle(), "Open");
     EXPECT_TRUE(catcher.messages().isEmpty()) << catcher.messages().join('\n').toStdString();
 }
 
