@@ -24,6 +24,13 @@ struct Input {
     bool reachable = false;              // the owner's computer is online now
 };
 
+// One received imlet as the sidebar lists it; `identity` tells it from
+// every other received imlet, whatever its name.
+struct Entry {
+    QString identity;
+    Input row;
+};
+
 // "Can't reach computer" when the owner is offline, else "Running" or "Not running".
 QString statusText(bool reachable, bool isRunning);
 QString subtitle(const Input &row);
