@@ -8,6 +8,7 @@
 #include "UuidText.h"
 #include "support/ItemHost.h"
 #include "support/ListenerSandbox.h"
+#include "support/MessageCatcher.h"
 #include "support/WaitFor.h"
 
 #include <QQmlEngine>
@@ -34,6 +35,7 @@ protected:
         filter.reset();
         AppWindows::shared().setUp(nullptr, nullptr);
         ListenerSandbox::TearDown();
+        EXPECT_TRUE(catcher.messages().isEmpty()) << catcher.messages().join('\n').toStdString();
     }
 
     void openWindow(const QList<ProjectRecord> &records)
@@ -81,6 +83,7 @@ protected:
         QTest::keyClick(window, key, modifiers);
     }
 
+    MessageCatcher catcher;
     QQmlEngine engine;
     QQuickWindow *window = nullptr;
     ContentViewState *state = nullptr;

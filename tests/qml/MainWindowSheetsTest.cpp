@@ -15,6 +15,7 @@
 #include "support/FreePort.h"
 #include "support/ItemHost.h"
 #include "support/ListenerSandbox.h"
+#include "support/MessageCatcher.h"
 #include "support/WaitFor.h"
 
 #include <QDir>
@@ -212,6 +213,7 @@ TEST_F(MainWindowSheetsTest, LeftoversOfACrashComeFirstAndStopEndsTheirGroup)
               0600);
     storeWith({});
     ASSERT_EQ(store->leftovers().size(), 1);
+    MessageCatcher catcher;
 
     QQuickWindow *window = openWindow();
     ASSERT_TRUE(window);
@@ -234,6 +236,7 @@ TEST_F(MainWindowSheetsTest, LeftoversOfACrashComeFirstAndStopEndsTheirGroup)
     EXPECT_TRUE(waitUntil([&] { return state->presentation().isEmpty(); }));
     EXPECT_TRUE(store->leftovers().isEmpty());
     EXPECT_TRUE(groupPresent(stranger)) << "a number that names another process is never signalled";
+    EXPECT_TRUE(catcher.messages().isEmpty()) << catcher.messages().join('\n').toStdString();
 }
 
 // "Add to App Menu…" on an imlet writes its launcher and brings up the
@@ -241,6 +244,7 @@ TEST_F(MainWindowSheetsTest, LeftoversOfACrashComeFirstAndStopEndsTheirGroup)
 // Return closes it. Reduced motion shows the icon in its slot at once.
 TEST_F(MainWindowSheetsTest, AddingToTheAppMenuShowsTheGuideOnItsLauncher)
 {
+    MessageCatcher catcher;
     FakeFileManager files;
     ASSERT_TRUE(files.registered());
     ProjectRecord clock = bashImlet("clock", "exec sleep 60\n");
@@ -300,6 +304,7 @@ TEST_F(MainWindowSheetsTest, AddingToTheAppMenuShowsTheGuideOnItsLauncher)
         EXPECT_FALSE(store->dockGuide());
         AppWindows::shared().setUp(nullptr, nullptr);
     }
+    EXPECT_TRUE(catcher.messages().isEmpty()) << catcher.messages().join('\n').toStdString();
 }
 
 } // namespace
