@@ -53,16 +53,49 @@ void ReceivedImletRowsModel::update()
             ids << each.identity;
         return ids;
     };
-    if (identities(next) == identities(m_shown)) {
+    const QStringList wanted = identities(next);
+    // Rows that go are removed, and rows that come are inserted, where they
+    // stand, so a search typed in the sidebar moves no other row. Only a
+    // new order among rows that stay (a renamed imlet) tells the view anew.
+    for (int row = int(m_shown.size()) - 1; row >= 0; --row) {
+        if (!wanted.contains(m_shown.at(row).identity)) {
+            beginRemoveRows({}, row, row);
+            m_shown.removeAt(row);
+            endRemoveRows();
+        }
+    }
+    const QStringList staying = identities(m_shown);
+    QStringList wantedStaying = wanted;
+    wantedStaying.removeIf([&](const QString &id) { return !staying.contains(id); });
+    if (wantedStaying != staying) {
+        beginResetModel();
         m_shown = next;
-        if (!m_shown.isEmpty())
-            emit dataChanged(index(0), index(int(m_shown.size()) - 1));
+        endResetModel();
         return;
     }
-    // The list is short and changes seldom: the sidebar is told anew.
-    beginResetModel();
+    for (int row = 0; row < next.size(); ++row) {
+        if (row < m_shown.size() && m_shown.at(row).identity == next.at(row).identity)
+            continue;
+        beginInsertRows({}, row, row);
+        m_shown.insert(row, next.at(row));
+        endInsertRows();
+    }
+    // What a row draws may change while it stays: its owner comes online,
+    // say. Each row tells the roles that changed.
+    const QList<ReceivedImletRow::Entry> before = m_shown;
     m_shown = next;
-    endResetModel();
+    const QList<int> roles = roleNames().keys();
+    for (int row = 0; row < m_shown.size(); ++row) {
+        if (before.at(row).row == m_shown.at(row).row)
+            continue;
+        QList<int> changed;
+        for (const int role : roles) {
+            if (valueOf(before.at(row), role) != valueOf(m_shown.at(row), role))
+                changed << role;
+        }
+        if (!changed.isEmpty())
+            emit dataChanged(index(row), index(row), changed);
+    }
 }
 
 int ReceivedImletRowsModel::rowCount(const QModelIndex &parent) const
@@ -74,7 +107,11 @@ QVariant ReceivedImletRowsModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const ReceivedImletRow::Entry &shown = m_shown.at(index.row());
+    return valueOf(m_shown.at(index.row()), role);
+}
+
+QVariant ReceivedImletRowsModel::valueOf(const ReceivedImletRow::Entry &shown, int role)
+{
     const ReceivedImletRow::Input &row = shown.row;
     switch (role) {
     case IdentityRole:

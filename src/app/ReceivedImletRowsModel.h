@@ -43,6 +43,7 @@ public:
 
 private:
     void update();
+    static QVariant valueOf(const ReceivedImletRow::Entry &entry, int role);
 
     QList<ReceivedImletRow::Entry> m_entries;
     QString m_search;

@@ -42,6 +42,8 @@ SidebarModel::SidebarModel(QObject *parent)
     for (SidebarSectionModel *section : {m_favorites, m_others})
         connect(section, &RecordListModel::countChanged, this, &SidebarModel::sectionsChanged);
     connect(m_received, &QAbstractItemModel::modelReset, this, &SidebarModel::sectionsChanged);
+    connect(m_received, &QAbstractItemModel::rowsInserted, this, &SidebarModel::sectionsChanged);
+    connect(m_received, &QAbstractItemModel::rowsRemoved, this, &SidebarModel::sectionsChanged);
     connect(&Defaults::shared(), &Defaults::valueChanged, this, [this](const QString &key) {
         if (key == appearanceKey)
             emit appearanceChanged();

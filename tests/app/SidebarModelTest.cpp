@@ -10,6 +10,7 @@
 #include "support/RecordingOpener.h"
 #include "support/Sandbox.h"
 #include "support/StartedStore.h"
+#include "support/ViewStandIn.h"
 #include "support/WaitFor.h"
 
 #include <QDir>
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -322,6 +324,42 @@ TEST_F(SidebarModelTest, ASharedImletsMenuDoesOnlyWhatItHolds)
     EXPECT_EQ(window->page(), ImletPage::projects);
     EXPECT_TRUE(sidebar->triggerReceived("b", "showInNetwork"));
     EXPECT_EQ(window->page(), ImletPage::network);
+}
+
+// The sidebar's list is told each change of the shared rows as that change,
+// so the rows around them stay as they are on screen.
+TEST_F(SidebarModelTest, SharedRowsChangeRowByRow)
+{
+    using namespace ReceivedImletRow;
+    using Kind = ViewStandIn::Kind;
+    open({imlet("Atlas")});
+    const auto shared = [](const QString &name, bool reachable) {
+        return Entry{QStringLiteral("owner/") + name, Input{name, State::available, true, false, {}, {}, reachable}};
+    };
+    sidebar->setReceived({shared("board", true), shared("notes", false), shared("notebook", true)});
+    struct Case {
+        const char *what;
+        std::function<void()> change;
+        QList<Kind> kinds;
+    };
+    const Case cases[] = {
+        {"a search narrows them", [&] { window->setSearch(QStringLiteral("note")); }, {Kind::removed}},
+        {"the search is cleared", [&] { window->setSearch(QString()); }, {Kind::inserted}},
+        {"an owner comes online",
+         [&] { sidebar->setReceived({shared("board", true), shared("notes", true), shared("notebook", true)}); },
+         {Kind::changed}},
+        {"one goes and another comes",
+         [&] { sidebar->setReceived({shared("atlas map", true), shared("board", true), shared("notes", true)}); },
+         {Kind::removed, Kind::inserted}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ViewStandIn view(*sidebar->rows());
+        c.change();
+        EXPECT_TRUE(view.matchesModel());
+        EXPECT_TRUE(view.faults.isEmpty()) << view.faults.join('\n').toStdString();
+        EXPECT_EQ(view.kindsSeen(), c.kinds);
+    }
 }
 
 } // namespace
