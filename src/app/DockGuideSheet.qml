@@ -164,6 +164,7 @@ Item {
             Text {
                 x: 34; y: 8; width: 76; height: 18
                 text: "Applications"
+                Accessible.ignored: true
                 font.pixelSize: 9
                 font.weight: Font.Medium
                 color: Theme.secondaryText
@@ -183,6 +184,7 @@ Item {
                 x: 10; y: 73; width: 100
                 text: guide.name
                 textFormat: Text.PlainText
+                Accessible.ignored: true
                 font.pixelSize: 9
                 color: Theme.secondaryText
                 horizontalAlignment: Text.AlignHCenter
@@ -218,6 +220,7 @@ Item {
             Text {
                 x: 150; y: 69; width: 106
                 text: "app menu"
+                Accessible.ignored: true
                 font.pixelSize: 9
                 color: Theme.secondaryText
                 horizontalAlignment: Text.AlignHCenter
