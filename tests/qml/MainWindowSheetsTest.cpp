@@ -225,6 +225,9 @@ TEST_F(MainWindowSheetsTest, LeftoversOfACrashComeFirstAndStopEndsTheirGroup)
     QQuickItem *title = itemsNamed(sheet, "leftoversTitle").value(0);
     ASSERT_TRUE(title);
     EXPECT_EQ(title->property("text").toString(), "An app is still running from last time");
+    auto *host = window->findChild<QObject *>("sheetHost");
+    ASSERT_TRUE(host);
+    EXPECT_EQ(host->property("width").toReal(), 400) << "the sheet's own margins are its only ones";
     screenshot(window, "main-window-leftovers");
 
     QQuickItem *stop = visibleItem(window, "stopLeftoversButton");
