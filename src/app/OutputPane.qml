@@ -162,7 +162,7 @@ Item {
             Item {
                 Layout.fillWidth: true
             }
-            SendErrorButton { visible: paneState.sendErrorShown; store: pane.store; imletID: pane.project ? pane.project.id : ""; title: pane.sendErrorTitle }
+            SendErrorButton { visible: paneState.sendErrorShown; store: pane.store; imletID: pane.project ? pane.project.id : ""; title: pane.sendErrorTitle; canResume: paneState.canResume }
             ToolbarButton {
                 objectName: "addressButton"
                 visible: paneState.addressShown

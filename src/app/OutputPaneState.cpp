@@ -145,6 +145,13 @@ bool OutputPaneState::sendErrorShown() const
     return m_run && m_run->failed() && !m_sendErrorTitle.isEmpty();
 }
 
+bool OutputPaneState::canResume() const
+{
+    const std::optional<QUuid> id = parseUuid(m_project.toMap().value(QStringLiteral("id")).toString());
+    const std::optional<ProjectRecord> record = id && m_store ? m_store->record(*id) : std::nullopt;
+    return record && m_store->canContinueSession(*record);
+}
+
 QString OutputPaneState::outputMode() const
 {
     const auto stored = Defaults::shared().stringValue(QString(outputModeKey));

@@ -42,6 +42,9 @@ class OutputPaneState : public QObject
     Q_PROPERTY(bool addressShown READ addressShown NOTIFY stateChanged)
     Q_PROPERTY(QString addressText READ addressText NOTIFY stateChanged)
     Q_PROPERTY(bool sendErrorShown READ sendErrorShown NOTIFY stateChanged)
+    // The imlet has an AI session to resume, so the send-error control asks
+    // whether to resume it or start anew.
+    Q_PROPERTY(bool canResume READ canResume NOTIFY projectChanged)
 
     // "clean" or "full"; whatever else is stored reads as "clean".
     Q_PROPERTY(QString outputMode READ outputMode WRITE setOutputMode NOTIFY outputModeChanged)
@@ -74,6 +77,7 @@ public:
     bool addressShown() const;
     QString addressText() const;
     bool sendErrorShown() const;
+    bool canResume() const;
 
     QString outputMode() const;
     void setOutputMode(const QString &mode);

@@ -186,6 +186,11 @@ QString ProjectDetailState::primaryActionSymbol() const
 
 // The tool that made the imlet: its primary session's, or else the one its
 // source names.
+bool ProjectDetailState::canResume() const
+{
+    return m_record && m_store && m_store->canContinueSession(*m_record);
+}
+
 QString ProjectDetailState::sendErrorTitle() const
 {
     if (!m_record || m_record->projectPath.isEmpty())

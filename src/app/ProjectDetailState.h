@@ -51,6 +51,9 @@ class ProjectDetailState : public QObject
     Q_PROPERTY(QString primaryActionSymbol READ primaryActionSymbol NOTIFY runChanged)
     // Empty for a record without a project folder: there is nobody to ask.
     Q_PROPERTY(QString sendErrorTitle READ sendErrorTitle NOTIFY projectChanged)
+    // The imlet has an AI session to resume: the send-error control offers
+    // "Resume last session" beside "Start new session".
+    Q_PROPERTY(bool canResume READ canResume NOTIFY projectChanged)
 
     // The imlet's current or last run, and how it stands.
     Q_PROPERTY(ManagedRun *run READ run NOTIFY runChanged)
@@ -117,6 +120,7 @@ public:
     QString primaryActionTitle() const;
     QString primaryActionSymbol() const;
     QString sendErrorTitle() const;
+    bool canResume() const;
 
     ManagedRun *run() const;
     bool isRunning() const;

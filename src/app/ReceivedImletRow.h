@@ -22,6 +22,15 @@ struct Input {
     std::optional<bool> acceptsFeedback; // absent counts as false
     std::optional<QString> owner;        // the owner's connection name; none once it is gone
     bool reachable = false;              // the owner's computer is online now
+
+    bool operator==(const Input &) const = default;
+};
+
+// One received imlet as the sidebar lists it; `identity` tells it from
+// every other received imlet, whatever its name.
+struct Entry {
+    QString identity;
+    Input row;
 };
 
 // "Can't reach computer" when the owner is offline, else "Running" or "Not running".

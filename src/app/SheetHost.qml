@@ -26,7 +26,7 @@ Dialog {
     // The sheets that are views of their own draw their own margins.
     padding: host.ownsFrame ? 0 : Theme.spaceXl
     readonly property bool ownsFrame: host.kind === "add" || host.kind === "firstRun" || host.kind === "bulkAdd"
-                                      || host.kind === "editor" || host.kind === "dockGuide"
+                                      || host.kind === "editor" || host.kind === "dockGuide" || host.kind === "leftovers" || host.kind === "portConflict"
     onKindChanged: ownSheet.load()
     // The add sheet's Escape depends on its step, so the sheet handles it.
     closePolicy: host.kind === "add" ? Popup.NoAutoClose : Popup.CloseOnEscape

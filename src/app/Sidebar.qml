@@ -47,6 +47,20 @@ Rectangle {
         }
     }
 
+    // However the selection moves (the arrow keys, quick open, the tray),
+    // its row scrolls into sight.
+    function revealSelection() {
+        const at = sidebarModel.rowOf(sidebar.state.selectedID)
+        if (at >= 0)
+            rows.positionViewAtIndex(at, ListView.Contain)
+    }
+    Connections {
+        target: sidebar.store
+        function onSelectedIDChanged() {
+            sidebar.revealSelection()
+        }
+    }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
@@ -296,8 +310,11 @@ Rectangle {
                 required property var model
                 readonly property bool isHeader: slot.model.rowKind === "header"
 
+                readonly property bool isReceived: !slot.isHeader && slot.model.section === "shared"
+
                 width: ListView.view.width - 16
-                implicitHeight: slot.isHeader ? header.implicitHeight : row.implicitHeight
+                implicitHeight: slot.isHeader ? header.implicitHeight
+                                              : slot.isReceived ? received.implicitHeight : row.implicitHeight
 
                 SidebarSectionHeader {
                     id: header
@@ -309,10 +326,27 @@ Rectangle {
                     sortHelp: sidebarModel.sortHelp
                     onSortRequested: button => sortMenu.popup(button, 0, button.height)
                 }
+                ReceivedImletRow {
+                    id: received
+                    objectName: "receivedRow-" + received.identity
+                    visible: slot.isReceived
+                    width: parent.width
+
+                    property string identity: slot.model.receivedIdentity ?? ""
+
+                    name: slot.model.receivedName ?? ""
+                    subtitle: slot.model.receivedSubtitle ?? ""
+                    helpText: slot.model.receivedHelp ?? ""
+                    dimmed: slot.model.receivedDimmed ?? false
+                    available: slot.model.receivedAvailable ?? true
+                    menuItems: slot.model.receivedMenu ?? []
+                    onOpenRequested: sidebarModel.openReceived(received.identity)
+                    onMenuChosen: key => sidebarModel.triggerReceived(received.identity, key)
+                }
                 ImletRow {
                     id: row
                     objectName: "imletRow-" + row.imletID
-                    visible: !slot.isHeader
+                    visible: !slot.isHeader && !slot.isReceived
                     width: parent.width
                     imletID: slot.model.imletID ?? ""
                     name: slot.model.name ?? ""

@@ -3,11 +3,14 @@
 #include "Appearance.h"
 #include "Defaults.h"
 #include "ImletMenu.h"
+#include "ReceivedImletRowsModel.h"
 #include "RegistryStore.h"
 #include "SidebarRowsModel.h"
 #include "UuidText.h"
 
 #include <QVariantMap>
+
+#include <algorithm>
 
 namespace {
 
@@ -30,11 +33,17 @@ SidebarModel::SidebarModel(QObject *parent)
     : QObject(parent)
     , m_favorites(new SidebarSectionModel(SidebarSectionModel::Section::favorites, this))
     , m_others(new SidebarSectionModel(SidebarSectionModel::Section::others, this))
-    , m_rows(new SidebarRowsModel({{m_favorites, QStringLiteral("favorites")}, {m_others, QStringLiteral("others")}},
-                                   this))
+    , m_received(new ReceivedImletRowsModel(this))
+    , m_rows(new SidebarRowsModel({{m_favorites, QStringLiteral("favorites")},
+                                   {m_others, QStringLiteral("others")},
+                                   {m_received, QStringLiteral("shared")}},
+                                  this))
 {
     for (SidebarSectionModel *section : {m_favorites, m_others})
         connect(section, &RecordListModel::countChanged, this, &SidebarModel::sectionsChanged);
+    connect(m_received, &QAbstractItemModel::modelReset, this, &SidebarModel::sectionsChanged);
+    connect(m_received, &QAbstractItemModel::rowsInserted, this, &SidebarModel::sectionsChanged);
+    connect(m_received, &QAbstractItemModel::rowsRemoved, this, &SidebarModel::sectionsChanged);
     connect(&Defaults::shared(), &Defaults::valueChanged, this, [this](const QString &key) {
         if (key == appearanceKey)
             emit appearanceChanged();
@@ -62,8 +71,11 @@ void SidebarModel::setState(ContentViewState *state)
     if (m_state) {
         connect(m_state, &ContentViewState::storeChanged, this, &SidebarModel::followStore);
         connect(m_state, &ContentViewState::sidebarSortChanged, this, &SidebarModel::sortChanged);
+        connect(m_state, &ContentViewState::searchChanged, this,
+                [this] { m_received->setSearch(m_state->search()); });
         connect(m_state, &QObject::destroyed, this, &SidebarModel::followStore);
     }
+    m_received->setSearch(m_state ? m_state->search() : QString());
     m_favorites->setState(state);
     m_others->setState(state);
     followStore();
@@ -121,7 +133,38 @@ QString SidebarModel::othersTitle() const
 
 bool SidebarModel::hasRows() const
 {
-    return m_favorites->rowCount() > 0 || m_others->rowCount() > 0;
+    return m_favorites->rowCount() > 0 || m_others->rowCount() > 0 || m_received->rowCount() > 0;
+}
+
+void SidebarModel::setReceived(const QList<ReceivedImletRow::Entry> &received)
+{
+    m_received->setEntries(received);
+}
+
+void SidebarModel::openReceived(const QString &identity)
+{
+    if (m_received->entry(identity))
+        emit receivedOpenRequested(identity);
+}
+
+bool SidebarModel::triggerReceived(const QString &identity, const QString &key)
+{
+    const std::optional<ReceivedImletRow::Entry> found = m_received->entry(identity);
+    if (!found)
+        return false;
+    const QList<ReceivedImletRow::Item> items = ReceivedImletRow::menuItems(found->row);
+    if (key.isEmpty()
+        || std::none_of(items.begin(), items.end(), [&](const ReceivedImletRow::Item &item) { return item.key == key; }))
+        return false;
+    if (key == ReceivedImletRow::open)
+        emit receivedOpenRequested(identity);
+    else if (key == ReceivedImletRow::sendFeedback)
+        emit feedbackRequested(identity);
+    else if (key == ReceivedImletRow::showInNetwork && m_state)
+        m_state->setPage(ImletPage::network);
+    else if (key == ReceivedImletRow::removeFromList)
+        emit receivedRemoveRequested(identity);
+    return true;
 }
 
 QString SidebarModel::sortHelp() const
@@ -178,6 +221,19 @@ std::optional<ProjectRecord> SidebarModel::record(const QString &id) const
     if (!uuid || !store())
         return std::nullopt;
     return store()->record(*uuid);
+}
+
+int SidebarModel::rowOf(const QString &id) const
+{
+    if (id.isEmpty())
+        return -1;
+    for (int row = 0; row < m_rows->rowCount(); ++row) {
+        const QModelIndex at = m_rows->index(row, 0);
+        if (at.data(SidebarRowsModel::sectionRole).toString() != u"shared"
+            && at.data(SidebarSectionModel::IdRole).toString() == id)
+            return row;
+    }
+    return -1;
 }
 
 void SidebarModel::select(const QString &id)

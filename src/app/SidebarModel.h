@@ -8,13 +8,15 @@
 #include <QVariantList>
 
 #include "ContentViewState.h"
+#include "ReceivedImletRow.h"
 #include "SidebarSectionModel.h"
 
+class ReceivedImletRowsModel;
 class SidebarRowsModel;
 
 // What the sidebar of the main window shows besides the window's own state:
 // its page entries with their counts, its two sections of imlet rows and
-// their one list, the headers' texts, the footer's count, and the choices
+// the section of imlets others share with the user, in one list, the headers' texts, the footer's count, and the choices
 // of the sort and appearance menus. It keeps nothing of its own; every value
 // is read from the window's state, the store and the settings when asked,
 // and the signals say when to ask again.
@@ -26,8 +28,8 @@ class SidebarModel : public QObject
     Q_PROPERTY(ContentViewState *state READ state WRITE setState NOTIFY stateChanged)
     Q_PROPERTY(SidebarSectionModel *favorites READ favorites CONSTANT)
     Q_PROPERTY(SidebarSectionModel *others READ others CONSTANT)
-    // The favourites, then the others, each led by a header row while it
-    // has rows (SidebarRowsModel).
+    // The favourites, the others, then "Shared with me" ("shared"), each led
+    // by a header row while it has rows (SidebarRowsModel).
     Q_PROPERTY(QAbstractItemModel *rows READ rows CONSTANT)
     // Each shown page entry as {page, symbol, title, running, attention,
     // dimmed}.
@@ -69,6 +71,19 @@ public:
     Q_INVOKABLE void chooseSort(const QString &value);
     Q_INVOKABLE void chooseAppearance(const QString &value);
 
+    // The imlets others share with the user, as the sharing center has
+    // them; without one the list stays empty.
+    void setReceived(const QList<ReceivedImletRow::Entry> &received);
+    ReceivedImletRowsModel *received() const { return m_received; }
+    // A click on a received imlet's row, by its identity.
+    Q_INVOKABLE void openReceived(const QString &identity);
+    // Carries out the item of a received imlet's menu; false when its menu
+    // does not hold it now.
+    Q_INVOKABLE bool triggerReceived(const QString &identity, const QString &key);
+
+    // Where the imlet's row stands in `rows`; -1 when it is not listed.
+    Q_INVOKABLE int rowOf(const QString &id) const;
+
     // The row's actions, by the imlet's id text.
     Q_INVOKABLE void select(const QString &id);
     Q_INVOKABLE void launch(const QString &id);
@@ -88,6 +103,11 @@ signals:
     void sectionsChanged();
     void sortChanged();
     void appearanceChanged();
+    // What only the sharing center can do for a received imlet, by its
+    // identity: open it, write to its owner, take it off the list.
+    void receivedOpenRequested(const QString &identity);
+    void feedbackRequested(const QString &identity);
+    void receivedRemoveRequested(const QString &identity);
 
 private:
     RegistryStore *store() const;
@@ -98,5 +118,6 @@ private:
     QPointer<RegistryStore> m_store;
     SidebarSectionModel *m_favorites;
     SidebarSectionModel *m_others;
+    ReceivedImletRowsModel *m_received;
     SidebarRowsModel *m_rows;
 };

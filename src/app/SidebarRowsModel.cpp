@@ -93,13 +93,10 @@ QVariant SidebarRowsModel::data(const QModelIndex &index, int role) const
             row -= rows;
             continue;
         }
-        if (row == 0) {
-            if (role == rowKindRole)
-                return QStringLiteral("header");
-            if (role == part.model->roleNames().key("section", -1))
-                return part.section;
-            return {};
-        }
+        if (role == sectionRole)
+            return part.section;
+        if (row == 0)
+            return role == rowKindRole ? QVariant(QStringLiteral("header")) : QVariant();
         if (role == rowKindRole)
             return QStringLiteral("row");
         return part.model->data(part.model->index(row - 1, 0), role);
@@ -111,11 +108,16 @@ QHash<int, QByteArray> SidebarRowsModel::roleNames() const
 {
     QHash<int, QByteArray> names;
     for (const Held &part : m_parts) {
-        if (part.model) {
-            names = part.model->roleNames();
-            break;
+        if (!part.model)
+            continue;
+        const QHash<int, QByteArray> own = part.model->roleNames();
+        for (auto it = own.begin(); it != own.end(); ++it) {
+            // The part's name is the one every row answers.
+            if (it.value() != "section")
+                names.insert(it.key(), it.value());
         }
     }
     names.insert(rowKindRole, "rowKind");
+    names.insert(sectionRole, "section");
     return names;
 }

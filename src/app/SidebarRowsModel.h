@@ -13,8 +13,9 @@
 // row): inserts, removals, moves within a part and changed roles; a reset of
 // a part resets the whole.
 //
-// A row's "rowKind" role says "header" or "row"; a header row answers its
-// part's name for the role "section" and nothing for the others.
+// A row's "rowKind" role says "header" or "row", and its "section" role the
+// name of its part; a header row answers nothing else. The parts may have
+// roles of their own, as long as their numbers differ.
 class SidebarRowsModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -25,6 +26,7 @@ public:
         QString section;
     };
     static constexpr int rowKindRole = Qt::UserRole + 1000;
+    static constexpr int sectionRole = Qt::UserRole + 1001;
 
     // The parts are not owned and must outlive the model, or be gone before
     // it is used again.

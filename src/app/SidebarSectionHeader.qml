@@ -4,11 +4,12 @@ import QtQuick.Layouts
 import Imlet
 
 // The heading of a section of the sidebar: "Favorites" over the favourites,
-// and over the others their title with the button of the sort menu.
+// over the others their title with the button of the sort menu, and
+// "Shared with me" over the imlets others share with the user.
 Item {
     id: header
 
-    // "favorites" or "others".
+    // "favorites", "others" or "shared".
     property string section
     property string othersTitle
     property string sortHelp
@@ -16,12 +17,13 @@ Item {
     // The sort button was clicked; the menu opens below `button`.
     signal sortRequested(Item button)
 
-    implicitHeight: header.section === "favorites" ? favoritesLabel.implicitHeight : othersHeader.implicitHeight
+    implicitHeight: header.section === "others" ? othersHeader.implicitHeight : plainLabel.implicitHeight
 
     SectionLabel {
-        id: favoritesLabel
-        visible: header.section === "favorites"
-        text: "Favorites"
+        id: plainLabel
+        objectName: "sectionTitle"
+        visible: header.section !== "others"
+        text: header.section === "shared" ? "Shared with me" : "Favorites"
     }
     RowLayout {
         id: othersHeader

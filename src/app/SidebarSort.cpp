@@ -122,3 +122,13 @@ QList<ProjectRecord> sortImlets(const QList<ProjectRecord> &records, SidebarSort
     }
     return records;
 }
+
+QList<qsizetype> nameOrder(const QStringList &names)
+{
+    QList<qsizetype> order(names.size());
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    const QCollator collator = nameCollator();
+    std::stable_sort(order.begin(), order.end(),
+                     [&](qsizetype a, qsizetype b) { return collator.compare(names.at(a), names.at(b)) < 0; });
+    return order;
+}

@@ -5,6 +5,7 @@
 #include <QLatin1StringView>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -32,3 +33,6 @@ SidebarSort current();
 
 // The records in the order `sort` names; ties keep the order they came in.
 QList<ProjectRecord> sortImlets(const QList<ProjectRecord> &records, SidebarSort sort);
+// The positions of `names` in the order the sidebar lists received imlets:
+// by name as the file manager orders names; equal names keep their order.
+QList<qsizetype> nameOrder(const QStringList &names);

@@ -1,5 +1,6 @@
 #include "ThemeController.h"
 
+#include "AnimationsPortal.h"
 #include "Appearance.h"
 #include "ColorSchemePortal.h"
 #include "Defaults.h"
@@ -15,6 +16,7 @@ ThemeController::ThemeController(Defaults &defaults, QObject *parent)
     : QObject(parent)
     , m_defaults(defaults)
     , m_portal(new ColorSchemePortal(this))
+    , m_animations(new AnimationsPortal(this))
 {
 }
 
@@ -32,6 +34,11 @@ void ThemeController::start()
     connect(m_portal, &ColorSchemePortal::preferenceChanged, this, &ThemeController::apply);
     apply();
     m_portal->start();
+    // The desktop's "reduce motion": animations off there means none here.
+    connect(m_animations, &AnimationsPortal::enabledChanged, this,
+            [this] { Theme::shared().setReduceMotion(!m_animations->enabled()); });
+    Theme::shared().setReduceMotion(!m_animations->enabled());
+    m_animations->start();
 }
 
 bool ThemeController::desktopPrefersDark() const

@@ -5,14 +5,17 @@
 
 #include <optional>
 
+class AnimationsPortal;
 class ColorSchemePortal;
 class Defaults;
 
 // Draws every window light or dark: the stored "appearance" forces one, and
 // "system" (or a text that names no appearance) follows the desktop's wish
 // as its settings portal tells it. The choice goes to the shared Theme and
-// to the application palette, whose highlight is the accent colour. The
-// application makes one and starts it before its first window.
+// to the application palette, whose highlight is the accent colour. It also
+// tells the Theme when the desktop has animations switched off, so views
+// reduce their motion. The application makes one and starts it before its
+// first window.
 class ThemeController : public QObject
 {
     Q_OBJECT
@@ -40,6 +43,7 @@ private:
 
     Defaults &m_defaults;
     ColorSchemePortal *m_portal;
+    AnimationsPortal *m_animations;
     bool m_started = false;
     std::optional<bool> m_dark;
 };

@@ -45,10 +45,12 @@ protected:
         commands->setState(state.get());
     }
 
+    // The folder is written under "~", as the user's own are: a search must
+    // not find an imlet by the letters of the test's random home folder.
     ProjectRecord imlet(const QString &name)
     {
         QDir().mkpath(path(name));
-        return ProjectRecord(QUuid::createUuid(), name, QString(), QStringLiteral("Codex"), path(name),
+        return ProjectRecord(QUuid::createUuid(), name, QString(), QStringLiteral("Codex"), QStringLiteral("~/") + name,
                              LaunchAction::none(), std::nullopt, std::nullopt, false, timestampNow(), timestampNow());
     }
 

@@ -320,4 +320,24 @@ TEST_F(ProjectDetailStateTest, TheDotsFollowARealRun)
     EXPECT_NE(broken->run(), nullptr);
 }
 
+// The send-error control asks whether to resume only while the imlet has a
+// session its tool can resume, and follows the record as it changes.
+TEST_F(ProjectDetailStateTest, ResumingIsOfferedOnlyForAResumableSession)
+{
+    ProjectRecord record = imlet("site", LaunchKind::command);
+    SessionEntry resumable = session(QStringLiteral("claude"));
+    resumable.sessionID = QStringLiteral("0b7e7c4e-3f1a-4c55-9a0e-6f0c5d2b8e11");
+    record.sessions = QList<SessionEntry>{resumable};
+    open({record});
+    auto state = page(record);
+    EXPECT_TRUE(state->canResume());
+
+    QSignalSpy changed(state.get(), &ProjectDetailState::projectChanged);
+    ProjectRecord edited = record;
+    edited.sessions = QList<SessionEntry>{session(QStringLiteral("claude"))};
+    ASSERT_TRUE(store->save(edited, false, false));
+    ASSERT_TRUE(waitUntil([&] { return changed.count() > 0; }));
+    EXPECT_FALSE(state->canResume()) << "an id that is no UUID is never resumed";
+}
+
 } // namespace

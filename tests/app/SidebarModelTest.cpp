@@ -2,12 +2,15 @@
 
 #include "ContentViewState.h"
 #include "Defaults.h"
+#include "ReceivedImletRow.h"
+#include "SidebarRowsModel.h"
 #include "RegistryStore.h"
 #include "Symbols.h"
 #include "UuidText.h"
 #include "support/RecordingOpener.h"
 #include "support/Sandbox.h"
 #include "support/StartedStore.h"
+#include "support/ViewStandIn.h"
 #include "support/WaitFor.h"
 
 #include <QDir>
@@ -15,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -236,6 +240,126 @@ TEST_F(SidebarModelTest, TheRowActionsGoByIdAndIgnoreUnknownOnes)
 
     sidebar->launch(id);
     EXPECT_EQ(opener.opened, QList<QUrl>{QUrl(QStringLiteral("https://example.com/"))});
+}
+
+// The whole list as the sidebar's view reads it: "[section]" for a header,
+// an imlet's or a shared imlet's name for a row.
+static QStringList wholeList(QAbstractItemModel *rows)
+{
+    const QHash<int, QByteArray> names = rows->roleNames();
+    QStringList list;
+    for (int row = 0; row < rows->rowCount(); ++row) {
+        const QModelIndex at = rows->index(row, 0);
+        const QString section = at.data(names.key("section")).toString();
+        if (at.data(names.key("rowKind")).toString() == u"header")
+            list << QStringLiteral("[%1]").arg(section);
+        else if (section == u"shared")
+            list << at.data(names.key("receivedName")).toString();
+        else
+            list << at.data(names.key("name")).toString();
+    }
+    return list;
+}
+
+TEST_F(SidebarModelTest, SharedImletsFollowTheOwnOnesByNameAndMatchTheSearchAsTyped)
+{
+    using namespace ReceivedImletRow;
+    open({imlet("Atlas"), imlet("Notebook", true)});
+    const auto shared = [](const QString &name) {
+        return Entry{QStringLiteral("owner/") + name, Input{name, State::available, true, false, {}, {}, true}};
+    };
+    sidebar->setReceived({shared("zeta 2"), shared("Notes"), shared("zeta 10"), shared("atlas board")});
+    EXPECT_EQ(wholeList(sidebar->rows()),
+              (QStringList{"[favorites]", "Notebook", "[others]", "Atlas", "[shared]", "atlas board", "Notes",
+                           "zeta 2", "zeta 10"}));
+
+    struct Case {
+        const char *what;
+        QString search;
+        QStringList list;
+        bool hasRows;
+    };
+    const Case cases[] = {
+        {"small letters find capitals", "note", {"[favorites]", "Notebook", "[shared]", "Notes"}, true},
+        {"only a shared name holds it", "board", {"[shared]", "atlas board"}, true},
+        {"a trailing space must be in the name", "zeta ", {"[shared]", "zeta 2", "zeta 10"}, true},
+        {"nothing holds it", "notes ", {}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        window->setSearch(c.search);
+        EXPECT_EQ(wholeList(sidebar->rows()), c.list);
+        EXPECT_EQ(sidebar->hasRows(), c.hasRows);
+    }
+    window->setSearch(QString());
+    sidebar->setReceived({});
+    EXPECT_EQ(wholeList(sidebar->rows()), (QStringList{"[favorites]", "Notebook", "[others]", "Atlas"}));
+}
+
+TEST_F(SidebarModelTest, ASharedImletsMenuDoesOnlyWhatItHolds)
+{
+    using namespace ReceivedImletRow;
+    open({});
+    window->setPage(ImletPage::projects);
+    const Input open{QStringLiteral("notes"), State::available, true, true, true, QStringLiteral("Ana"), true};
+    const Input gone{QStringLiteral("board"), State::unshared, true, false, true, QStringLiteral("Ben"), false};
+    sidebar->setReceived({{QStringLiteral("a"), open}, {QStringLiteral("b"), gone}});
+    QSignalSpy opened(sidebar.get(), &SidebarModel::receivedOpenRequested);
+    QSignalSpy feedback(sidebar.get(), &SidebarModel::feedbackRequested);
+    QSignalSpy removed(sidebar.get(), &SidebarModel::receivedRemoveRequested);
+
+    EXPECT_TRUE(sidebar->triggerReceived("a", "sendFeedback"));
+    EXPECT_FALSE(sidebar->triggerReceived("b", "sendFeedback")) << "no longer shared: nobody to write to";
+    EXPECT_FALSE(sidebar->triggerReceived("a", QString())) << "a separator is no item";
+    EXPECT_FALSE(sidebar->triggerReceived("gone", "open"));
+    EXPECT_TRUE(sidebar->triggerReceived("b", "open"));
+    sidebar->openReceived("a");
+    sidebar->openReceived("gone");
+    EXPECT_TRUE(sidebar->triggerReceived("b", "removeFromList"));
+    EXPECT_EQ(feedback.count(), 1);
+    ASSERT_EQ(opened.count(), 2);
+    EXPECT_EQ(opened.at(0).at(0).toString(), "b");
+    EXPECT_EQ(opened.at(1).at(0).toString(), "a");
+    ASSERT_EQ(removed.count(), 1);
+    EXPECT_EQ(window->page(), ImletPage::projects);
+    EXPECT_TRUE(sidebar->triggerReceived("b", "showInNetwork"));
+    EXPECT_EQ(window->page(), ImletPage::network);
+}
+
+// The sidebar's list is told each change of the shared rows as that change,
+// so the rows around them stay as they are on screen.
+TEST_F(SidebarModelTest, SharedRowsChangeRowByRow)
+{
+    using namespace ReceivedImletRow;
+    using Kind = ViewStandIn::Kind;
+    open({imlet("Atlas")});
+    const auto shared = [](const QString &name, bool reachable) {
+        return Entry{QStringLiteral("owner/") + name, Input{name, State::available, true, false, {}, {}, reachable}};
+    };
+    sidebar->setReceived({shared("board", true), shared("notes", false), shared("notebook", true)});
+    struct Case {
+        const char *what;
+        std::function<void()> change;
+        QList<Kind> kinds;
+    };
+    const Case cases[] = {
+        {"a search narrows them", [&] { window->setSearch(QStringLiteral("note")); }, {Kind::removed}},
+        {"the search is cleared", [&] { window->setSearch(QString()); }, {Kind::inserted}},
+        {"an owner comes online",
+         [&] { sidebar->setReceived({shared("board", true), shared("notes", true), shared("notebook", true)}); },
+         {Kind::changed}},
+        {"one goes and another comes",
+         [&] { sidebar->setReceived({shared("atlas map", true), shared("board", true), shared("notes", true)}); },
+         {Kind::removed, Kind::inserted}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ViewStandIn view(*sidebar->rows());
+        c.change();
+        EXPECT_TRUE(view.matchesModel());
+        EXPECT_TRUE(view.faults.isEmpty()) << view.faults.join('\n').toStdString();
+        EXPECT_EQ(view.kindsSeen(), c.kinds);
+    }
 }
 
 } // namespace

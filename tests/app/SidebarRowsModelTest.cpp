@@ -135,8 +135,12 @@ TEST(SidebarRowsModel, EveryChangeOfAPartReachesTheWholeList)
         EXPECT_TRUE(view.faults.isEmpty()) << view.faults.join('\n').toStdString();
         EXPECT_TRUE(failures.messages().isEmpty()) << failures.messages().join('\n').toStdString();
         EXPECT_EQ(view.kindsSeen(), c2.kinds);
+        // Every row answers its part's name as its section, whatever the
+        // part keeps under that name.
         QHash<int, QByteArray> roles = first.roleNames();
+        roles.remove(roles.key("section"));
         roles.insert(SidebarRowsModel::rowKindRole, "rowKind");
+        roles.insert(SidebarRowsModel::sectionRole, "section");
         EXPECT_EQ(rows.roleNames(), roles);
     }
 }

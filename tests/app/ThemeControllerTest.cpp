@@ -31,6 +31,7 @@ protected:
     {
         controller.reset();
         Theme::shared().setDark(false);
+        Theme::shared().setReduceMotion(false);
         QGuiApplication::setPalette(QPalette());
         Sandbox::TearDown();
     }
@@ -183,4 +184,18 @@ TEST_F(ThemeControllerTest, ChangingTheSettingSwitchesAtOnce)
     }
 }
 
+}// The desktop's animations switch is the views' "reduce motion", followed
+// while the application runs.
+TEST_F(ThemeControllerTest, ReducedMotionFollowsTheDesktopsAnimationsSwitch)
+{
+    FakeSettingsPortal portal(QVariant::fromValue(2u));
+    portal.setSetting("org.gnome.desktop.interface", "enable-animations", false);
+    startWith(QStringLiteral("system"));
+    ASSERT_TRUE(waitUntil([] { return Theme::shared().reduceMotion(); }));
+    portal.changeSetting("org.gnome.desktop.interface", "enable-animations", true);
+    ASSERT_TRUE(waitUntil([] { return !Theme::shared().reduceMotion(); }));
+    portal.changeSetting("org.gnome.desktop.interface", "enable-animations", false);
+    EXPECT_TRUE(waitUntil([] { return Theme::shared().reduceMotion(); }));
 }
+
+

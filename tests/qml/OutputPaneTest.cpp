@@ -5,6 +5,7 @@
 #include "OutputDocumentBinding.h"
 #include "QmlValues.h"
 #include "RegistryStore.h"
+#include "Timestamp.h"
 #include "Theme.h"
 
 #include "support/FreePort.h"
@@ -263,6 +264,60 @@ TEST_F(OutputPaneTest, PicturesOfBothModesLightAndDark)
     host->saveScreenshot(QStringLiteral("output-pane-first-error-dark.png"));
     pane->setProperty("run", QVariant());
     host->saveScreenshot(QStringLiteral("output-pane-placeholder-dark.png"));
+}
+
+// A failed run offers to hand the failure to an AI tool; with an earlier
+// session of the imlet's tool that can be resumed the control asks which,
+// otherwise it has nothing to ask.
+TEST_F(OutputPaneTest, TheSendErrorControlOffersToResumeOnlyAResumableSession)
+{
+    const auto withSession = [&](const QString &name, const QString &sessionID) {
+        ProjectRecord failing = bashImlet(name, "echo boom\nexit 3\n");
+        if (!sessionID.isEmpty()) {
+            SessionEntry session;
+            session.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            session.provider = QStringLiteral("claude");
+            session.sessionID = sessionID;
+            session.addedAt = session.updatedAt = timestampNow();
+            failing.sessions = QList<SessionEntry>{session};
+        }
+        return failing;
+    };
+    struct Case {
+        const char *what;
+        ProjectRecord record;
+        bool canResume;
+    };
+    const Case cases[] = {
+        {"a Claude Code session to resume", withSession("resumable", "0b7e7c4e-3f1a-4c55-9a0e-6f0c5d2b8e11"), true},
+        {"no session at all", withSession("fresh", QString()), false},
+        {"an id no resume command may carry", withSession("odd", "x; rm -rf ~"), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(store->save(c.record, false, false));
+        QQuickItem *failedPane = host->add(QStringLiteral("app/OutputPane.qml"),
+                                           {{"store", QVariant::fromValue(store.get())},
+                                            {"project", QmlValues::record(c.record)},
+                                            {"sendErrorTitle", QStringLiteral("Fix with Claude Code")}});
+        ASSERT_TRUE(failedPane) << host->errors().join('\n').toStdString();
+        failedPane->setSize(host->window().size() - QSize(24, 24));
+        store->open(c.record, true);
+        ASSERT_TRUE(waitUntil([&] { return store->runState(c.record.id) == RunState::failed; }));
+        failedPane->setProperty("run", QVariant::fromValue(store->run(c.record.id)));
+        QQuickItem *control = itemsNamed(failedPane, "sendErrorButton").value(0);
+        ASSERT_TRUE(control);
+        ASSERT_TRUE(waitUntil([&] { return control->isVisible(); }));
+        EXPECT_EQ(control->property("canResume").toBool(), c.canResume);
+        if (c.canResume) {
+            QObject *menu = control->findChild<QObject *>(QStringLiteral("sendErrorMenu"));
+            ASSERT_TRUE(menu);
+            click(host->window(), itemsNamed(control, "sendErrorPlain").value(0));
+            EXPECT_TRUE(waitUntil([&] { return menu->property("opened").toBool(); }));
+            QMetaObject::invokeMethod(menu, "close");
+        }
+        delete failedPane;
+    }
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 #include "CommandBus.h"
 #include "ContentViewState.h"
 #include "Defaults.h"
+#include "ReceivedImletRow.h"
+#include "SidebarModel.h"
 #include "ManagedRun.h"
 #include "RegistryStore.h"
 #include "RunStateLook.h"
@@ -492,6 +494,84 @@ TEST_F(SidebarTest, LightAndDark)
     }
     EXPECT_EQ(row(gone)->property("subtitle").toString(), "Folder missing");
     EXPECT_EQ(row(failing)->property("subtitle").toString(), "Last run failed");
+}
+
+// Imlets others share appear under "Shared with me", after the user's own,
+// by name; a search narrows them by name too; without any the section is
+// not there at all. A click opens one, its menu holds what its state allows.
+TEST_F(SidebarTest, SharedImletsHaveTheirOwnSectionAndMenu)
+{
+    using namespace ReceivedImletRow;
+    open({link("Atlas")});
+    auto *model = sidebar->findChild<SidebarModel *>(QStringLiteral("sidebarModel"));
+    ASSERT_TRUE(model);
+    const auto receivedRows = [&] {
+        QList<QQuickItem *> rows;
+        const auto collect = [&](auto &&self, QQuickItem *item) -> void {
+            for (QQuickItem *child : item->childItems()) {
+                if (child->objectName().startsWith(QLatin1String("receivedRow-")) && child->isVisible())
+                    rows << child;
+                else
+                    self(self, child);
+            }
+        };
+        collect(collect, sidebar);
+        std::sort(rows.begin(), rows.end(), [](QQuickItem *a, QQuickItem *b) {
+            return a->mapToScene({0, 0}).y() < b->mapToScene({0, 0}).y();
+        });
+        return rows;
+    };
+    const auto sharedTitleShown = [&] {
+        for (QQuickItem *item : itemsNamed(sidebar, QStringLiteral("sectionTitle"))) {
+            if (item->isVisible() && item->property("text").toString() == QStringLiteral("Shared with me"))
+                return true;
+        }
+        return false;
+    };
+    EXPECT_FALSE(sharedTitleShown()) << "nothing is shared yet";
+
+    Input notes{QStringLiteral("notes"), State::available, true, true, true, QStringLiteral("Ana"), true};
+    Input board{QStringLiteral("Board"), State::unshared, true, false, true, QStringLiteral("Ben"), false};
+    model->setReceived({{QStringLiteral("ana/notes"), notes}, {QStringLiteral("ben/board"), board}});
+    ASSERT_TRUE(waitUntil([&] { return receivedRows().size() == 2; }));
+    EXPECT_TRUE(sharedTitleShown());
+    QList<QQuickItem *> shown = receivedRows();
+    EXPECT_EQ(shown[0]->property("name").toString(), "Board");
+    EXPECT_EQ(shown[0]->property("subtitle").toString(), "No longer shared");
+    EXPECT_TRUE(shown[0]->property("dimmed").toBool());
+    EXPECT_EQ(shown[1]->property("subtitle").toString(), QStringLiteral("Ana \u00B7 running"));
+    EXPECT_GT(shown[0]->mapToScene({0, 0}).y(), rowItems().last()->mapToScene({0, 0}).y())
+        << "after the user's own imlets";
+    shoot(QStringLiteral("sidebar-shared.png"));
+
+    QSignalSpy opened(model, &SidebarModel::receivedOpenRequested);
+    click(inside(shown[1], QStringLiteral("openButton")));
+    ASSERT_EQ(opened.count(), 1);
+    EXPECT_EQ(opened.at(0).at(0).toString(), "ana/notes");
+
+    // The menu of an imlet no longer shared has nothing to send feedback to.
+    QObject *menu = shown[0]->findChild<QObject *>(QStringLiteral("receivedMenu"));
+    ASSERT_TRUE(menu);
+    click(shown[0], Qt::RightButton);
+    ASSERT_TRUE(waitUntil([&] { return laidOut(menu); }));
+    EXPECT_EQ(menuTitles(menu), (QStringList{"Open", "Show in My Network", "—", "Remove from My List"}));
+    click(menuItem(menu, QStringLiteral("Show in My Network")));
+    EXPECT_EQ(window->page(), ImletPage::network);
+
+    // A search that only a shared imlet's name holds leaves its section alone.
+    window->setPage(ImletPage::projects);
+    window->setSearch(QStringLiteral("NOT"));
+    ASSERT_TRUE(waitUntil([&] { return receivedRows().size() == 1 && rowItems().isEmpty(); }));
+    EXPECT_EQ(receivedRows()[0]->property("name").toString(), "notes");
+    EXPECT_FALSE(named(QStringLiteral("emptyState"))->isVisible());
+    window->setSearch(QStringLiteral("notes "));
+    EXPECT_TRUE(waitUntil([&] { return named(QStringLiteral("emptyState"))->isVisible(); }))
+        << "the search is taken as typed, its trailing space too";
+
+    window->setSearch(QString());
+    model->setReceived({});
+    EXPECT_TRUE(waitUntil([&] { return receivedRows().isEmpty() && rowItems().size() == 1; }));
+    EXPECT_FALSE(sharedTitleShown());
 }
 
 } // namespace

@@ -85,6 +85,18 @@ void FakeSettingsPortal::changeOther(const QString &nameSpace, const QString &ke
     m_bus->send(signal);
 }
 
+void FakeSettingsPortal::setSetting(const QString &nameSpace, const QString &key, const QVariant &value)
+{
+    QMutexLocker lock(&m_mutex);
+    m_settings.insert({nameSpace, key}, value);
+}
+
+void FakeSettingsPortal::changeSetting(const QString &nameSpace, const QString &key, const QVariant &value)
+{
+    setSetting(nameSpace, key, value);
+    changeOther(nameSpace, key, value);
+}
+
 void FakeSettingsPortal::releaseAnswers()
 {
     QList<QDBusMessage> held;
@@ -114,12 +126,14 @@ QString FakeSettingsPortal::introspect(const QString &) const
 QDBusMessage FakeSettingsPortal::answer(const QDBusMessage &call) const
 {
     const QVariantList args = call.arguments();
-    if (args.size() != 2 || args[0].toString() != kNamespace || args[1].toString() != kKey)
+    QMutexLocker lock(&m_mutex);
+    const bool colorScheme = args.size() == 2 && args[0].toString() == kNamespace && args[1].toString() == kKey;
+    const QPair<QString, QString> other{args.value(0).toString(), args.value(1).toString()};
+    if (!colorScheme && (args.size() != 2 || !m_settings.contains(other)))
         return call.createErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),
                                      QStringLiteral("Requested setting not found"));
-    QMutexLocker lock(&m_mutex);
     // Read wraps the value in one variant more than ReadOne does.
-    const QVariant value = wrapped(m_colorScheme);
+    const QVariant value = wrapped(colorScheme ? m_colorScheme : m_settings.value(other));
     return call.createReply(call.member() == QLatin1String("Read") ? wrapped(value) : value);
 }
 

@@ -4,6 +4,8 @@
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 #include <QList>
+#include <QMap>
+#include <QPair>
 #include <QMutex>
 #include <QString>
 #include <QStringList>
@@ -47,6 +49,10 @@ public:
     void changeColorScheme(const QVariant &value);
     // Sends SettingChanged for another key.
     void changeOther(const QString &nameSpace, const QString &key, const QVariant &value);
+    // Answers reads of another key with `value`; changeSetting also sends
+    // SettingChanged for it.
+    void setSetting(const QString &nameSpace, const QString &key, const QVariant &value);
+    void changeSetting(const QString &nameSpace, const QString &key, const QVariant &value);
     void releaseAnswers();
     // Returns once the application's bus connection has handled everything
     // the portal sent it so far: answers and signals.
@@ -65,6 +71,7 @@ private:
     Options m_options;
     mutable QMutex m_mutex;
     QVariant m_colorScheme;
+    QMap<QPair<QString, QString>, QVariant> m_settings;
     QStringList m_calls;
     QList<QDBusMessage> m_held;
 };
