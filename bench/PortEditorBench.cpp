@@ -1,10 +1,13 @@
-// The port editor's validation line on a busy desktop: 500 idle processes
-// beside the imlet. Each keystroke asks who holds the typed port. Measured
-// as the editor does it, from the listener scan the store keeps for a
-// second, beside the same keystroke that scans every process afresh. The
-// cached keystroke has to stay within a frame (16 ms).
+// The port editor's validation line on a busy desktop: 500 idle processes,
+// and a server started after them that listens on four ports. Each
+// keystroke asks who holds the typed port. Measured as the editor does it,
+// from the listener scan the store keeps for a second; beside it the
+// keystroke that finds the scan a second old and looks again, for a held
+// and for a free port, and the uncached lookup of the port's holder that a
+// keystroke made before. A keystroke has to stay within a frame (16 ms).
 
 #include "PortEditorModel.h"
+#include "PortScanner.h"
 #include "RegistryCodec.h"
 #include "RegistryStore.h"
 #include "Timestamp.h"
@@ -19,6 +22,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,19 +35,60 @@ namespace {
 
 constexpr int kIdleProcesses = 500;
 
+// Listens on four loopback ports and says which.
+const char kServer[] = R"PY(import signal, socket
+socks = []
+for i in range(4):
+    s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    s.bind(("127.0.0.1", 0))
+    s.listen(8)
+    socks.append(s)
+print(" ".join(str(s.getsockname()[1]) for s in socks), flush=True)
+while True:
+    signal.pause()
+)PY";
+
+pid_t spawn(const std::vector<const char *> &argv, int stdoutFd)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (stdoutFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
+    std::vector<char *> raw;
+    for (const char *a : argv)
+        raw.push_back(const_cast<char *>(a));
+    raw.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
 struct Machine {
     std::vector<pid_t> idle;
+    pid_t server = -1;
+    QList<int> ports;
 
-    void start()
+    bool start()
     {
-        char sleepPath[] = "/bin/sleep";
-        char seconds[] = "3600";
-        char *argv[] = {sleepPath, seconds, nullptr};
         for (int i = 0; i < kIdleProcesses; ++i) {
-            pid_t pid = -1;
-            if (posix_spawn(&pid, sleepPath, nullptr, nullptr, argv, environ) == 0)
+            const pid_t pid = spawn({"/bin/sleep", "3600"}, -1);
+            if (pid > 0)
                 idle.push_back(pid);
         }
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0)
+            return false;
+        server = spawn({"/usr/bin/python3", "-c", kServer}, fds[1]);
+        ::close(fds[1]);
+        pollfd p{fds[0], POLLIN, 0};
+        char buffer[64] = {};
+        const bool ready = server > 0 && ::poll(&p, 1, 20000) == 1 && ::read(fds[0], buffer, sizeof buffer - 1) > 0;
+        ::close(fds[0]);
+        for (const QByteArray &word : QByteArray(buffer).trimmed().split(' '))
+            ports << word.toInt();
+        return ready && ports.size() == 4;
     }
 
     ~Machine()
@@ -51,38 +97,65 @@ struct Machine {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, nullptr, 0);
         }
+        if (server > 0) {
+            ::kill(server, SIGKILL);
+            ::waitpid(server, nullptr, 0);
+        }
     }
 };
 
+Machine *machine = nullptr;
 RegistryStore *store = nullptr;
 PortEditorModel *editor = nullptr;
 
-// Ports nobody listens on are the slow case: the scan reads every process
-// before it can say nobody holds them.
-QString nextKeystroke()
+QString heldPort()
+{
+    static int round = 0;
+    return QString::number(machine->ports.at(round++ % machine->ports.size()));
+}
+
+QString freePort()
 {
     static int round = 0;
     return QString::number(41000 + (round++ % 50));
 }
 
-void BM_KeystrokeLine_SharedScan(benchmark::State &state)
+void BM_KeystrokeOnHeldPort_SharedScan(benchmark::State &state)
 {
     for (auto _ : state) {
-        editor->setText(nextKeystroke());
+        editor->setText(heldPort());
         benchmark::DoNotOptimize(editor->lineText());
     }
 }
-BENCHMARK(BM_KeystrokeLine_SharedScan)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeystrokeOnHeldPort_SharedScan)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-void BM_KeystrokeLine_FreshScan(benchmark::State &state)
+void BM_KeystrokeOnHeldPort_ScanASecondOld(benchmark::State &state)
 {
     for (auto _ : state) {
         store->listenerScan().clear();
-        editor->setText(nextKeystroke());
+        editor->setText(heldPort());
         benchmark::DoNotOptimize(editor->lineText());
     }
 }
-BENCHMARK(BM_KeystrokeLine_FreshScan)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeystrokeOnHeldPort_ScanASecondOld)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_KeystrokeOnFreePort_ScanASecondOld(benchmark::State &state)
+{
+    for (auto _ : state) {
+        store->listenerScan().clear();
+        editor->setText(freePort());
+        benchmark::DoNotOptimize(editor->lineText());
+    }
+}
+BENCHMARK(BM_KeystrokeOnFreePort_ScanASecondOld)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// What each keystroke cost before the shared scan.
+void BM_HolderOfHeldPort_Uncached(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PortScanner::holder(heldPort().toInt()));
+}
+BENCHMARK(BM_HolderOfHeldPort_Uncached)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }
 
@@ -126,9 +199,13 @@ int main(int argc, char **argv)
         return 1;
     file.close();
 
-    Machine machine;
-    machine.start();
-    std::fprintf(stderr, "%zu idle processes started\n", machine.idle.size());
+    Machine m;
+    if (!m.start()) {
+        std::fprintf(stderr, "the listening server did not start\n");
+        return 1;
+    }
+    machine = &m;
+    std::fprintf(stderr, "%zu idle processes, a server on %d ports\n", m.idle.size(), int(m.ports.size()));
 
     RegistryStore s(QFile::decodeName(registry));
     s.start();
@@ -138,6 +215,11 @@ int main(int argc, char **argv)
     model.appear();
     if (model.title() != QStringLiteral("Port for site")) {
         std::fprintf(stderr, "the registry did not load\n");
+        return 1;
+    }
+    model.setText(QString::number(m.ports.first()));
+    if (model.lineText() != QStringLiteral("In use by python3 (PID %1)").arg(m.server)) {
+        std::fprintf(stderr, "the server's port reads \"%s\"\n", qPrintable(model.lineText()));
         return 1;
     }
     store = &s;

@@ -7,58 +7,71 @@
 
 #include <chrono>
 #include <functional>
-#include <memory>
 #include <optional>
 
-// Who listens on which TCP port, from one pass over the socket table and
-// every process's descriptors, kept for a second. Such a pass reads the
-// descriptors of every process this user can see, which on a busy desktop
-// takes tens of milliseconds, and the questions come in bursts: the port
-// editor asks on every keystroke, a project page's clash watch every few
-// seconds, the free-port search once per candidate list. They all share the
-// one recent scan. A listener that came or went within the last second may
-// be missed; no caller acts on the answer without a look of its own (a
-// start checks its port afresh). Used on one thread, like its owner.
+// Who listens on which TCP port, from one look at the socket table kept for
+// a second. The questions come in bursts: the port editor asks on every
+// keystroke, a project page's clash watch every few seconds, the free-port
+// search for a whole range at once; they share the one recent look.
+//
+// Which process holds a port takes a walk over the descriptors of every
+// process this user can see, tens of milliseconds on a busy desktop. It is
+// made only when a port that something listens on is asked about, at most
+// once per look, and only for a socket not met before: a holder found
+// earlier is kept while its socket still listens and is still among that
+// process's descriptors, which one process's descriptors tell.
+//
+// A listener that came or went within the last second may be missed; no
+// caller acts on an answer without a look of its own (a start checks its
+// port afresh). Used on one thread, like its owner.
 class ListenerScanCache
 {
 public:
-    struct Scan {
-        // Every port a socket listens on, of any user, seen or not.
-        QSet<int> ports;
-        // Per port, the first process in pid order with a listening socket
-        // on it; one with otherUser set where no process we can see holds it.
-        QHash<int, PortScanner::Holder> holders;
-
-        std::optional<PortScanner::Holder> holder(int port) const;
-        bool isListening(int port) const { return ports.contains(port); }
-    };
-
     // Milliseconds on a clock that never goes back.
     using Clock = std::function<std::chrono::milliseconds()>;
-    using Scanner = std::function<Scan()>;
 
     static constexpr std::chrono::milliseconds lifetime{1000};
 
-    explicit ListenerScanCache(Clock clock = steadyClock(), Scanner scanner = &ListenerScanCache::scanNow);
+    explicit ListenerScanCache(Clock clock = steadyClock());
 
-    // The scan made less than `lifetime` ago, else a new one.
-    std::shared_ptr<const Scan> listeners();
-    // The next question scans again: for a caller that just started or
+    // Every port a socket listens on, of any user, seen or not.
+    const QSet<int> &listeningPorts();
+    bool isListening(int port) { return listeningPorts().contains(port); }
+    // The first process in pid order with a listening socket on the port;
+    // one with otherUser set when no process we can see holds it; nothing
+    // when nobody listens.
+    std::optional<PortScanner::Holder> holder(int port);
+
+    // The next question looks again: for a caller that just started or
     // stopped a listener itself and must not be told the old state.
     void clear();
-    // How many scans were made, for measuring.
-    quint64 scans() const { return m_scans; }
-
     void setClock(Clock clock);
 
-    // One scan, uncached.
-    static Scan scanNow();
+    // How often the socket table was read and the processes walked, for
+    // measuring.
+    quint64 scans() const { return m_scans; }
+    quint64 walks() const { return m_walks; }
+
     static Clock steadyClock();
 
 private:
+    using Inode = unsigned long long;
+
+    void scanIfOld();
+    // A holder met before that still has the socket.
+    std::optional<PortScanner::Holder> knownHolder(int port) const;
+    void walk();
+
     Clock m_clock;
-    Scanner m_scanner;
-    std::shared_ptr<const Scan> m_scan;
+    bool m_scanned = false;
     std::chrono::milliseconds m_scannedAt{0};
+    QMultiHash<int, Inode> m_inodes; // port → its listening sockets
+    QSet<int> m_ports;
+    // The answers of this look; every port once it walked.
+    QHash<int, PortScanner::Holder> m_holders;
+    bool m_walked = false;
+    // Holders by socket, as walks found them, while the socket listens.
+    QHash<Inode, PortScanner::Holder> m_bySocket;
     quint64 m_scans = 0;
+    quint64 m_walks = 0;
 };

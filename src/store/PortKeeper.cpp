@@ -218,7 +218,7 @@ std::optional<QString> PortKeeper::portHolderDescription(int port, const QUuid &
         if (other && other->isRunning() && other->listeningPorts().contains(port))
             return r.name;
     }
-    const auto holder = m_listeners.listeners()->holder(port);
+    const auto holder = m_listeners.holder(port);
     if (!holder)
         return std::nullopt;
     const ManagedRun *own = m_store.run(id);
@@ -246,10 +246,10 @@ std::optional<int> PortKeeper::freePort(const ProjectRecord &record, int port, b
 
     // One look at the socket table answers every candidate; a listener of any
     // user, seen or not, makes a port taken.
-    const auto scan = m_listeners.listeners();
+    const QSet<int> &taken = m_listeners.listeningPorts();
     const int last = std::min(*startPort + 199, 65535);
     for (int candidate = *startPort + 1; candidate <= last; ++candidate) {
-        if (!scan->isListening(candidate))
+        if (!taken.contains(candidate))
             return candidate;
     }
     return std::nullopt;

@@ -1,9 +1,11 @@
 #include "ListenerScanCache.h"
 
+#include "ProcTable.h"
+
 #include "support/FreePort.h"
+#include "support/ManualClock.h"
 #include "support/ProcessSandbox.h"
 #include "support/WaitFor.h"
-#include "support/ManualClock.h"
 
 #include <QTcpServer>
 
@@ -15,9 +17,10 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// The cache answers from one scan for a whole second, however often it is
+// The cache answers from one look for a whole second, however often it is
 // asked, even after the listener went: that is the price of asking often.
-// At the second's end it looks again.
+// At the second's end it looks again. Only a port something listens on
+// sends it through the processes.
 TEST(ListenerScanCache, AnswersFromOneScanForASecondThenScansAgain)
 {
     ManualClock clock;
@@ -25,29 +28,46 @@ TEST(ListenerScanCache, AnswersFromOneScanForASecondThenScansAgain)
     auto server = std::make_unique<QTcpServer>();
     ASSERT_TRUE(server->listen(QHostAddress::LocalHost, 0));
     const int port = server->serverPort();
+    const int unused = freeLoopbackPort();
 
-    const auto first = cache.listeners();
-    ASSERT_TRUE(first->holder(port));
-    EXPECT_EQ(first->holder(port)->pid, ::getpid());
+    EXPECT_FALSE(cache.holder(unused));
     EXPECT_EQ(cache.scans(), 1u);
+    EXPECT_EQ(cache.walks(), 0u) << "a port nobody listens on needs no walk";
+
+    ASSERT_TRUE(cache.holder(port));
+    EXPECT_EQ(cache.holder(port)->pid, ::getpid());
+    EXPECT_EQ(cache.scans(), 1u);
+    EXPECT_EQ(cache.walks(), 1u);
 
     server.reset();
     clock.advance(milliseconds(999));
-    const auto second = cache.listeners();
-    EXPECT_EQ(second, first);
-    EXPECT_TRUE(second->isListening(port));
+    EXPECT_TRUE(cache.isListening(port));
+    EXPECT_EQ(cache.holder(port)->pid, ::getpid());
     EXPECT_EQ(cache.scans(), 1u);
+    EXPECT_EQ(cache.walks(), 1u);
 
     clock.advance(milliseconds(1));
-    const auto third = cache.listeners();
-    EXPECT_FALSE(third->isListening(port));
-    EXPECT_FALSE(third->holder(port));
+    EXPECT_FALSE(cache.isListening(port));
+    EXPECT_FALSE(cache.holder(port));
     EXPECT_EQ(cache.scans(), 2u);
 
+    // A new socket takes a walk to place; the next second's look finds its
+    // holder still holding it without one.
+    QTcpServer next;
+    ASSERT_TRUE(next.listen(QHostAddress::LocalHost, 0));
+    clock.advance(milliseconds(1000));
+    EXPECT_EQ(cache.holder(next.serverPort())->pid, ::getpid());
+    EXPECT_EQ(cache.walks(), 2u);
+    clock.advance(milliseconds(1000));
+    EXPECT_EQ(cache.holder(next.serverPort())->pid, ::getpid());
+    EXPECT_EQ(cache.scans(), 4u);
+    EXPECT_EQ(cache.walks(), 2u);
+
     // A caller that changed a listener itself asks for a fresh look.
+    next.close();
     cache.clear();
-    cache.listeners();
-    EXPECT_EQ(cache.scans(), 3u);
+    EXPECT_FALSE(cache.holder(next.serverPort()));
+    EXPECT_EQ(cache.scans(), 5u);
 }
 
 class ListenerScanCacheProcess : public ProcessSandbox
@@ -55,8 +75,7 @@ class ListenerScanCacheProcess : public ProcessSandbox
 };
 
 // A server started the way a terminal starts one is found with its pid, its
-// group and its name, as the uncached lookup finds it; a port nobody
-// listens on has no holder.
+// group and its name, as the uncached lookup finds it.
 TEST_F(ListenerScanCacheProcess, FindsTheProcessThatListensAsTheScannerDoes)
 {
     const int port = freeLoopbackPort();
@@ -66,18 +85,56 @@ TEST_F(ListenerScanCacheProcess, FindsTheProcessThatListensAsTheScannerDoes)
     ASSERT_TRUE(waitUntil([&] { return PortScanner::holder(port).has_value(); }));
 
     ListenerScanCache cache;
-    const auto scan = cache.listeners();
-    const auto holder = scan->holder(port);
+    const auto holder = cache.holder(port);
     ASSERT_TRUE(holder);
     EXPECT_EQ(holder->pid, pid);
     EXPECT_EQ(holder->processGroup, pid);
     EXPECT_EQ(holder->name, QStringLiteral("python3"));
     EXPECT_FALSE(holder->otherUser);
     EXPECT_EQ(*holder, *PortScanner::holder(port));
+}
 
-    const int unused = freeLoopbackPort();
-    EXPECT_FALSE(scan->holder(unused));
-    EXPECT_FALSE(scan->isListening(unused));
+// A server that hands its socket to a child and ends: the socket listens on
+// unchanged, and the next second's look names the child, not the process
+// that is gone.
+TEST_F(ListenerScanCacheProcess, FollowsASocketToTheProcessThatKeptIt)
+{
+    const QByteArray server = R"PY(import os, socket, sys, time
+s = socket.socket()
+s.bind(("127.0.0.1", 0))
+s.listen(8)
+home = sys.argv[1]
+if os.fork() == 0:
+    open(home + "/child", "w").write(str(os.getpid()))
+    time.sleep(600)
+    sys.exit(0)
+open(home + "/port", "w").write(str(s.getsockname()[1]))
+while not os.path.exists(home + "/leave"):
+    time.sleep(0.05)
+)PY";
+    writeFile("server.py", server);
+    const pid_t parent = startScript("touch \"$1/ready-$N\"\nexec python3 \"$1/server.py\" \"$1\"\n");
+    ASSERT_GT(parent, 1);
+    const pid_t child = pidIn("child");
+    ASSERT_GT(child, 1);
+    killAtEnd(child);
+    ASSERT_TRUE(waitUntil([&] { return !readFile(path("port")).isEmpty(); }));
+    const int port = readFile(path("port")).toInt();
+
+    ManualClock clock;
+    ListenerScanCache cache([&] { return clock.now(); });
+    ASSERT_TRUE(cache.holder(port));
+    EXPECT_EQ(cache.holder(port)->pid, parent);
+
+    writeFile("leave", "");
+    ASSERT_TRUE(waitUntil([&] {
+        const auto stat = ProcTable::stat(parent);
+        return !stat || stat->state == 'Z';
+    }));
+    clock.advance(milliseconds(1000));
+    ASSERT_TRUE(cache.holder(port));
+    EXPECT_EQ(cache.holder(port)->pid, child);
+    EXPECT_EQ(cache.walks(), 2u);
 }
 
 }
