@@ -6,6 +6,7 @@
 
 #include "support/FreePort.h"
 #include "support/ListenerSandbox.h"
+#include "support/ManualClock.h"
 #include "support/WaitFor.h"
 
 #include <QFile>
@@ -99,6 +100,9 @@ TEST_F(PortEditorModelTest, LineSaysWhatHoldsTheTypedPort)
 {
     storeWith({site, other});
     startOther();
+    // Time stands still: every keystroke below falls within one second.
+    ManualClock clock;
+    store->listenerScan().setClock([&] { return clock.now(); });
     const auto model = editorFor(*store, site);
     const int free = freeLoopbackPort();
     const int suggested = model->suggested();
@@ -132,6 +136,10 @@ TEST_F(PortEditorModelTest, LineSaysWhatHoldsTheTypedPort)
         EXPECT_EQ(model->canSave(), row.canSave);
         EXPECT_EQ(model->showsUse(), row.showsUse);
     }
+    // The suggestion and every keystroke shared one look at the socket
+    // table and one walk over the processes.
+    EXPECT_EQ(store->listenerScan().scans(), 1u);
+    EXPECT_EQ(store->listenerScan().walks(), 1u);
 }
 
 // Its own run listening on the port is no clash, and it is left out of the
