@@ -18,6 +18,9 @@ Popup {
     property real arrowX: width / 2
     readonly property real arrowHeight: 7
     readonly property color caution: Theme.busy
+    // Lifted a little off the window it floats over.
+    readonly property color fill: Theme.dark ? Qt.lighter(Theme.windowBackground, 1.25)
+                                             : Qt.lighter(Theme.windowBackground, 1.06)
 
     width: 360
     padding: 16
@@ -60,7 +63,7 @@ Popup {
             width: 2 * popup.arrowHeight
             height: popup.arrowHeight + 1
             ShapePath {
-                fillColor: Theme.windowBackground
+                fillColor: popup.fill
                 strokeColor: Qt.rgba(0.5, 0.5, 0.5, 0.35)
                 strokeWidth: 1
                 startX: 0
@@ -73,7 +76,7 @@ Popup {
             anchors.fill: parent
             anchors.topMargin: popup.arrowHeight
             radius: Theme.radiusLg
-            color: Theme.windowBackground
+            color: popup.fill
             border.width: 1
             border.color: Qt.rgba(0.5, 0.5, 0.5, 0.35)
         }
@@ -83,7 +86,7 @@ Popup {
             y: popup.arrowHeight
             width: 2 * popup.arrowHeight - 2
             height: 1.5
-            color: Theme.windowBackground
+            color: popup.fill
         }
     }
 
