@@ -9,7 +9,6 @@
 #include "ManagedRun.h"
 #include "OutsideRunFinder.h"
 #include "PortScanner.h"
-#include "SocketTable.h"
 #include "StopEscalation.h"
 #include "StopTarget.h"
 
@@ -219,7 +218,7 @@ std::optional<QString> PortKeeper::portHolderDescription(int port, const QUuid &
         if (other && other->isRunning() && other->listeningPorts().contains(port))
             return r.name;
     }
-    const auto holder = PortScanner::holder(port);
+    const auto holder = m_listeners.holder(port);
     if (!holder)
         return std::nullopt;
     const ManagedRun *own = m_store.run(id);
@@ -247,10 +246,7 @@ std::optional<int> PortKeeper::freePort(const ProjectRecord &record, int port, b
 
     // One look at the socket table answers every candidate; a listener of any
     // user, seen or not, makes a port taken.
-    QSet<int> taken;
-    for (const auto &socket : SocketTable::tcpSockets(SocketTable::stateBit(SocketTable::TcpState::Listen)))
-        taken.insert(socket.localPort);
-
+    const QSet<int> &taken = m_listeners.listeningPorts();
     const int last = std::min(*startPort + 199, 65535);
     for (int candidate = *startPort + 1; candidate <= last; ++candidate) {
         if (!taken.contains(candidate))

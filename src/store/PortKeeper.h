@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ListenerScanCache.h"
 #include "PortScanner.h"
 #include "ProjectRecord.h"
 
@@ -51,8 +52,10 @@ public:
     void stopHolderAndStart(const Conflict &conflict);
     // Starts the imlet on `onPort`: once, or from now on with `remember`.
     void startOnPort(const ProjectRecord &record, int onPort, bool remember);
+    // These two answer from the listener scan of the last second.
     std::optional<QString> portHolderDescription(int port, const QUuid &id) const;
     std::optional<int> freePort(const ProjectRecord &record, int port, bool fromCurrent) const;
+    ListenerScanCache &listenerScan() const { return m_listeners; }
 
     void rememberPort(const ManagedRun &run) const;
     std::optional<int> rememberedPort(const ProjectRecord &record) const;
@@ -65,4 +68,5 @@ public:
 private:
     RegistryStore &m_store;
     QMap<QUuid, int> m_oneTimePorts;
+    mutable ListenerScanCache m_listeners;
 };

@@ -416,7 +416,12 @@ public:
     void start(const ProjectRecord &record, int onPort, bool remember);
     void rememberPort(const ManagedRun &run);
     std::optional<int> rememberedPort(const ProjectRecord &record) const;
+    // Who holds the port, other than the imlet's own run: another imlet's
+    // name, else "<process> (PID <pid>)"; from the listener scan of the last
+    // second, which the free-port search shares.
     std::optional<QString> portHolderDescription(int port, const QUuid &id) const;
+    // That scan, for other lookups that come often (a page's clash watch).
+    ListenerScanCache &listenerScan() const { return m_ports.listenerScan(); }
     // The first port above the start that nothing listens on, among the 199
     // after it; nothing when all of those are taken.
     std::optional<int> freePort(const ProjectRecord &record, int port, bool fromCurrent) const;

@@ -361,6 +361,9 @@ TEST_F(PortConflictModelRun, AChosenPortStartsTheImletThereAndLeavesTheHolder)
 {
     QTcpServer busy;
     ASSERT_TRUE(busy.listen(QHostAddress::LocalHost, 0));
+    // Lookups share a listener scan for a second, and the sheet's opening
+    // made one before this server listened.
+    store->listenerScan().clear();
     struct Row {
         const char *what;
         QString text;
