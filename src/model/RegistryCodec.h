@@ -3,8 +3,10 @@
 #include "ProjectRegistry.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QJsonObject>
 #include <QString>
+#include <QUuid>
 
 #include <optional>
 
@@ -25,9 +27,49 @@ struct Decoded {
     explicit operator bool() const { return registry.has_value(); }
 };
 
+// What the last reads and writes of one registry file learnt, so that the
+// next ones redo only what changed: a record's text that was read before is
+// not decoded again, and a record that equals one written before is not
+// encoded again. A record's meaning depends on its own text alone, so a
+// remembered answer is the answer. Give each file its own cache; it holds
+// about one copy of the file and its records.
+class RecordCache
+{
+public:
+    // Forgets everything; the next read and write start from scratch.
+    void clear() { *this = RecordCache(); }
+
+    // The records the last read and write found remembered, and those they
+    // had to work out; for the benchmarks and tests that check what is redone.
+    struct Counts {
+        qsizetype reused = 0;
+        qsizetype decoded = 0;
+        qsizetype encoded = 0;
+    };
+    Counts counts() const { return m_counts; }
+
+private:
+    friend Decoded decode(const QByteArray &bytes, RecordCache *cache);
+    friend QByteArray encode(const ProjectRegistry &registry, RecordCache *cache);
+
+    struct Written {
+        ProjectRecord record;
+        QByteArray text;
+    };
+    // A record object's text, as it stands among the records of a file, and
+    // what it reads as.
+    QHash<QByteArray, ProjectRecord> m_read;
+    // Each record last written, by id, with its text.
+    QHash<QUuid, Written> m_written;
+    // The whole file last read, and what it read as.
+    QByteArray m_lastBytes;
+    std::optional<ProjectRegistry> m_lastRegistry;
+    Counts m_counts;
+};
+
 // Pretty-printed, keys sorted at every level, slashes as they are.
-QByteArray encode(const ProjectRegistry &registry);
-Decoded decode(const QByteArray &bytes);
+QByteArray encode(const ProjectRegistry &registry, RecordCache *cache = nullptr);
+Decoded decode(const QByteArray &bytes, RecordCache *cache = nullptr);
 
 // One record or session entry as a JSON object. Kept text goes in as Qt
 // reads it, which may round numbers; `encode` writes it exactly.
