@@ -230,14 +230,19 @@ qsizetype scanNumber(const char *data, qsizetype i, qsizetype end, bool *isInt)
 }
 
 JsonTree::JsonTree(QByteArrayView text)
+    : JsonTree(text, Skip{nullptr, nullptr, 2})
+{
+}
+
+JsonTree::JsonTree(QByteArrayView text, const Skip &skip)
     : m_text(text)
 {
     // Offsets are kept in 32 bits; the registry refuses files far smaller.
-    if (text.size() >= std::numeric_limits<qint32>::max() || !parse())
+    if (text.size() >= std::numeric_limits<qint32>::max() || !parse(skip))
         m_nodes.clear();
 }
 
-bool JsonTree::parse()
+bool JsonTree::parse(const Skip &skip)
 {
     const char *data = m_text.data();
     const qsizetype end = m_text.size();
@@ -290,7 +295,16 @@ bool JsonTree::parse()
         Node &value = m_nodes.back();
         const char first = data[i];
         bool closesAtOnce = false;
-        if (first == '{' || first == '[') {
+        qsizetype knownEnd = -1;
+        if (skip.known && open.size() == size_t(skip.depth)
+            && m_nodes[size_t(open.back())].type == Type::array)
+            knownEnd = skip.known(skip.context, m_text, i);
+        if (knownEnd > i) {
+            value.type = first == '{' ? Type::object : first == '[' ? Type::array : Type::string;
+            value.opaque = true;
+            value.end = qint32(knownEnd);
+            i = knownEnd;
+        } else if (first == '{' || first == '[') {
             if (open.size() >= size_t(depthLimit))
                 return false;
             value.type = first == '{' ? Type::object : Type::array;
@@ -378,7 +392,8 @@ QByteArrayView JsonTree::text(qsizetype value) const
 qsizetype JsonTree::firstChild(qsizetype value) const
 {
     const Node &n = node(value);
-    return (n.type == Type::object || n.type == Type::array) && n.next > value + 1 ? value + 1 : none;
+    return (n.type == Type::object || n.type == Type::array) && !n.opaque && n.next > value + 1 ? value + 1
+                                                                                                : none;
 }
 
 qsizetype JsonTree::nextSibling(qsizetype parent, qsizetype child) const

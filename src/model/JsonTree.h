@@ -26,8 +26,21 @@ public:
     static constexpr qsizetype none = -1;
     static constexpr int depthLimit = 1024;
 
+    // Says where a value whose text is already known to be sound ends, when
+    // the text at `at` is such a value: the tree then takes it whole, as one
+    // opaque value, without reading it again. -1 when it is not.
+    using KnownValue = qsizetype (*)(void *context, QByteArrayView text, qsizetype at);
+    struct Skip {
+        KnownValue known = nullptr;
+        void *context = nullptr;
+        // The depth of the values it is asked about: 2 for the elements of
+        // an array that is a member of the document.
+        int depth = 2;
+    };
+
     // Keeps a view of `text`, which must outlive this.
     explicit JsonTree(QByteArrayView text);
+    JsonTree(QByteArrayView text, const Skip &skip);
 
     bool isValid() const { return !m_nodes.empty(); }
     qsizetype root() const { return m_nodes.empty() ? none : 0; }
@@ -35,6 +48,8 @@ public:
 
     Type type(qsizetype value) const { return node(value).type; }
     bool isString(qsizetype value) const { return node(value).type == Type::string; }
+    // A value taken whole through `Skip`: it has no children here.
+    bool isOpaque(qsizetype value) const { return node(value).opaque; }
     // The value's JSON text, from its first byte to its last.
     QByteArrayView text(qsizetype value) const;
 
@@ -69,10 +84,11 @@ private:
         Type type = Type::null;
         bool escaped = false; // a string that holds escapes
         bool keyEscaped = false;
+        bool opaque = false;
     };
 
     const Node &node(qsizetype value) const { return m_nodes[size_t(value)]; }
-    bool parse();
+    bool parse(const Skip &skip);
 
     QByteArrayView m_text;
     std::vector<Node> m_nodes;

@@ -513,10 +513,43 @@ std::variant<QString, QJsonDocument> qtReading(const QByteArray &bytes)
     return document;
 }
 
-Decoded decodeTree(const JsonTree &tree, const QHash<QByteArray, ProjectRecord> *known,
-                   QHash<QByteArray, ProjectRecord> *read,
-                   qsizetype *reused, qsizetype *decoded)
+} // namespace
+
+// Tells the tree which records of a file are, byte for byte, records of the
+// file last read or written, so they are neither parsed nor decoded again.
+// Records mostly stand where they stood; one changed, added or removed
+// record shifts the rest by one, so a few places around the expected one
+// are tried.
+struct SequenceMatch {
+    static constexpr size_t window = 8;
+
+    const std::vector<RecordCache::Known> *known = nullptr;
+    size_t next = 0;
+    // Where each taken record begins, and which known record it is.
+    std::vector<std::pair<const char *, size_t>> matches;
+
+    static qsizetype at(void *context, QByteArrayView text, qsizetype at)
+    {
+        auto *self = static_cast<SequenceMatch *>(context);
+        const size_t last = std::min(self->known->size(), self->next + window);
+        for (size_t candidate = self->next; candidate < last; ++candidate) {
+            const QByteArray &k = (*self->known)[candidate].text;
+            if (k.size() <= text.size() - at && std::memcmp(k.constData(), text.data() + at, size_t(k.size())) == 0) {
+                self->matches.emplace_back(text.data() + at, candidate);
+                self->next = candidate + 1;
+                return at + k.size();
+            }
+        }
+        return -1;
+    }
+};
+
+namespace {
+
+Decoded decodeTree(const JsonTree &tree, const SequenceMatch *match, std::vector<RecordCache::Known> *sequence,
+                   RecordCache::Counts *counts)
 {
+    size_t nextMatch = 0;
     const Node top = tree.root();
     if (tree.type(top) != JsonTree::Type::object)
         return {std::nullopt, QStringLiteral("Its top level is not a JSON object.")};
@@ -544,12 +577,15 @@ Decoded decodeTree(const JsonTree &tree, const QHash<QByteArray, ProjectRecord> 
         if (tree.type(item) != JsonTree::Type::object)
             return {std::nullopt, QStringLiteral("%1 is not a JSON object.").arg(where)};
         const QByteArrayView text = tree.text(item);
-        if (known) {
-            const QByteArray key = QByteArray::fromRawData(text.data(), text.size());
-            if (const auto hit = known->constFind(key); hit != known->constEnd()) {
-                registry.projects.append(hit.value());
-                read->insert(hit.key(), hit.value());
-                ++*reused;
+        if (tree.isOpaque(item) && match) {
+            // Only a text the cache knows is taken whole: it reads as it did.
+            while (nextMatch < match->matches.size() && match->matches[nextMatch].first < text.data())
+                ++nextMatch;
+            if (nextMatch < match->matches.size() && match->matches[nextMatch].first == text.data()) {
+                const RecordCache::Known &hit = (*match->known)[match->matches[nextMatch].second];
+                registry.projects.append(hit.record);
+                sequence->push_back(hit);
+                ++counts->reused;
                 continue;
             }
         }
@@ -563,9 +599,9 @@ Decoded decodeTree(const JsonTree &tree, const QHash<QByteArray, ProjectRecord> 
             }
             return {std::nullopt, QStringLiteral("%1%2: %3").arg(where, named, error)};
         }
-        ++*decoded;
-        if (known)
-            read->insert(text.toByteArray(), *record);
+        ++counts->decoded;
+        if (sequence)
+            sequence->push_back({text.toByteArray(), *record});
         registry.projects.append(std::move(*record));
     }
     registry.unknownKeys = std::move(members.unknown);
@@ -648,9 +684,11 @@ QJsonObject encodeRecord(const ProjectRecord &record)
 QByteArray encode(const ProjectRegistry &registry, RecordCache *cache)
 {
     QHash<QUuid, RecordCache::Written> written;
+    std::vector<RecordCache::Known> sequence;
     if (cache) {
         cache->m_counts.encoded = 0;
         written.reserve(registry.projects.size());
+        sequence.reserve(size_t(registry.projects.size()));
     }
     const qsizetype expected = cache && !cache->m_lastBytes.isEmpty() ? cache->m_lastBytes.size() + 4096
                                                                       : registry.projects.size() * 2048 + 64;
@@ -661,40 +699,69 @@ QByteArray encode(const ProjectRegistry &registry, RecordCache *cache)
         RegistryJsonWriter::Object top(w, 0, &registry.unknownKeys);
         if (top.member(QLatin1StringView("projects"))) {
             RegistryJsonWriter::Array projects(w, 1);
-            for (const ProjectRecord &record : registry.projects) {
+            for (qsizetype i = 0; i < registry.projects.size(); ++i) {
+                const ProjectRecord &record = registry.projects.at(i);
                 projects.element();
-                if (cache) {
-                    const auto known = cache->m_written.constFind(record.id);
-                    if (known != cache->m_written.constEnd() && known->record == record) {
-                        w.raw(known->text);
-                        written.insert(record.id, *known);
-                        continue;
-                    }
+                if (!cache) {
+                    writeRecord(w, record, recordDepth);
+                    continue;
+                }
+                const auto known = cache->m_written.constFind(record.id);
+                if (known != cache->m_written.constEnd() && known->record == record) {
+                    w.raw(known->known.text);
+                    written.insert(record.id, *known);
+                    sequence.push_back(known->known);
+                    continue;
                 }
                 const qsizetype start = out.size();
                 writeRecord(w, record, recordDepth);
-                if (!cache)
-                    continue;
                 ++cache->m_counts.encoded;
-                const QByteArray text = out.sliced(start);
-                written.insert(record.id, {record, text});
-                // What the next read of this text gives: known when the file
-                // held it already, else worked out now for the few records a
-                // save changes, so that it need not be decoded when it comes
-                // back.
-                if (cache->m_read.contains(text))
-                    continue;
-                const JsonTree tree(text);
-                if (auto reread = decodeRecord(tree, tree.root(), nullptr))
-                    cache->m_read.insert(text, std::move(*reread));
+                RecordCache::Known fresh{out.sliced(start), record};
+                // What the text reads back as: what it read as when the file
+                // held it already (a record's place rarely moves), else
+                // worked out now, for the few records a save changes.
+                const auto &before = cache->m_sequence;
+                const auto same = [&](size_t at) { return at < before.size() && before[at].text == fresh.text; };
+                if (same(size_t(i))) {
+                    fresh.record = before[size_t(i)].record;
+                } else {
+                    const JsonTree tree(fresh.text);
+                    auto reread = decodeRecord(tree, tree.root(), nullptr);
+                    if (!reread) {
+                        sequence.clear();
+                        cache = nullptr; // a text that does not read back is not worth remembering
+                        continue;
+                    }
+                    fresh.record = std::move(*reread);
+                }
+                written.insert(record.id, {record, fresh});
+                sequence.push_back(std::move(fresh));
             }
         }
         if (top.member(QLatin1StringView("version")))
             w.integer(registry.version);
     }
     out += '\n';
-    if (cache)
+    if (cache) {
         cache->m_written = std::move(written);
+        cache->m_sequence = std::move(sequence);
+        // Kept top-level text in the place of a field reads differently, so
+        // only a plain document is remembered as what it reads as.
+        if (!registry.unknownKeys.contains(QStringLiteral("projects"))
+            && !registry.unknownKeys.contains(QStringLiteral("version"))) {
+            ProjectRegistry readsAs;
+            readsAs.version = registry.version;
+            readsAs.unknownKeys = registry.unknownKeys;
+            readsAs.projects.reserve(qsizetype(cache->m_sequence.size()));
+            for (const RecordCache::Known &k : cache->m_sequence)
+                readsAs.projects.append(k.record);
+            cache->m_lastBytes = out;
+            cache->m_lastRegistry = std::move(readsAs);
+        } else {
+            cache->m_lastBytes.clear();
+            cache->m_lastRegistry.reset();
+        }
+    }
     return out;
 }
 
@@ -710,7 +777,13 @@ Decoded decode(const QByteArray &bytes, RecordCache *cache)
     if (bytes.trimmed().isEmpty())
         return {std::nullopt, QStringLiteral("It is empty.")};
 
-    std::optional<JsonTree> tree(std::in_place, bytes);
+    SequenceMatch match;
+    JsonTree::Skip skip;
+    if (cache && !cache->m_sequence.empty()) {
+        match.known = &cache->m_sequence;
+        skip = {&SequenceMatch::at, &match, 2};
+    }
+    std::optional<JsonTree> tree(std::in_place, bytes, skip);
     QByteArray qtText;
     if (!tree->isValid()) {
         auto reading = qtReading(bytes);
@@ -718,22 +791,20 @@ Decoded decode(const QByteArray &bytes, RecordCache *cache)
             return {std::nullopt, *error};
         // Qt took a text the tree did not: read what Qt read.
         qtText = std::get<QJsonDocument>(reading).toJson(QJsonDocument::Compact);
+        match.matches.clear();
         tree.emplace(qtText);
         if (!tree->isValid())
             return {std::nullopt, QStringLiteral("It is not valid JSON.")};
     }
 
-    QHash<QByteArray, ProjectRecord> read;
-    qsizetype reused = 0;
-    qsizetype decoded = 0;
-    if (cache)
-        read.reserve(cache->m_read.size());
-    Decoded result = decodeTree(*tree, cache ? &cache->m_read : nullptr, &read, &reused, &decoded);
+    std::vector<RecordCache::Known> sequence;
+    RecordCache::Counts counts;
+    Decoded result = decodeTree(*tree, match.known ? &match : nullptr, &sequence, &counts);
     if (cache) {
-        cache->m_counts.reused = reused;
-        cache->m_counts.decoded = decoded;
+        cache->m_counts.reused = counts.reused;
+        cache->m_counts.decoded = counts.decoded;
         if (result) {
-            cache->m_read = std::move(read);
+            cache->m_sequence = std::move(sequence);
             cache->m_lastBytes = bytes;
             cache->m_lastRegistry = result.registry;
         }

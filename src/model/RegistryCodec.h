@@ -9,6 +9,7 @@
 #include <QUuid>
 
 #include <optional>
+#include <vector>
 
 // The JSON form of projects.json, shared with the command-line helper and the
 // AI-tool skill. Reading is strict about the keys every program relies on and
@@ -48,20 +49,26 @@ public:
     };
     Counts counts() const { return m_counts; }
 
+    // A record object's exact text in a file and what it reads as.
+    struct Known {
+        QByteArray text;
+        ProjectRecord record;
+    };
+    struct Written {
+        ProjectRecord record;
+        Known known; // its text, and what that text reads back as
+    };
+
 private:
     friend Decoded decode(const QByteArray &bytes, RecordCache *cache);
     friend QByteArray encode(const ProjectRegistry &registry, RecordCache *cache);
+    friend struct SequenceMatch;
 
-    struct Written {
-        ProjectRecord record;
-        QByteArray text;
-    };
-    // A record object's text, as it stands among the records of a file, and
-    // what it reads as.
-    QHash<QByteArray, ProjectRecord> m_read;
-    // Each record last written, by id, with its text.
+    // The records of the file last read or written, in the file's order.
+    std::vector<Known> m_sequence;
+    // Each record last written, by id.
     QHash<QUuid, Written> m_written;
-    // The whole file last read, and what it read as.
+    // The whole file last read or written, and what it reads as.
     QByteArray m_lastBytes;
     std::optional<ProjectRegistry> m_lastRegistry;
     Counts m_counts;
