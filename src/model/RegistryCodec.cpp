@@ -570,6 +570,11 @@ Decoded decodeTree(const JsonTree &tree, const SequenceMatch *match, std::vector
     if (tree.type(projects) != JsonTree::Type::array)
         return {std::nullopt, QStringLiteral("\"projects\" must be a list.")};
 
+    qsizetype count = 0;
+    for (Node item = tree.firstChild(projects); item != none; item = tree.nextSibling(projects, item))
+        ++count;
+    registry.projects.reserve(count);
+    sequence->reserve(size_t(count));
     qsizetype position = 0;
     for (Node item = tree.firstChild(projects); item != none; item = tree.nextSibling(projects, item)) {
         ++position;

@@ -7,10 +7,12 @@
 #include <functional>
 #include <vector>
 
-// A codec that remembers what it read and wrote must never answer from
-// memory where the file says something else: whatever another program did
-// to the file between two reads, the remembering read gives exactly what a
-// fresh read gives, and redoes only the records that changed.
+// The codec reads the file with a parser of its own and remembers what it
+// read and wrote. A file that is not JSON must still be refused in the words
+// it always was, naming Qt's reason and the line and column; and the memory
+// must never answer where the file says something else: whatever another
+// program did to the file between two reads, the remembering read gives
+// exactly what a fresh read gives, and redoes only the records that changed.
 
 namespace {
 
@@ -122,6 +124,43 @@ TEST(RegistryCodecCache, WhatASaveWroteReadsBackAsAFreshReadWould)
     EXPECT_EQ(cache.counts().decoded, 0);
     EXPECT_TRUE(remembered.registry->projects[1].unreadJson.isEmpty());
     EXPECT_EQ(remembered.registry->projects[1].preferredPort, 4001);
+}
+
+// The message Qt's parser gives, placed by line and column.
+QString qtError(const QByteArray &bytes)
+{
+    QJsonParseError error{};
+    QJsonDocument::fromJson(bytes, &error);
+    const QByteArray before = bytes.left(error.offset);
+    const qsizetype line = before.count('\n') + 1;
+    const qsizetype column = QString::fromUtf8(before.mid(before.lastIndexOf('\n') + 1)).size() + 1;
+    return QStringLiteral("It is not valid JSON (%1 at line %2, column %3).")
+        .arg(error.errorString()).arg(line).arg(column);
+}
+
+TEST(RegistryCodecSyntax, HostileTextIsRefusedWithQtsReasonAndPlace)
+{
+    const std::vector<std::pair<const char *, QByteArray>> rows = {
+        {"nesting past the limit", "{\"version\": 1, \"projects\": [],\n \"x\": " + QByteArray(1100, '[') + QByteArray(1100, ']') + "}"},
+        {"bad UTF-8 on the third line", "{\"version\": 1,\n\"projects\": [],\n  \"x\": \"caf\xc3\"}"},
+        {"NUL between members", QByteArray("{\"version\": 1,\0 \"projects\": []}", 32)},
+        {"cut off inside a string", "{\"version\": 1, \"projects\": [{\"name\": \"tal"},
+        {"bad escape", R"({"version": 1, "projects": [], "x": "\u12"})"},
+        {"minus alone", R"({"version": -, "projects": []})"},
+        {"garbage after the document", "{\"version\": 1, \"projects\": []}\nx"},
+        {"column counts characters, not bytes", "{\"v\u00e9\": \"\xc3\xa9\xc3\xa9\", \"version\": 1 1}"},
+    };
+    for (const auto &[name, bytes] : rows) {
+        SCOPED_TRACE(name);
+        const RegistryCodec::Decoded decoded = RegistryCodec::decode(bytes);
+        ASSERT_FALSE(decoded);
+        EXPECT_EQ(decoded.error, qtError(bytes));
+    }
+    // Duplicate keys and a lone surrogate are JSON: the last key counts.
+    const RegistryCodec::Decoded twice = RegistryCodec::decode(R"({"version": 1, "projects": [], "version": 2, "x": "\ud800"})");
+    ASSERT_TRUE(twice) << twice.error.toStdString();
+    EXPECT_EQ(twice.registry->version, 2);
+    EXPECT_EQ(twice.registry->unknownKeys.text(QStringLiteral("x")), QByteArray(R"("\ud800")"));
 }
 
 TEST(RegistryCodecCache, ABrokenFileIsStillRefusedWithTheSameError)
