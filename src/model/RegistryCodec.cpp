@@ -619,6 +619,11 @@ std::optional<ProjectRecord> decodeRecord(const QJsonObject &object, QString *er
 {
     const QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Compact);
     const JsonTree tree(text);
+    if (!tree.isValid()) {
+        if (error)
+            *error = QStringLiteral("The record is not valid JSON.");
+        return std::nullopt;
+    }
     return decodeRecord(tree, tree.root(), error);
 }
 
@@ -731,7 +736,7 @@ QByteArray encode(const ProjectRegistry &registry, RecordCache *cache)
                     fresh.record = before[size_t(i)].record;
                 } else {
                     const JsonTree tree(fresh.text);
-                    auto reread = decodeRecord(tree, tree.root(), nullptr);
+                    auto reread = tree.isValid() ? decodeRecord(tree, tree.root(), nullptr) : std::nullopt;
                     if (!reread) {
                         sequence.clear();
                         cache = nullptr; // a text that does not read back is not worth remembering
