@@ -1,36 +1,49 @@
 #include "RegistryCodec.h"
 
 #include "JsonSource.h"
+#include "JsonTree.h"
+#include "RegistryJsonWriter.h"
 #include "UuidText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QRandomGenerator>
 
 #include <algorithm>
 #include <array>
-#include <limits>
+#include <string_view>
+#include <variant>
 
 namespace RegistryCodec {
 
 namespace {
 
-const QStringList recordKeys = {
-    QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("summary"), QStringLiteral("source"),
-    QStringLiteral("projectPath"), QStringLiteral("launch"), QStringLiteral("session"),
-    QStringLiteral("iconPath"), QStringLiteral("isFavorite"), QStringLiteral("createdAt"),
-    QStringLiteral("updatedAt"), QStringLiteral("lastOpenedAt"), QStringLiteral("sessions"),
-    QStringLiteral("autoAddSessions"), QStringLiteral("preferredPort"), QStringLiteral("reach"),
-    QStringLiteral("reachEdited"),
+using Node = qsizetype;
+constexpr Node none = JsonTree::none;
+
+// The keys each object reads, in the order they are read.
+enum RecordKey {
+    rId, rName, rSummary, rSource, rProjectPath, rLaunch, rSession, rIconPath, rIsFavorite, rCreatedAt,
+    rUpdatedAt, rLastOpenedAt, rSessions, rAutoAddSessions, rPreferredPort, rReach, rReachEdited,
+};
+constexpr std::array<std::string_view, 17> recordKeys = {
+    "id", "name", "summary", "source", "projectPath", "launch", "session", "iconPath", "isFavorite",
+    "createdAt", "updatedAt", "lastOpenedAt", "sessions", "autoAddSessions", "preferredPort", "reach",
+    "reachEdited",
 };
 
-const QStringList sessionKeys = {
-    QStringLiteral("id"), QStringLiteral("provider"), QStringLiteral("sessionID"), QStringLiteral("link"),
-    QStringLiteral("cwd"), QStringLiteral("app"), QStringLiteral("addedAt"), QStringLiteral("updatedAt"),
-    QStringLiteral("summary"), QStringLiteral("note"), QStringLiteral("branch"), QStringLiteral("commit"),
-    QStringLiteral("dirty"),
+enum SessionKey {
+    sId, sProvider, sSessionID, sLink, sCwd, sApp, sAddedAt, sUpdatedAt, sSummary, sNote, sBranch, sCommit,
+    sDirty,
 };
+constexpr std::array<std::string_view, 13> sessionKeys = {
+    "id", "provider", "sessionID", "link", "cwd", "app", "addedAt", "updatedAt", "summary", "note", "branch",
+    "commit", "dirty",
+};
+
+constexpr std::array<std::string_view, 2> launchKeys = {"kind", "target"};
+constexpr std::array<std::string_view, 4> legacySessionKeys = {"provider", "sessionID", "kind", "target"};
+constexpr std::array<std::string_view, 2> documentKeys = {"version", "projects"};
 
 QString quoted(const QString &text)
 {
@@ -58,321 +71,104 @@ QString placeOf(const QByteArray &bytes, qsizetype offset)
     return QStringLiteral("line %1, column %2").arg(line).arg(column);
 }
 
-// A JSON number that is a whole number and fits in 64 bits.
-std::optional<qint64> integerOf(const QJsonValue &value)
-{
-    if (!value.isDouble())
-        return std::nullopt;
-    const qint64 a = value.toInteger(std::numeric_limits<qint64>::min());
-    const qint64 b = value.toInteger(std::numeric_limits<qint64>::max());
-    if (a != b)
-        return std::nullopt;
-    return a;
-}
+// The members of one object, sorted out in one pass: the last member of each
+// known key (as Qt's parser keeps the last of two equal keys), and the text
+// of every other key.
+template<std::size_t N>
+struct Members {
+    std::array<Node, N> known;
+    RawJsonMembers unknown;
 
-// The text Qt writes for a value, for values that came from no file.
-QByteArray compactText(const QJsonValue &value)
-{
-    const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-    return wrapped.sliced(1, wrapped.size() - 2);
-}
-
-// Whether `text` can be the source of `value`: a cheap guard against a span
-// that went astray.
-bool startsAs(const QJsonValue &value, char first)
-{
-    switch (value.type()) {
-    case QJsonValue::String:
-        return first == '"';
-    case QJsonValue::Object:
-        return first == '{';
-    case QJsonValue::Array:
-        return first == '[';
-    case QJsonValue::Bool:
-        return first == 't' || first == 'f';
-    case QJsonValue::Null:
-        return first == 'n';
-    case QJsonValue::Double:
-        return first == '-' || (first >= '0' && first <= '9');
-    case QJsonValue::Undefined:
-        break;
-    }
-    return false;
-}
-
-// The text a document was decoded from, indexed when the first value's exact
-// text is wanted, so a file without unknown keys costs no more to read.
-class SourceText
-{
-public:
-    SourceText(const QByteArray &bytes, const QList<qsizetype> &outOfRange)
-        : m_bytes(bytes)
-        , m_outOfRange(outOfRange)
+    Members(const JsonTree &tree, Node object, const std::array<std::string_view, N> &keys)
     {
-    }
-
-    const JsonSource &index()
-    {
-        if (!m_index)
-            m_index.emplace(m_bytes);
-        return *m_index;
-    }
-
-    bool hasOutOfRange() const { return !m_outOfRange.isEmpty(); }
-    // Whether the value was a number no double can hold, which Qt read as
-    // the 0 put in its place.
-    bool isOutOfRange(qsizetype value)
-    {
-        return std::binary_search(m_outOfRange.begin(), m_outOfRange.end(), index().span(value).begin);
-    }
-
-private:
-    const QByteArray &m_bytes;
-    const QList<qsizetype> &m_outOfRange;
-    std::optional<JsonSource> m_index;
-};
-
-// One decoded object or array's place in the source text, found only when
-// the exact text of one of its members is wanted.
-class SourceNode
-{
-public:
-    // A value that came from no text: its members' text is Qt's.
-    SourceNode() = default;
-    // The document.
-    explicit SourceNode(SourceText *text)
-        : m_text(text)
-    {
-    }
-    // The member `key` of the object at `parent`.
-    SourceNode(SourceNode *parent, QStringView key)
-        : m_text(parent->m_text)
-        , m_parent(parent)
-        , m_key(key)
-    {
-    }
-    // The element `index` of the array at `parent`.
-    SourceNode(SourceNode *parent, qsizetype index)
-        : m_text(parent->m_text)
-        , m_parent(parent)
-        , m_index(index)
-    {
-    }
-    SourceNode(const SourceNode &) = delete;
-    SourceNode &operator=(const SourceNode &) = delete;
-
-    // The text the member `key`, read as `value`, had in the file.
-    QByteArray text(const QString &key, const QJsonValue &value)
-    {
-        const qsizetype member = child(key);
-        if (member != JsonSource::none) {
-            const QByteArrayView text = m_text->index().text(member);
-            if (startsAs(value, text.front()))
-                return text.toByteArray();
-        }
-        return compactText(value);
-    }
-
-    bool isOutOfRange(const QString &key)
-    {
-        if (!m_text || !m_text->hasOutOfRange())
-            return false;
-        const qsizetype member = child(key);
-        return member != JsonSource::none && m_text->isOutOfRange(member);
-    }
-
-private:
-    qsizetype value()
-    {
-        if (!m_resolved) {
-            m_resolved = true;
-            if (!m_text)
-                m_value = JsonSource::none;
-            else if (!m_parent)
-                m_value = m_text->index().document();
-            else if (m_index >= 0)
-                m_value = m_parent->child(m_index);
+        known.fill(none);
+        for (Node m = tree.firstChild(object); m != none; m = tree.nextSibling(object, m)) {
+            QByteArray decodedKey;
+            QByteArrayView raw = tree.rawKey(m);
+            if (tree.keyHasEscapes(m)) {
+                decodedKey = tree.key(m).toUtf8();
+                raw = decodedKey;
+            }
+            const auto at = std::find(keys.begin(), keys.end(), std::string_view(raw.data(), size_t(raw.size())));
+            if (at != keys.end())
+                known[size_t(at - keys.begin())] = m;
             else
-                m_value = m_parent->child(m_key);
-        }
-        return m_value;
-    }
-
-    const QList<qsizetype> &children()
-    {
-        if (!m_children) {
-            const qsizetype own = value();
-            m_children = own == JsonSource::none ? QList<qsizetype>{} : m_text->index().children(own);
-        }
-        return *m_children;
-    }
-
-    qsizetype child(QStringView key)
-    {
-        const QList<qsizetype> &members = children();
-        // The parser keeps the last of two equal keys.
-        for (auto it = members.crbegin(); it != members.crend(); ++it) {
-            if (m_text->index().hasKey(*it, key))
-                return *it;
-        }
-        return JsonSource::none;
-    }
-
-    qsizetype child(qsizetype index)
-    {
-        const QList<qsizetype> &elements = children();
-        return index < elements.size() ? elements.at(index) : JsonSource::none;
-    }
-
-    SourceText *m_text = nullptr;
-    SourceNode *m_parent = nullptr;
-    QStringView m_key;
-    qsizetype m_index = -1;
-    bool m_resolved = false;
-    qsizetype m_value = JsonSource::none;
-    std::optional<QList<qsizetype>> m_children;
-};
-
-// Puts kept text into a document that Qt writes. Each text goes in as a
-// string that stands for it; once the document is written, the text takes
-// the place of that string. The strings carry a random mark, so no value of
-// the document can be mistaken for one; `splice` checks that anyway.
-class RawSplicer
-{
-public:
-    enum class Mode {
-        splice, // for the file: the exact text
-        parse,  // for a QJsonObject: the text as Qt reads it
-    };
-
-    explicit RawSplicer(Mode mode)
-        : m_mode(mode)
-    {
-    }
-
-    // Adds the kept members to `object`, except those a field has set.
-    void addTo(QJsonObject &object, const RawJsonMembers &members)
-    {
-        for (auto it = members.members().cbegin(); it != members.members().cend(); ++it) {
-            if (object.contains(it.key()))
-                continue;
-            if (m_mode == Mode::parse) {
-                object.insert(it.key(), members.value(it.key()));
-                continue;
-            }
-            if (m_mark.isEmpty()) {
-                m_mark = "raw-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + '-';
-                m_markText = QString::fromLatin1(m_mark);
-            }
-            object.insert(it.key(), m_markText + QString::number(m_texts.size()));
-            m_texts.append(it.value());
+                unknown.insert(tree.key(m), tree.text(m).toByteArray());
         }
     }
-
-    // `written` with every stand-in replaced by its text; nothing when a
-    // stand-in is not found exactly once.
-    std::optional<QByteArray> splice(const QByteArray &written) const
-    {
-        if (m_texts.isEmpty())
-            return written;
-        const QByteArray opening = '"' + m_mark;
-        QByteArray result;
-        result.reserve(written.size());
-        QList<bool> placed(m_texts.size(), false);
-        qsizetype from = 0;
-        for (;;) {
-            const qsizetype at = written.indexOf(opening, from);
-            if (at < 0)
-                break;
-            qsizetype digitsEnd = at + opening.size();
-            while (digitsEnd < written.size() && written[digitsEnd] >= '0' && written[digitsEnd] <= '9')
-                ++digitsEnd;
-            bool ok = false;
-            const qsizetype index =
-                written.sliced(at + opening.size(), digitsEnd - at - opening.size()).toLongLong(&ok);
-            if (!ok || index >= m_texts.size() || placed[index] || digitsEnd >= written.size()
-                || written[digitsEnd] != '"')
-                return std::nullopt;
-            placed[index] = true;
-            result.append(written.constData() + from, at - from);
-            result.append(m_texts[index]);
-            from = digitsEnd + 1;
-        }
-        if (placed.contains(false))
-            return std::nullopt;
-        result.append(written.constData() + from, written.size() - from);
-        return result;
-    }
-
-private:
-    Mode m_mode;
-    QByteArray m_mark;
-    QString m_markText;
-    QList<QByteArray> m_texts;
 };
 
 // Reads the keys of one JSON object, remembering the first problem met.
+template<std::size_t N>
 class ObjectReader
 {
 public:
-    ObjectReader(const QJsonObject &object, QString path)
-        : m_object(object)
+    ObjectReader(const JsonTree &tree, const Members<N> &members, const std::array<std::string_view, N> &keys,
+                 QString path)
+        : m_tree(tree)
+        , m_members(members)
+        , m_keys(keys)
         , m_path(std::move(path))
     {
     }
 
     bool failed() const { return !m_error.isEmpty(); }
     QString error() const { return m_error; }
+    Node node(int key) const { return m_members.known[size_t(key)]; }
+    bool isAbsent(int key) const { return node(key) == none || m_tree.type(node(key)) == JsonTree::Type::null; }
 
-    QString requiredString(const QString &key)
+    QString requiredString(int key)
     {
-        const QJsonValue v = m_object.value(key);
-        if (v.isUndefined())
+        const Node v = node(key);
+        if (v == none) {
             fail(QStringLiteral("%1 is missing.").arg(name(key)));
-        else if (!v.isString())
+            return {};
+        }
+        if (!m_tree.isString(v)) {
             fail(QStringLiteral("%1 must be text.").arg(name(key)));
-        return v.toString();
+            return {};
+        }
+        return m_tree.string(v);
     }
 
-    std::optional<QString> optionalString(const QString &key)
+    std::optional<QString> optionalString(int key)
     {
-        const QJsonValue v = m_object.value(key);
-        if (v.isUndefined() || v.isNull())
+        if (isAbsent(key))
             return std::nullopt;
-        if (!v.isString()) {
+        if (!m_tree.isString(node(key))) {
             fail(QStringLiteral("%1 must be text.").arg(name(key)));
             return std::nullopt;
         }
-        return v.toString();
+        return m_tree.string(node(key));
     }
 
-    std::optional<bool> optionalBool(const QString &key)
+    std::optional<bool> optionalBool(int key)
     {
-        const QJsonValue v = m_object.value(key);
-        if (v.isUndefined() || v.isNull())
+        if (isAbsent(key))
             return std::nullopt;
-        if (!v.isBool()) {
+        if (m_tree.type(node(key)) != JsonTree::Type::boolean) {
             fail(QStringLiteral("%1 must be true or false.").arg(name(key)));
             return std::nullopt;
         }
-        return v.toBool();
+        return m_tree.boolean(node(key));
     }
 
-    QJsonObject requiredObject(const QString &key)
+    Node requiredObject(int key)
     {
-        const QJsonValue v = m_object.value(key);
-        if (v.isUndefined())
+        const Node v = node(key);
+        if (v == none)
             fail(QStringLiteral("%1 is missing.").arg(name(key)));
-        else if (!v.isObject())
+        else if (m_tree.type(v) != JsonTree::Type::object)
             fail(QStringLiteral("%1 must be an object.").arg(name(key)));
-        return v.toObject();
+        else
+            return v;
+        return none;
     }
 
     // An enumeration key; the error lists the accepted values so the
     // person fixing the file does not have to guess them.
-    template<typename Enum, std::size_t N>
-    Enum requiredEnum(const QString &key, std::optional<Enum> (*fromRaw)(const QString &),
-                      const std::array<Enum, N> &cases)
+    template<typename Enum, std::size_t M>
+    Enum requiredEnum(int key, std::optional<Enum> (*fromRaw)(const QString &), const std::array<Enum, M> &cases)
     {
         const QString raw = requiredString(key);
         if (failed())
@@ -394,93 +190,85 @@ public:
             m_error = message;
     }
 
-    QString name(const QString &key) const { return quoted(m_path.isEmpty() ? key : m_path + '.' + key); }
+    QString name(int key) const
+    {
+        const QString k = QString::fromLatin1(m_keys[size_t(key)].data(), qsizetype(m_keys[size_t(key)].size()));
+        return quoted(m_path.isEmpty() ? k : m_path + '.' + k);
+    }
 
 private:
-    const QJsonObject &m_object;
+    const JsonTree &m_tree;
+    const Members<N> &m_members;
+    const std::array<std::string_view, N> &m_keys;
     QString m_path;
     QString m_error;
 };
 
-RawJsonMembers keysOutside(const QJsonObject &object, const QStringList &known, SourceNode &source)
+std::optional<LaunchAction> decodeLaunch(const JsonTree &tree, Node object, QString *error)
 {
-    RawJsonMembers unknown;
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        if (!known.contains(it.key()))
-            unknown.insert(it.key(), source.text(it.key(), it.value()));
-    }
-    return unknown;
-}
-
-std::optional<LaunchAction> decodeLaunch(const QJsonObject &object, ObjectReader &parent, SourceNode &source)
-{
-    ObjectReader reader(object, QStringLiteral("launch"));
+    Members members(tree, object, launchKeys);
+    ObjectReader reader(tree, members, launchKeys, QStringLiteral("launch"));
     LaunchAction action;
-    action.kind = reader.requiredEnum(QStringLiteral("kind"), &launchKindFromRaw, allLaunchKinds);
-    action.target = reader.requiredString(QStringLiteral("target"));
+    action.kind = reader.requiredEnum(0, &launchKindFromRaw, allLaunchKinds);
+    action.target = reader.requiredString(1);
     if (reader.failed()) {
-        parent.fail(reader.error());
+        *error = reader.error();
         return std::nullopt;
     }
-    action.unknownKeys = keysOutside(object, {QStringLiteral("kind"), QStringLiteral("target")}, source);
+    action.unknownKeys = std::move(members.unknown);
     return action;
 }
 
-std::optional<SessionReference> decodeSessionReference(const QJsonObject &object, ObjectReader &parent,
-                                                       SourceNode &source)
+std::optional<SessionReference> decodeSessionReference(const JsonTree &tree, Node object, QString *error)
 {
-    ObjectReader reader(object, QStringLiteral("session"));
+    Members members(tree, object, legacySessionKeys);
+    ObjectReader reader(tree, members, legacySessionKeys, QStringLiteral("session"));
     SessionReference ref;
-    ref.provider = reader.requiredEnum(QStringLiteral("provider"), &sessionProviderFromRaw, allSessionProviders);
-    ref.sessionID = reader.requiredString(QStringLiteral("sessionID"));
-    ref.kind = reader.requiredEnum(QStringLiteral("kind"), &sessionLaunchKindFromRaw, allSessionLaunchKinds);
-    ref.target = reader.requiredString(QStringLiteral("target"));
+    ref.provider = reader.requiredEnum(0, &sessionProviderFromRaw, allSessionProviders);
+    ref.sessionID = reader.requiredString(1);
+    ref.kind = reader.requiredEnum(2, &sessionLaunchKindFromRaw, allSessionLaunchKinds);
+    ref.target = reader.requiredString(3);
     if (reader.failed()) {
-        parent.fail(reader.error());
+        *error = reader.error();
         return std::nullopt;
     }
-    ref.unknownKeys = keysOutside(object, {QStringLiteral("provider"), QStringLiteral("sessionID"),
-                                           QStringLiteral("kind"), QStringLiteral("target")},
-                                  source);
+    ref.unknownKeys = std::move(members.unknown);
     return ref;
 }
 
-std::optional<SessionEntry> decodeSession(const QJsonValue &value, SourceNode &source)
+std::optional<SessionEntry> decodeSession(const JsonTree &tree, Node value)
 {
-    if (!value.isObject())
+    if (tree.type(value) != JsonTree::Type::object)
         return std::nullopt;
-    const QJsonObject object = value.toObject();
-    ObjectReader reader(object, QString());
+    Members members(tree, value, sessionKeys);
+    ObjectReader reader(tree, members, sessionKeys, QString());
     SessionEntry entry;
-    entry.id = reader.requiredString(QStringLiteral("id"));
-    entry.provider = reader.requiredString(QStringLiteral("provider"));
-    entry.sessionID = reader.optionalString(QStringLiteral("sessionID"));
-    entry.link = reader.optionalString(QStringLiteral("link"));
-    entry.cwd = reader.optionalString(QStringLiteral("cwd"));
-    entry.app = reader.optionalString(QStringLiteral("app"));
-    entry.addedAt = reader.requiredString(QStringLiteral("addedAt"));
-    entry.updatedAt = reader.requiredString(QStringLiteral("updatedAt"));
-    entry.summary = reader.requiredString(QStringLiteral("summary"));
-    entry.note = reader.optionalString(QStringLiteral("note"));
-    entry.branch = reader.optionalString(QStringLiteral("branch"));
-    entry.commit = reader.optionalString(QStringLiteral("commit"));
-    entry.dirty = reader.optionalBool(QStringLiteral("dirty"));
+    entry.id = reader.requiredString(sId);
+    entry.provider = reader.requiredString(sProvider);
+    entry.sessionID = reader.optionalString(sSessionID);
+    entry.link = reader.optionalString(sLink);
+    entry.cwd = reader.optionalString(sCwd);
+    entry.app = reader.optionalString(sApp);
+    entry.addedAt = reader.requiredString(sAddedAt);
+    entry.updatedAt = reader.requiredString(sUpdatedAt);
+    entry.summary = reader.requiredString(sSummary);
+    entry.note = reader.optionalString(sNote);
+    entry.branch = reader.optionalString(sBranch);
+    entry.commit = reader.optionalString(sCommit);
+    entry.dirty = reader.optionalBool(sDirty);
     if (reader.failed())
         return std::nullopt;
-    entry.unknownKeys = keysOutside(object, sessionKeys, source);
+    entry.unknownKeys = std::move(members.unknown);
     return entry;
 }
 
-std::optional<QList<SessionEntry>> decodeSessions(const QJsonValue &value, SourceNode &source)
+std::optional<QList<SessionEntry>> decodeSessions(const JsonTree &tree, Node value)
 {
-    if (!value.isArray())
+    if (tree.type(value) != JsonTree::Type::array)
         return std::nullopt;
-    const QJsonArray array = value.toArray();
     QList<SessionEntry> list;
-    list.reserve(array.size());
-    for (qsizetype i = 0; i < array.size(); ++i) {
-        SourceNode itemSource(&source, i);
-        auto entry = decodeSession(array.at(i), itemSource);
+    for (Node item = tree.firstChild(value); item != none; item = tree.nextSibling(value, item)) {
+        auto entry = decodeSession(tree, item);
         if (!entry)
             return std::nullopt;
         list.append(std::move(*entry));
@@ -488,40 +276,215 @@ std::optional<QList<SessionEntry>> decodeSessions(const QJsonValue &value, Sourc
     return list;
 }
 
-std::optional<QStringList> decodeReach(const QJsonValue &value)
+std::optional<QStringList> decodeReach(const JsonTree &tree, Node value)
 {
-    if (!value.isArray())
+    if (tree.type(value) != JsonTree::Type::array)
         return std::nullopt;
     QStringList list;
-    for (const QJsonValue &item : value.toArray()) {
-        if (!item.isString())
+    for (Node item = tree.firstChild(value); item != none; item = tree.nextSibling(value, item)) {
+        if (!tree.isString(item))
             return std::nullopt;
-        list.append(item.toString());
+        list.append(tree.string(item));
     }
     return list;
+}
+
+std::optional<bool> boolOf(const JsonTree &tree, Node value)
+{
+    if (tree.type(value) != JsonTree::Type::boolean)
+        return std::nullopt;
+    return tree.boolean(value);
+}
+
+std::optional<qint64> integerOf(const JsonTree &tree, Node value)
+{
+    return tree.integer(value);
 }
 
 // A lenient key: a value that reads becomes the field; one that does not is
 // kept as it was stored, so the next save writes it back.
 template<typename Read>
-auto lenient(const QJsonObject &object, const QString &key, Read read, SourceNode &source, RawJsonMembers &unread)
-    -> decltype(read(QJsonValue()))
+auto lenient(const JsonTree &tree, Node value, const char *key, Read read, RawJsonMembers &unread)
+    -> decltype(read(tree, value))
 {
-    const QJsonValue v = object.value(key);
-    if (v.isUndefined() || v.isNull())
+    if (value == none || tree.type(value) == JsonTree::Type::null)
         return std::nullopt;
-    // Qt read such a number as 0, which is not what the file says.
-    auto value = source.isOutOfRange(key) ? decltype(read(v))() : read(v);
-    if (!value)
-        unread.insert(key, source.text(key, v));
-    return value;
+    auto result = read(tree, value);
+    if (!result)
+        unread.insert(QString::fromLatin1(key), tree.text(value).toByteArray());
+    return result;
 }
 
-std::optional<bool> boolOf(const QJsonValue &value)
+std::optional<ProjectRecord> decodeRecord(const JsonTree &tree, Node object, QString *error)
 {
-    if (!value.isBool())
+    Members members(tree, object, recordKeys);
+    ObjectReader reader(tree, members, recordKeys, QString());
+    ProjectRecord record;
+
+    const QString idText = reader.requiredString(rId);
+    if (!reader.failed()) {
+        if (const auto id = parseUuid(idText))
+            record.id = *id;
+        else
+            reader.fail(QStringLiteral("\"id\" is %1, which is not a UUID.").arg(quoted(idText)));
+    }
+    record.name = reader.requiredString(rName);
+    record.summary = reader.requiredString(rSummary);
+    record.source = reader.requiredString(rSource);
+    record.projectPath = reader.requiredString(rProjectPath);
+    const Node launch = reader.requiredObject(rLaunch);
+    if (!reader.failed()) {
+        QString launchError;
+        if (auto action = decodeLaunch(tree, launch, &launchError))
+            record.launch = std::move(*action);
+        else
+            reader.fail(launchError);
+    }
+    if (!reader.isAbsent(rSession)) {
+        const Node session = reader.node(rSession);
+        QString sessionError;
+        if (tree.type(session) != JsonTree::Type::object)
+            reader.fail(QStringLiteral("\"session\" must be an object."));
+        else if (auto ref = decodeSessionReference(tree, session, &sessionError))
+            record.session = std::move(*ref);
+        else
+            reader.fail(sessionError);
+    }
+    record.iconPath = reader.optionalString(rIconPath);
+    record.isFavorite = reader.optionalBool(rIsFavorite).value_or(false);
+    record.createdAt = reader.requiredString(rCreatedAt);
+    record.updatedAt = reader.requiredString(rUpdatedAt);
+    record.lastOpenedAt = reader.optionalString(rLastOpenedAt);
+    record.autoAddSessions = reader.optionalBool(rAutoAddSessions);
+
+    if (reader.failed()) {
+        if (error)
+            *error = reader.error();
         return std::nullopt;
-    return value.toBool();
+    }
+
+    record.unreadJson = std::move(members.unknown);
+    record.sessions = lenient(tree, reader.node(rSessions), "sessions", &decodeSessions, record.unreadJson);
+    record.preferredPort =
+        lenient(tree, reader.node(rPreferredPort), "preferredPort", &integerOf, record.unreadJson);
+    record.reach = lenient(tree, reader.node(rReach), "reach", &decodeReach, record.unreadJson);
+    record.reachEdited = lenient(tree, reader.node(rReachEdited), "reachEdited", &boolOf, record.unreadJson);
+    return record;
+}
+
+// ---- writing the file ----
+
+void writeString(RegistryJsonWriter &w, RegistryJsonWriter::Object &o, const char *key, const QString &value)
+{
+    o.member(QLatin1StringView(key));
+    w.string(value);
+}
+
+void writeOptional(RegistryJsonWriter &w, RegistryJsonWriter::Object &o, const char *key,
+                   const std::optional<QString> &value)
+{
+    if (o.member(QLatin1StringView(key), value.has_value()))
+        w.string(*value);
+}
+
+void writeOptional(RegistryJsonWriter &w, RegistryJsonWriter::Object &o, const char *key,
+                   const std::optional<bool> &value)
+{
+    if (o.member(QLatin1StringView(key), value.has_value()))
+        w.boolean(*value);
+}
+
+void writeSession(RegistryJsonWriter &w, const SessionEntry &entry, int depth)
+{
+    RegistryJsonWriter::Object o(w, depth, &entry.unknownKeys);
+    writeString(w, o, "addedAt", entry.addedAt);
+    writeOptional(w, o, "app", entry.app);
+    writeOptional(w, o, "branch", entry.branch);
+    writeOptional(w, o, "commit", entry.commit);
+    writeOptional(w, o, "cwd", entry.cwd);
+    writeOptional(w, o, "dirty", entry.dirty);
+    writeString(w, o, "id", entry.id);
+    writeOptional(w, o, "link", entry.link);
+    writeOptional(w, o, "note", entry.note);
+    writeString(w, o, "provider", entry.provider);
+    writeOptional(w, o, "sessionID", entry.sessionID);
+    writeString(w, o, "summary", entry.summary);
+    writeString(w, o, "updatedAt", entry.updatedAt);
+}
+
+// A record as it stands among the records of the file, its closing brace
+// `depth` levels in.
+void writeRecord(RegistryJsonWriter &w, const ProjectRecord &record, int depth)
+{
+    RegistryJsonWriter::Object o(w, depth, &record.unreadJson);
+    const int inner = o.valueDepth();
+    writeOptional(w, o, "autoAddSessions", record.autoAddSessions);
+    writeString(w, o, "createdAt", record.createdAt);
+    writeOptional(w, o, "iconPath", record.iconPath);
+    writeString(w, o, "id", uuidText(record.id));
+    o.member(QLatin1StringView("isFavorite"));
+    w.boolean(record.isFavorite);
+    writeOptional(w, o, "lastOpenedAt", record.lastOpenedAt);
+    o.member(QLatin1StringView("launch"));
+    {
+        RegistryJsonWriter::Object launch(w, inner, &record.launch.unknownKeys);
+        launch.member(QLatin1StringView("kind"));
+        w.string(rawValue(record.launch.kind));
+        writeString(w, launch, "target", record.launch.target);
+    }
+    writeString(w, o, "name", record.name);
+    if (o.member(QLatin1StringView("preferredPort"), record.preferredPort.has_value()))
+        w.integer(*record.preferredPort);
+    writeString(w, o, "projectPath", record.projectPath);
+    if (o.member(QLatin1StringView("reach"), record.reach.has_value())) {
+        RegistryJsonWriter::Array reach(w, inner);
+        for (const QString &text : *record.reach) {
+            reach.element();
+            w.string(text);
+        }
+    }
+    writeOptional(w, o, "reachEdited", record.reachEdited);
+    if (o.member(QLatin1StringView("session"), record.session.has_value())) {
+        RegistryJsonWriter::Object session(w, inner, &record.session->unknownKeys);
+        session.member(QLatin1StringView("kind"));
+        w.string(rawValue(record.session->kind));
+        session.member(QLatin1StringView("provider"));
+        w.string(rawValue(record.session->provider));
+        writeString(w, session, "sessionID", record.session->sessionID);
+        writeString(w, session, "target", record.session->target);
+    }
+    if (o.member(QLatin1StringView("sessions"), record.sessions.has_value())) {
+        RegistryJsonWriter::Array sessions(w, inner);
+        for (const SessionEntry &entry : *record.sessions) {
+            sessions.element();
+            writeSession(w, entry, sessions.valueDepth());
+        }
+    }
+    writeString(w, o, "source", record.source);
+    writeString(w, o, "summary", record.summary);
+    writeString(w, o, "updatedAt", record.updatedAt);
+}
+
+// Records stand in the "projects" array of the top-level object.
+constexpr int recordDepth = 2;
+
+QByteArray recordText(const ProjectRecord &record)
+{
+    QByteArray text;
+    text.reserve(2048);
+    RegistryJsonWriter w(text);
+    writeRecord(w, record, recordDepth);
+    return text;
+}
+
+// ---- the QJsonObject forms ----
+
+void addKept(QJsonObject &object, const RawJsonMembers &members)
+{
+    for (auto it = members.members().cbegin(); it != members.members().cend(); ++it) {
+        if (!object.contains(it.key()))
+            object.insert(it.key(), members.value(it.key()));
+    }
 }
 
 template<typename T>
@@ -531,66 +494,140 @@ void putOptional(QJsonObject &object, const QString &key, const std::optional<T>
         object.insert(key, *value);
 }
 
-std::optional<ProjectRecord> decodeRecord(const QJsonObject &object, QString *error, SourceNode &source)
+// Why Qt refuses `bytes`, as the error has always read; or the document it
+// takes where the tree did not, which should not happen.
+std::variant<QString, QJsonDocument> qtReading(const QByteArray &bytes)
 {
-    ObjectReader reader(object, QString());
-    ProjectRecord record;
-
-    const QString idText = reader.requiredString(QStringLiteral("id"));
-    if (!reader.failed()) {
-        if (const auto id = parseUuid(idText))
-            record.id = *id;
-        else
-            reader.fail(QStringLiteral("\"id\" is %1, which is not a UUID.").arg(quoted(idText)));
+    QJsonParseError parseError{};
+    QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+    // Qt refuses a whole document for one number a double cannot hold; with
+    // such numbers blanked it reads the rest.
+    if (parseError.error == QJsonParseError::IllegalNumber) {
+        QByteArray blanked = bytes;
+        if (!JsonSource::blankOutOfRangeNumbers(blanked).isEmpty())
+            document = QJsonDocument::fromJson(blanked, &parseError);
     }
-    record.name = reader.requiredString(QStringLiteral("name"));
-    record.summary = reader.requiredString(QStringLiteral("summary"));
-    record.source = reader.requiredString(QStringLiteral("source"));
-    record.projectPath = reader.requiredString(QStringLiteral("projectPath"));
-    const QJsonObject launch = reader.requiredObject(QStringLiteral("launch"));
-    if (!reader.failed()) {
-        SourceNode launchSource(&source, u"launch");
-        if (auto action = decodeLaunch(launch, reader, launchSource))
-            record.launch = *action;
-    }
-    const QJsonValue session = object.value(QStringLiteral("session"));
-    if (!session.isUndefined() && !session.isNull()) {
-        SourceNode sessionSource(&source, u"session");
-        if (!session.isObject())
-            reader.fail(QStringLiteral("\"session\" must be an object."));
-        else if (auto ref = decodeSessionReference(session.toObject(), reader, sessionSource))
-            record.session = *ref;
-    }
-    record.iconPath = reader.optionalString(QStringLiteral("iconPath"));
-    record.isFavorite = reader.optionalBool(QStringLiteral("isFavorite")).value_or(false);
-    record.createdAt = reader.requiredString(QStringLiteral("createdAt"));
-    record.updatedAt = reader.requiredString(QStringLiteral("updatedAt"));
-    record.lastOpenedAt = reader.optionalString(QStringLiteral("lastOpenedAt"));
-    record.autoAddSessions = reader.optionalBool(QStringLiteral("autoAddSessions"));
-
-    if (reader.failed()) {
-        if (error)
-            *error = reader.error();
-        return std::nullopt;
-    }
-
-    const auto sessions = [&source](const QJsonValue &value) {
-        SourceNode sessionsSource(&source, u"sessions");
-        return decodeSessions(value, sessionsSource);
-    };
-    record.sessions = lenient(object, QStringLiteral("sessions"), sessions, source, record.unreadJson);
-    record.preferredPort = lenient(object, QStringLiteral("preferredPort"), &integerOf, source, record.unreadJson);
-    record.reach = lenient(object, QStringLiteral("reach"), &decodeReach, source, record.unreadJson);
-    record.reachEdited = lenient(object, QStringLiteral("reachEdited"), &boolOf, source, record.unreadJson);
-
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        if (!recordKeys.contains(it.key()))
-            record.unreadJson.insert(it.key(), source.text(it.key(), it.value()));
-    }
-    return record;
+    if (parseError.error != QJsonParseError::NoError)
+        return QStringLiteral("It is not valid JSON (%1 at %2).")
+            .arg(parseError.errorString(), placeOf(bytes, parseError.offset));
+    return document;
 }
 
-QJsonObject encodeSession(const SessionEntry &entry, RawSplicer &raw)
+} // namespace
+
+// Tells the tree which records of a file are, byte for byte, records of the
+// file last read or written, so they are neither parsed nor decoded again.
+// Records mostly stand where they stood; one changed, added or removed
+// record shifts the rest by one, so a few places around the expected one
+// are tried.
+struct SequenceMatch {
+    static constexpr size_t window = 8;
+
+    const std::vector<RecordCache::Known> *known = nullptr;
+    size_t next = 0;
+    // Where each taken record begins, and which known record it is.
+    std::vector<std::pair<const char *, size_t>> matches;
+
+    static qsizetype at(void *context, QByteArrayView text, qsizetype at)
+    {
+        auto *self = static_cast<SequenceMatch *>(context);
+        const size_t last = std::min(self->known->size(), self->next + window);
+        for (size_t candidate = self->next; candidate < last; ++candidate) {
+            const QByteArray &k = (*self->known)[candidate].text;
+            if (k.size() <= text.size() - at && std::memcmp(k.constData(), text.data() + at, size_t(k.size())) == 0) {
+                self->matches.emplace_back(text.data() + at, candidate);
+                self->next = candidate + 1;
+                return at + k.size();
+            }
+        }
+        return -1;
+    }
+};
+
+namespace {
+
+Decoded decodeTree(const JsonTree &tree, const SequenceMatch *match, std::vector<RecordCache::Known> *sequence,
+                   RecordCache::Counts *counts)
+{
+    size_t nextMatch = 0;
+    const Node top = tree.root();
+    if (tree.type(top) != JsonTree::Type::object)
+        return {std::nullopt, QStringLiteral("Its top level is not a JSON object.")};
+    Members members(tree, top, documentKeys);
+
+    ProjectRegistry registry;
+    const Node version = members.known[0];
+    if (version == none)
+        return {std::nullopt, QStringLiteral("\"version\" is missing.")};
+    const auto versionNumber = tree.integer(version);
+    if (!versionNumber)
+        return {std::nullopt, QStringLiteral("\"version\" must be a whole number.")};
+    registry.version = *versionNumber;
+
+    const Node projects = members.known[1];
+    if (projects == none)
+        return {std::nullopt, QStringLiteral("\"projects\" is missing.")};
+    if (tree.type(projects) != JsonTree::Type::array)
+        return {std::nullopt, QStringLiteral("\"projects\" must be a list.")};
+
+    qsizetype count = 0;
+    for (Node item = tree.firstChild(projects); item != none; item = tree.nextSibling(projects, item))
+        ++count;
+    registry.projects.reserve(count);
+    sequence->reserve(size_t(count));
+    qsizetype position = 0;
+    for (Node item = tree.firstChild(projects); item != none; item = tree.nextSibling(projects, item)) {
+        ++position;
+        const QString where = QStringLiteral("The imlet at position %1").arg(position);
+        if (tree.type(item) != JsonTree::Type::object)
+            return {std::nullopt, QStringLiteral("%1 is not a JSON object.").arg(where)};
+        const QByteArrayView text = tree.text(item);
+        if (tree.isOpaque(item) && match) {
+            // Only a text the cache knows is taken whole: it reads as it did.
+            while (nextMatch < match->matches.size() && match->matches[nextMatch].first < text.data())
+                ++nextMatch;
+            if (nextMatch < match->matches.size() && match->matches[nextMatch].first == text.data()) {
+                const RecordCache::Known &hit = (*match->known)[match->matches[nextMatch].second];
+                registry.projects.append(hit.record);
+                sequence->push_back(hit);
+                ++counts->reused;
+                continue;
+            }
+        }
+        QString error;
+        auto record = decodeRecord(tree, item, &error);
+        if (!record) {
+            QString named;
+            for (Node m = tree.firstChild(item); m != none; m = tree.nextSibling(item, m)) {
+                if (tree.key(m) == QLatin1String("name"))
+                    named = tree.isString(m) ? QStringLiteral(" (%1)").arg(quoted(tree.string(m))) : QString();
+            }
+            return {std::nullopt, QStringLiteral("%1%2: %3").arg(where, named, error)};
+        }
+        ++counts->decoded;
+        if (sequence)
+            sequence->push_back({text.toByteArray(), *record});
+        registry.projects.append(std::move(*record));
+    }
+    registry.unknownKeys = std::move(members.unknown);
+    return {std::move(registry), QString()};
+}
+
+} // namespace
+
+std::optional<ProjectRecord> decodeRecord(const QJsonObject &object, QString *error)
+{
+    const QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    const JsonTree tree(text);
+    if (!tree.isValid()) {
+        if (error)
+            *error = QStringLiteral("The record is not valid JSON.");
+        return std::nullopt;
+    }
+    return decodeRecord(tree, tree.root(), error);
+}
+
+QJsonObject encodeSession(const SessionEntry &entry)
 {
     QJsonObject object;
     object.insert(QStringLiteral("id"), entry.id);
@@ -606,11 +643,11 @@ QJsonObject encodeSession(const SessionEntry &entry, RawSplicer &raw)
     putOptional(object, QStringLiteral("branch"), entry.branch);
     putOptional(object, QStringLiteral("commit"), entry.commit);
     putOptional(object, QStringLiteral("dirty"), entry.dirty);
-    raw.addTo(object, entry.unknownKeys);
+    addKept(object, entry.unknownKeys);
     return object;
 }
 
-QJsonObject encodeRecord(const ProjectRecord &record, RawSplicer &raw)
+QJsonObject encodeRecord(const ProjectRecord &record)
 {
     QJsonObject object;
     object.insert(QStringLiteral("id"), uuidText(record.id));
@@ -621,7 +658,7 @@ QJsonObject encodeRecord(const ProjectRecord &record, RawSplicer &raw)
     QJsonObject launch;
     launch.insert(QStringLiteral("kind"), rawValue(record.launch.kind));
     launch.insert(QStringLiteral("target"), record.launch.target);
-    raw.addTo(launch, record.launch.unknownKeys);
+    addKept(launch, record.launch.unknownKeys);
     object.insert(QStringLiteral("launch"), launch);
     if (record.session) {
         QJsonObject session;
@@ -629,7 +666,7 @@ QJsonObject encodeRecord(const ProjectRecord &record, RawSplicer &raw)
         session.insert(QStringLiteral("sessionID"), record.session->sessionID);
         session.insert(QStringLiteral("kind"), rawValue(record.session->kind));
         session.insert(QStringLiteral("target"), record.session->target);
-        raw.addTo(session, record.session->unknownKeys);
+        addKept(session, record.session->unknownKeys);
         object.insert(QStringLiteral("session"), session);
     }
     putOptional(object, QStringLiteral("iconPath"), record.iconPath);
@@ -640,7 +677,7 @@ QJsonObject encodeRecord(const ProjectRecord &record, RawSplicer &raw)
     if (record.sessions) {
         QJsonArray sessions;
         for (const SessionEntry &entry : *record.sessions)
-            sessions.append(encodeSession(entry, raw));
+            sessions.append(encodeSession(entry));
         object.insert(QStringLiteral("sessions"), sessions);
     }
     putOptional(object, QStringLiteral("autoAddSessions"), record.autoAddSessions);
@@ -650,120 +687,139 @@ QJsonObject encodeRecord(const ProjectRecord &record, RawSplicer &raw)
     putOptional(object, QStringLiteral("reachEdited"), record.reachEdited);
     // Unread values go in last, where no field has a value: a field that has
     // one replaces them.
-    raw.addTo(object, record.unreadJson);
+    addKept(object, record.unreadJson);
     return object;
 }
 
-QByteArray encodeWith(const ProjectRegistry &registry, RawSplicer &raw)
+QByteArray encode(const ProjectRegistry &registry, RecordCache *cache)
 {
-    QJsonObject top;
-    QJsonArray projects;
-    for (const ProjectRecord &record : registry.projects)
-        projects.append(encodeRecord(record, raw));
-    top.insert(QStringLiteral("projects"), projects);
-    top.insert(QStringLiteral("version"), registry.version);
-    raw.addTo(top, registry.unknownKeys);
-    return QJsonDocument(top).toJson(QJsonDocument::Indented);
-}
-
-} // namespace
-
-std::optional<ProjectRecord> decodeRecord(const QJsonObject &object, QString *error)
-{
-    SourceNode none;
-    return decodeRecord(object, error, none);
-}
-
-QJsonObject encodeSession(const SessionEntry &entry)
-{
-    RawSplicer raw(RawSplicer::Mode::parse);
-    return encodeSession(entry, raw);
-}
-
-QJsonObject encodeRecord(const ProjectRecord &record)
-{
-    RawSplicer raw(RawSplicer::Mode::parse);
-    return encodeRecord(record, raw);
-}
-
-QByteArray encode(const ProjectRegistry &registry)
-{
-    // A stand-in is found where it is not one only if a value of the
-    // document holds its random mark; another mark then does.
-    for (int attempt = 0; attempt < 4; ++attempt) {
-        RawSplicer raw(RawSplicer::Mode::splice);
-        if (auto spliced = raw.splice(encodeWith(registry, raw)))
-            return *spliced;
+    QHash<QUuid, RecordCache::Written> written;
+    std::vector<RecordCache::Known> sequence;
+    if (cache) {
+        cache->m_counts.encoded = 0;
+        written.reserve(registry.projects.size());
+        sequence.reserve(size_t(registry.projects.size()));
     }
-    RawSplicer parsed(RawSplicer::Mode::parse);
-    return encodeWith(registry, parsed);
+    const qsizetype expected = cache && !cache->m_lastBytes.isEmpty() ? cache->m_lastBytes.size() + 4096
+                                                                      : registry.projects.size() * 2048 + 64;
+    QByteArray out;
+    out.reserve(expected);
+    RegistryJsonWriter w(out);
+    {
+        RegistryJsonWriter::Object top(w, 0, &registry.unknownKeys);
+        if (top.member(QLatin1StringView("projects"))) {
+            RegistryJsonWriter::Array projects(w, 1);
+            for (qsizetype i = 0; i < registry.projects.size(); ++i) {
+                const ProjectRecord &record = registry.projects.at(i);
+                projects.element();
+                if (!cache) {
+                    writeRecord(w, record, recordDepth);
+                    continue;
+                }
+                const auto known = cache->m_written.constFind(record.id);
+                if (known != cache->m_written.constEnd() && known->record == record) {
+                    w.raw(known->known.text);
+                    written.insert(record.id, *known);
+                    sequence.push_back(known->known);
+                    continue;
+                }
+                const qsizetype start = out.size();
+                writeRecord(w, record, recordDepth);
+                ++cache->m_counts.encoded;
+                RecordCache::Known fresh{out.sliced(start), record};
+                // What the text reads back as: what it read as when the file
+                // held it already (a record's place rarely moves), else
+                // worked out now, for the few records a save changes.
+                const auto &before = cache->m_sequence;
+                const auto same = [&](size_t at) { return at < before.size() && before[at].text == fresh.text; };
+                if (same(size_t(i))) {
+                    fresh.record = before[size_t(i)].record;
+                } else {
+                    const JsonTree tree(fresh.text);
+                    auto reread = tree.isValid() ? decodeRecord(tree, tree.root(), nullptr) : std::nullopt;
+                    if (!reread) {
+                        sequence.clear();
+                        cache = nullptr; // a text that does not read back is not worth remembering
+                        continue;
+                    }
+                    fresh.record = std::move(*reread);
+                }
+                written.insert(record.id, {record, fresh});
+                sequence.push_back(std::move(fresh));
+            }
+        }
+        if (top.member(QLatin1StringView("version")))
+            w.integer(registry.version);
+    }
+    out += '\n';
+    if (cache) {
+        cache->m_written = std::move(written);
+        cache->m_sequence = std::move(sequence);
+        // Kept top-level text in the place of a field reads differently, so
+        // only a plain document is remembered as what it reads as.
+        if (!registry.unknownKeys.contains(QStringLiteral("projects"))
+            && !registry.unknownKeys.contains(QStringLiteral("version"))) {
+            ProjectRegistry readsAs;
+            readsAs.version = registry.version;
+            readsAs.unknownKeys = registry.unknownKeys;
+            readsAs.projects.reserve(qsizetype(cache->m_sequence.size()));
+            for (const RecordCache::Known &k : cache->m_sequence)
+                readsAs.projects.append(k.record);
+            cache->m_lastBytes = out;
+            cache->m_lastRegistry = std::move(readsAs);
+        } else {
+            cache->m_lastBytes.clear();
+            cache->m_lastRegistry.reset();
+        }
+    }
+    return out;
 }
 
-Decoded decode(const QByteArray &bytes)
+Decoded decode(const QByteArray &bytes, RecordCache *cache)
 {
+    if (cache) {
+        cache->m_counts.reused = cache->m_counts.decoded = 0;
+        if (cache->m_lastRegistry && bytes == cache->m_lastBytes) {
+            cache->m_counts.reused = cache->m_lastRegistry->projects.size();
+            return {cache->m_lastRegistry, QString()};
+        }
+    }
     if (bytes.trimmed().isEmpty())
         return {std::nullopt, QStringLiteral("It is empty.")};
-    QJsonParseError parseError{};
-    QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
-    // Qt refuses a whole document for one number a double cannot hold, which
-    // other programs' JSON readers take; with such numbers blanked it reads
-    // the rest, and their text is still taken from `bytes`.
-    QList<qsizetype> outOfRange;
-    if (parseError.error == QJsonParseError::IllegalNumber) {
-        QByteArray blanked = bytes;
-        outOfRange = JsonSource::blankOutOfRangeNumbers(blanked);
-        if (!outOfRange.isEmpty())
-            document = QJsonDocument::fromJson(blanked, &parseError);
+
+    SequenceMatch match;
+    JsonTree::Skip skip;
+    if (cache && !cache->m_sequence.empty()) {
+        match.known = &cache->m_sequence;
+        skip = {&SequenceMatch::at, &match, 2};
     }
-    if (parseError.error != QJsonParseError::NoError)
-        return {std::nullopt, QStringLiteral("It is not valid JSON (%1 at %2).")
-                                  .arg(parseError.errorString(), placeOf(bytes, parseError.offset))};
-    if (!document.isObject())
-        return {std::nullopt, QStringLiteral("Its top level is not a JSON object.")};
-    const QJsonObject top = document.object();
-    SourceText sourceText(bytes, outOfRange);
-    SourceNode source(&sourceText);
+    std::optional<JsonTree> tree(std::in_place, bytes, skip);
+    QByteArray qtText;
+    if (!tree->isValid()) {
+        auto reading = qtReading(bytes);
+        if (const auto *error = std::get_if<QString>(&reading))
+            return {std::nullopt, *error};
+        // Qt took a text the tree did not: read what Qt read.
+        qtText = std::get<QJsonDocument>(reading).toJson(QJsonDocument::Compact);
+        match.matches.clear();
+        tree.emplace(qtText);
+        if (!tree->isValid())
+            return {std::nullopt, QStringLiteral("It is not valid JSON.")};
+    }
 
-    ProjectRegistry registry;
-    const QJsonValue version = top.value(QStringLiteral("version"));
-    if (version.isUndefined())
-        return {std::nullopt, QStringLiteral("\"version\" is missing.")};
-    const auto versionNumber = source.isOutOfRange(QStringLiteral("version")) ? std::nullopt : integerOf(version);
-    if (!versionNumber)
-        return {std::nullopt, QStringLiteral("\"version\" must be a whole number.")};
-    registry.version = *versionNumber;
-
-    const QJsonValue projects = top.value(QStringLiteral("projects"));
-    if (projects.isUndefined())
-        return {std::nullopt, QStringLiteral("\"projects\" is missing.")};
-    if (!projects.isArray())
-        return {std::nullopt, QStringLiteral("\"projects\" must be a list.")};
-
-    SourceNode projectsSource(&source, u"projects");
-    const QJsonArray list = projects.toArray();
-    registry.projects.reserve(list.size());
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        const QJsonValue item = list.at(i);
-        const QString where = QStringLiteral("The imlet at position %1").arg(i + 1);
-        if (!item.isObject())
-            return {std::nullopt, QStringLiteral("%1 is not a JSON object.").arg(where)};
-        const QJsonObject object = item.toObject();
-        QString error;
-        SourceNode recordSource(&projectsSource, i);
-        auto record = decodeRecord(object, &error, recordSource);
-        if (!record) {
-            const QJsonValue name = object.value(QStringLiteral("name"));
-            const QString named = name.isString() ? QStringLiteral(" (%1)").arg(quoted(name.toString())) : QString();
-            return {std::nullopt, QStringLiteral("%1%2: %3").arg(where, named, error)};
+    std::vector<RecordCache::Known> sequence;
+    RecordCache::Counts counts;
+    Decoded result = decodeTree(*tree, match.known ? &match : nullptr, &sequence, &counts);
+    if (cache) {
+        cache->m_counts.reused = counts.reused;
+        cache->m_counts.decoded = counts.decoded;
+        if (result) {
+            cache->m_sequence = std::move(sequence);
+            cache->m_lastBytes = bytes;
+            cache->m_lastRegistry = result.registry;
         }
-        registry.projects.append(std::move(*record));
     }
-
-    for (auto it = top.begin(); it != top.end(); ++it) {
-        if (it.key() != QLatin1String("version") && it.key() != QLatin1String("projects"))
-            registry.unknownKeys.insert(it.key(), source.text(it.key(), it.value()));
-    }
-    return {std::move(registry), QString()};
+    return result;
 }
 
 }

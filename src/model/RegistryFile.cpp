@@ -182,7 +182,7 @@ Update lockedUpdate(const QString &registryPath, const std::function<void(QList<
         return update;
     }
     if (current.exists) {
-        auto decoded = RegistryCodec::decode(current.bytes);
+        auto decoded = RegistryCodec::decode(current.bytes, options.cache);
         if (!decoded) {
             update.error = QStringLiteral("%1 could not be read. %2").arg(QFileInfo(registryPath).fileName(), decoded.error);
             return update;
@@ -193,7 +193,7 @@ Update lockedUpdate(const QString &registryPath, const std::function<void(QList<
     mutate(registry.projects);
     if (options.beforeWrite)
         options.beforeWrite();
-    if (const auto written = AtomicFile::write(registryPath, RegistryCodec::encode(registry)); !written) {
+    if (const auto written = AtomicFile::write(registryPath, RegistryCodec::encode(registry, options.cache)); !written) {
         update.error = written.error;
         return update;
     }

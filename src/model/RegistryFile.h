@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ProjectRegistry.h"
+#include "RegistryCodec.h"
 
 #include <QByteArray>
 #include <QString>
@@ -67,6 +68,8 @@ struct UpdateOptions {
     // copy there).
     std::function<void()> beforeWrite;
     std::chrono::milliseconds wait = lockWait;
+    // The codec's memory of this file, when the caller keeps one.
+    RegistryCodec::RecordCache *cache = nullptr;
 };
 
 struct Update {

@@ -24,6 +24,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -464,7 +465,7 @@ void RegistryStore::load()
         failLoad(file.error, file.stamp);
         return;
     }
-    auto decoded = RegistryCodec::decode(file.bytes);
+    auto decoded = RegistryCodec::decode(file.bytes, &m_codecCache);
     if (!decoded) {
         failLoad(decoded.error, file.stamp);
         return;
@@ -502,9 +503,21 @@ void RegistryStore::reloadIfChanged()
 
 void RegistryStore::sortRecords(QList<ProjectRecord> &records)
 {
-    std::stable_sort(records.begin(), records.end(), [](const ProjectRecord &a, const ProjectRecord &b) {
-        return a.updatedDate() > b.updatedDate();
-    });
+    // Each date is parsed once, not at every comparison.
+    struct Keyed {
+        qint64 updated;
+        qsizetype index;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(size_t(records.size()));
+    for (qsizetype i = 0; i < records.size(); ++i)
+        keyed.push_back({records.at(i).updatedDate().toMSecsSinceEpoch(), i});
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) { return a.updated > b.updated; });
+    QList<ProjectRecord> sorted;
+    sorted.reserve(records.size());
+    for (const Keyed &k : keyed)
+        sorted.append(std::move(records[k.index]));
+    records = std::move(sorted);
 }
 
 QString RegistryStore::reconcile(const QList<ProjectRecord> &previous, const QSet<QUuid> &removing)
@@ -546,7 +559,7 @@ QString RegistryStore::reconcile(const QList<ProjectRecord> &previous, const QSe
 AtomicFile::Result RegistryStore::write(const ProjectRegistry &registry)
 {
     makeSafetyCopy(false);
-    const auto written = AtomicFile::write(m_registryPath, RegistryCodec::encode(registry));
+    const auto written = AtomicFile::write(m_registryPath, RegistryCodec::encode(registry, &m_codecCache));
     if (written)
         m_lastModified = fileModificationDate();
     return written;
@@ -572,6 +585,7 @@ bool RegistryStore::saveRecords(const std::function<void(QList<ProjectRecord> &)
     // write on top of.
     options.requireFile = m_hasLoaded;
     options.beforeWrite = [this] { makeSafetyCopy(false); };
+    options.cache = &m_codecCache;
     const RegistryFile::Update update = RegistryFile::lockedUpdate(m_registryPath, mutate, options);
     if (!update.ok) {
         setErrorMessage(QStringLiteral("Your changes could not be saved. ") + update.error);

@@ -5,6 +5,7 @@
 #include "EnvCheck.h"
 #include "ProjectRecord.h"
 #include "ProjectRegistry.h"
+#include "RegistryCodec.h"
 #include "RegistryFile.h"
 #include "RunRecords.h"
 #include "RunState.h"
@@ -551,6 +552,9 @@ private:
     // Once a registry was read or made in this launch, a missing file is a
     // fault to report, never a list that was emptied.
     bool m_hasLoaded = false;
+    // What the last load and save of the registry learnt, so that the next
+    // ones decode and encode only the records that changed.
+    RegistryCodec::RecordCache m_codecCache;
     bool m_started = false;
     std::optional<QMap<QString, QString>> m_launchEnvironment;
     RegistryWatcher *m_watcher = nullptr;
