@@ -27,10 +27,12 @@ qml6-module-qtquick-templates
 qml6-module-qtquick-window
 qml6-module-qtcore
 qt6-image-formats-plugins
+qt6-svg-dev
 libgl-dev
 libssl-dev
 libglib2.0-dev
 libgtest-dev
+libpoppler-qt6-dev
 libgmock-dev
 libbenchmark-dev
 dbus
