@@ -7,6 +7,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <QXmlStreamReader>
 
 #include <poppler-qt6.h>
 
@@ -39,11 +40,32 @@ QImage readImage(QFile &file, const QSize &pixels)
     return reader.read();
 }
 
+// Qt's SVG renderer opens whatever file an <image> element names, and
+// waits for ever on a FIFO there; a drawing is only drawn when every
+// picture in it is carried inside it.
+bool selfContained(const QByteArray &svg)
+{
+    QXmlStreamReader xml(svg);
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("image"))
+            continue;
+        for (const QXmlStreamAttribute &attribute : xml.attributes())
+            if (attribute.name() == QLatin1String("href")
+                && !attribute.value().trimmed().startsWith(QLatin1String("data:"), Qt::CaseInsensitive))
+                return false;
+    }
+    return !xml.hasError();
+}
+
 QImage readSvg(QFile &file, const QSize &pixels)
 {
     if (file.size() > kMaxSvgBytes)
         return {};
-    QSvgRenderer renderer(file.readAll());
+    const QByteArray svg = file.readAll();
+    // A compressed drawing cannot be looked through first.
+    if (svg.startsWith("\x1f\x8b") || !selfContained(svg))
+        return {};
+    QSvgRenderer renderer(svg);
     if (!renderer.isValid())
         return {};
     const QSize size = fitted(renderer.defaultSize(), pixels);
@@ -109,11 +131,14 @@ private:
         std::unique_ptr<QFile> file = ThumbnailFile::openRegular(path);
         if (!file)
             return {};
-        const QString lower = path.toLower();
-        if (lower.endsWith(QLatin1String(".svg")) || lower.endsWith(QLatin1String(".svgz")))
-            return readSvg(*file, pixels);
         if (looksLikePdf(*file))
             return readPdf(*file, pixels);
+        // Qt's image readers take an SVG by its content too, whatever its
+        // name, so every drawing goes the one checked way.
+        const QString lower = path.toLower();
+        if (lower.endsWith(QLatin1String(".svg")) || lower.endsWith(QLatin1String(".svgz"))
+            || QImageReader(file.get()).format().startsWith("svg"))
+            return readSvg(*file, pixels);
         return readImage(*file, pixels);
     }
 };

@@ -87,6 +87,11 @@ TEST_F(QuickLookThumbnailLoaderTest, WhatNoReaderKnowsGivesNothingAndNothingWait
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     ASSERT_TRUE(QFile::link(pipe, path("link-to-pipe.png")));
     ASSERT_TRUE(QDir().mkpath(path("folder.png")));
+    const QByteArray drawing = R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"
+width="100" height="50"><rect width="100" height="50" fill="#00ff00"/>
+<image width="10" height="10" xlink:href=")" + QFile::encodeName(pipe) + R"("/></svg>)";
+    const QString pointing = writeFile("points-at-pipe.svg", drawing);
+    const QString disguised = writeFile("points-at-pipe.png", drawing);
 
     struct Row {
         const char *name;
@@ -98,6 +103,8 @@ TEST_F(QuickLookThumbnailLoaderTest, WhatNoReaderKnowsGivesNothingAndNothingWait
         {"a FIFO named like a PDF", pipe},
         {"a link to a FIFO named like a picture", path("link-to-pipe.png")},
         {"a folder named like a picture", path("folder.png")},
+        {"a drawing whose picture is a FIFO", pointing},
+        {"the same drawing named like a PNG", disguised},
         {"no file", path("gone.png")},
     };
     for (const Row &row : rows) {
