@@ -84,6 +84,13 @@ TEST_F(DocumentPreviewTest, APdfShowsItsFirstPageRoundedAndFitted)
     EXPECT_TRUE(sameColour(pixel(made, w / 2, 220 * 0.9), Qt::white, 3));
     // The corner is cut round: the window shows through it.
     EXPECT_TRUE(sameColour(pixel(made, 0.5, 0.5), Theme::shared().windowBackground(), 24));
+
+    // The page keeps its own white on a dark window.
+    Theme::shared().setDark(true);
+    host.saveScreenshot(QStringLiteral("document-preview-pdf-dark.png"));
+    EXPECT_TRUE(sameColour(pixel(made, w / 2, 220 * 0.9), Qt::white, 3));
+    EXPECT_TRUE(sameColour(pixel(made, 0.5, 0.5), Theme::shared().windowBackground(), 24));
+    Theme::shared().setDark(false);
     EXPECT_TRUE(catcher.messages().isEmpty()) << catcher.messages().join('\n').toStdString();
 }
 
