@@ -1,11 +1,19 @@
 #include "QuickLookThumbnailCache.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QThreadPool>
 
 QuickLookThumbnailCache &QuickLookThumbnailCache::shared()
 {
-    static QuickLookThumbnailCache *cache = new QuickLookThumbnailCache;
+    static QuickLookThumbnailCache *cache = [] {
+        auto *made = new QuickLookThumbnailCache;
+        // Answers are queued to this object; whoever asks first, it lives
+        // on the main thread.
+        if (QCoreApplication *app = QCoreApplication::instance())
+            made->moveToThread(app->thread());
+        return made;
+    }();
     return *cache;
 }
 
