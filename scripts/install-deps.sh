@@ -27,6 +27,7 @@ qml6-module-qtquick-templates
 qml6-module-qtquick-window
 qml6-module-qtcore
 qt6-image-formats-plugins
+qt6-svg-dev
 libgl-dev
 libssl-dev
 libsecret-1-dev
@@ -34,6 +35,7 @@ libqrencode-dev
 zbar-tools
 libglib2.0-dev
 libgtest-dev
+libpoppler-qt6-dev
 libgmock-dev
 libbenchmark-dev
 dbus
