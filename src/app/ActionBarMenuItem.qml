@@ -10,17 +10,17 @@ MenuItem {
     // {title, symbol, action, enabled, divider, checked, destructive}
     required property var modelData
 
-    readonly property bool divider: entry.modelData.divider === true
-    readonly property string actionName: entry.modelData.action ?? ""
+    readonly property bool divider: entry.modelData?.divider === true
+    readonly property string actionName: entry.modelData?.action ?? ""
 
-    readonly property color textColor: entry.modelData.destructive === true ? Theme.failure
+    readonly property color textColor: entry.modelData?.destructive === true ? Theme.failure
                                      : entry.enabled ? Theme.text : Theme.tertiaryText
 
     signal chosen(string action)
 
     objectName: divider ? "actionBarMenuDivider" : "actionBarMenuItem"
-    text: entry.modelData.title ?? ""
-    enabled: !divider && entry.modelData.enabled === true
+    text: entry.modelData?.title ?? ""
+    enabled: !divider && entry.modelData?.enabled === true
     checkable: false
     implicitHeight: divider ? 9 : 26
     leftPadding: 10
@@ -41,7 +41,7 @@ MenuItem {
             visible: !entry.divider
             width: 18
             anchors.verticalCenter: parent.verticalCenter
-            text: (entry.modelData.symbol ?? "").length > 0 ? Symbols.glyph(entry.modelData.symbol) : ""
+            text: (entry.modelData?.symbol ?? "").length > 0 ? Symbols.glyph(entry.modelData?.symbol) : ""
             font.family: Symbols.fontFamily
             font.pixelSize: 15
             horizontalAlignment: Text.AlignHCenter

@@ -117,22 +117,32 @@ void ActionBarModel::setPageState(ProjectDetailState *page)
 {
     if (m_page == page)
         return;
+    m_page = page;
+    follow();
+    emit pageStateChanged();
+    refresh();
+}
+
+void ActionBarModel::follow()
+{
     for (const QMetaObject::Connection &connection : m_pageConnections)
         disconnect(connection);
     m_pageConnections.clear();
-    m_page = page;
-    if (m_page) {
-        const auto again = [this] { refresh(); };
-        m_pageConnections << connect(m_page, &ProjectDetailState::projectChanged, this, again)
-                          << connect(m_page, &ProjectDetailState::runChanged, this, again)
-                          << connect(m_page, &ProjectDetailState::storeChanged, this, again);
-        if (RegistryStore *s = m_page->store()) {
-            m_pageConnections << connect(s, &RegistryStore::phoneSharesChanged, this, again)
-                              << connect(s, &RegistryStore::projectsChanged, this, again);
-        }
+    if (!m_page)
+        return;
+    const auto again = [this] { refresh(); };
+    m_pageConnections << connect(m_page, &ProjectDetailState::projectChanged, this, again)
+                      << connect(m_page, &ProjectDetailState::runChanged, this, again)
+                      << connect(m_page, &ProjectDetailState::storeChanged, this, [this] {
+                             follow();
+                             refresh();
+                         });
+    // What the page itself does not say: the record's file on disk (the
+    // script a move would take) and the phone shares.
+    if (RegistryStore *s = m_page->store()) {
+        m_pageConnections << connect(s, &RegistryStore::phoneSharesChanged, this, again)
+                          << connect(s, &RegistryStore::projectsChanged, this, again);
     }
-    emit pageStateChanged();
-    refresh();
 }
 
 void ActionBarModel::setLevel(int level)

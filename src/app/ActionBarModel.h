@@ -141,6 +141,8 @@ signals:
     void chooseEditorRequested();
 
 private:
+    // Listens to the page and its store.
+    void follow();
     void refresh();
     RegistryStore *store() const;
     std::optional<ProjectRecord> record() const;

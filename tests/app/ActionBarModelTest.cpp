@@ -201,6 +201,15 @@ TEST_F(ActionBarModelTest, EachKindOfImletHasItsBarAndMoreActions)
             EXPECT_EQ(address->symbol, "safari");
             EXPECT_EQ(titles(address->menu), (QStringList{"Open on iPhone…", "Copy Address"}));
             EXPECT_EQ(button(*bar, "primary")->title, "Stop");
+            RecordingClipboard clipboard;
+            QSignalSpy opened(bar.get(), &Bar::openURLRequested);
+            bar->trigger(address->action);
+            bar->trigger(address->menu.last().action);
+            ASSERT_EQ(opened.count(), 1);
+            EXPECT_EQ(opened.first().first().toUrl(), address->address);
+            EXPECT_EQ(clipboard.copied, QStringList{address->address.toString()});
+            bar->trigger(address->menu.first().action);
+            EXPECT_TRUE(bar->pageState()->property("showingPhone").toBool()) << "Open on iPhone… opens the popover";
             store->stop(row.record.id);
             ASSERT_TRUE(waitUntil([&] { return !store->isRunning(row.record.id); }));
             EXPECT_EQ(ids(*bar), rows[7].bar) << "the address goes with the run";

@@ -19,6 +19,7 @@ Rectangle {
     readonly property ActionBar shown: [level0, level1, level2, level3, wrapped][chosen]
 
     signal edited()
+    signal launched()
 
     height: 200
     color: Theme.windowBackground
@@ -29,10 +30,10 @@ Rectangle {
         y: 20
         width: page.width - 72
 
-        ActionBar { id: level0; objectName: "bar0"; level: 0; opacity: page.chosen === 0 ? 1 : 0; enabled: page.chosen === 0; active: page.chosen === 0; pageState: page.pageState; store: page.store; onEditRequested: page.edited() }
-        ActionBar { id: level1; objectName: "bar1"; level: 1; opacity: page.chosen === 1 ? 1 : 0; enabled: page.chosen === 1; active: page.chosen === 1; pageState: page.pageState; store: page.store; onEditRequested: page.edited() }
-        ActionBar { id: level2; objectName: "bar2"; level: 2; opacity: page.chosen === 2 ? 1 : 0; enabled: page.chosen === 2; active: page.chosen === 2; pageState: page.pageState; store: page.store; onEditRequested: page.edited() }
-        ActionBar { id: level3; objectName: "bar3"; level: 3; opacity: page.chosen === 3 ? 1 : 0; enabled: page.chosen === 3; active: page.chosen === 3; pageState: page.pageState; store: page.store; onEditRequested: page.edited() }
-        ActionBar { id: wrapped; objectName: "bar4"; level: 3; wraps: true; width: bars.width; opacity: page.chosen === 4 ? 1 : 0; enabled: page.chosen === 4; active: page.chosen === 4; pageState: page.pageState; store: page.store; onEditRequested: page.edited() }
+        ActionBar { id: level0; objectName: "bar0"; level: 0; opacity: page.chosen === 0 ? 1 : 0; enabled: page.chosen === 0; active: page.chosen === 0; pageState: page.pageState; store: page.store; onEditRequested: page.edited(); onLaunchRequested: page.launched() }
+        ActionBar { id: level1; objectName: "bar1"; level: 1; opacity: page.chosen === 1 ? 1 : 0; enabled: page.chosen === 1; active: page.chosen === 1; pageState: page.pageState; store: page.store; onEditRequested: page.edited(); onLaunchRequested: page.launched() }
+        ActionBar { id: level2; objectName: "bar2"; level: 2; opacity: page.chosen === 2 ? 1 : 0; enabled: page.chosen === 2; active: page.chosen === 2; pageState: page.pageState; store: page.store; onEditRequested: page.edited(); onLaunchRequested: page.launched() }
+        ActionBar { id: level3; objectName: "bar3"; level: 3; opacity: page.chosen === 3 ? 1 : 0; enabled: page.chosen === 3; active: page.chosen === 3; pageState: page.pageState; store: page.store; onEditRequested: page.edited(); onLaunchRequested: page.launched() }
+        ActionBar { id: wrapped; objectName: "bar4"; level: 3; wraps: true; width: bars.width; opacity: page.chosen === 4 ? 1 : 0; enabled: page.chosen === 4; active: page.chosen === 4; pageState: page.pageState; store: page.store; onEditRequested: page.edited(); onLaunchRequested: page.launched() }
     }
 }

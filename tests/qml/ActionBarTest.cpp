@@ -145,7 +145,13 @@ TEST_F(ActionBarTest, ThePageShowsTheFirstBarThatFitsAtEachWidth)
     }
     EXPECT_EQ(page->property("chosen").toInt(), 4) << "500 pixels hold no one-row bar of a running imlet";
 
-    // The shown bar's buttons work; those of the hidden ones take no part.
+    // The shown bar's buttons work; those of the hidden ones take no part,
+    // so Ctrl+Return is nobody's but the shown bar's.
+    QSignalSpy launched(page, SIGNAL(launched()));
+    host.window().requestActivate();
+    ASSERT_TRUE(waitUntil([&] { return host.window().isActive(); }));
+    QTest::keyClick(&host.window(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_TRUE(waitUntil([&] { return launched.count() == 1; }));
     QSignalSpy edited(page, SIGNAL(edited()));
     QQuickItem *bar = shownBar(page);
     click(itemsNamed(bar, "actionBarMore").value(0));
