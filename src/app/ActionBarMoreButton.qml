@@ -40,6 +40,7 @@ AbstractButton {
         id: moreMenu
         objectName: "actionBarMoreMenu"
         y: button.height + 2
+        margins: 8
 
         Instantiator {
             model: button.barModel ? button.barModel.moreMenu : []

@@ -21,6 +21,18 @@ SplitButton {
     systemImage: present ? spec.symbol : ""
     iconOnly: present && spec.iconOnly === true
     help: present ? spec.help : ""
+    // The drop-down stays inside the window on a narrow page, and is as
+    // wide as its widest entry.
+    menu.margins: 8
+    menu.width: {
+        let widest = 0
+        for (let i = 0; i < button.menu.count; ++i) {
+            const entry = button.menu.itemAt(i)
+            if (entry)
+                widest = Math.max(widest, entry.implicitWidth)
+        }
+        return widest + button.menu.leftPadding + button.menu.rightPadding
+    }
 
     onTriggered: {
         if (button.present && button.barModel)

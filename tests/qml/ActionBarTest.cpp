@@ -3,10 +3,12 @@
 #include "ManagedRun.h"
 #include "ProjectDetailState.h"
 #include "RegistryStore.h"
+#include "ShellQuote.h"
 #include "Theme.h"
 #include "Timestamp.h"
 #include "support/FakeApps.h"
 #include "support/FreePort.h"
+#include "support/RecordingClipboard.h"
 #include "support/ItemHost.h"
 #include "support/ListenerSandbox.h"
 #include "support/MessageCatcher.h"
@@ -173,6 +175,32 @@ TEST_F(ActionBarTest, ThePageShowsTheFirstBarThatFitsAtEachWidth)
     ASSERT_TRUE(waitUntil([&] { return edit && edit->parentItem() != list; }));
     click(edit);
     EXPECT_EQ(edited.count(), 1);
+    ASSERT_TRUE(waitUntil([&] { return !menu->property("visible").toBool(); }));
+
+    // The session button's drop-down, dividers and all, copies the resume
+    // command of the imlet's session.
+    RecordingClipboard clipboard;
+    QQuickItem *session = itemsNamed(bar, "actionBarAISession").value(0);
+    ASSERT_TRUE(session);
+    click(itemsNamed(session, "splitButtonChevron").value(0));
+    QObject *drop = session->findChild<QObject *>("splitButtonMenu");
+    ASSERT_TRUE(drop && waitUntil([&] { return drop->property("opened").toBool(); }));
+    QQuickItem *copy = nullptr;
+    QStringList dropTitles;
+    for (int i = 0; i < drop->property("count").toInt(); ++i) {
+        QQuickItem *entry = nullptr;
+        QMetaObject::invokeMethod(drop, "itemAt", Q_RETURN_ARG(QQuickItem *, entry), Q_ARG(int, i));
+        dropTitles << entry->property("text").toString();
+        if (entry->property("text").toString() == "Copy Resume Command")
+            copy = entry;
+    }
+    EXPECT_EQ(dropTitles.first(), "Open in Codex");
+    EXPECT_EQ(dropTitles.at(1), "") << "a divider";
+    const auto *dropList = drop->property("contentItem").value<QQuickItem *>();
+    ASSERT_TRUE(waitUntil([&] { return copy && copy->parentItem() != dropList; }));
+    host.saveScreenshot("action-bar-session-menu.png");
+    click(copy);
+    EXPECT_EQ(clipboard.copied, QStringList{"cd " + shellQuoted(app.projectPath) + " && claude --resume " + kClaudeID});
     store->stop(app.id);
     ASSERT_TRUE(waitUntil([&] { return !store->isRunning(app.id); }));
 }
