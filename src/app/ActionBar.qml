@@ -21,9 +21,8 @@ Item {
     property bool wraps: false
     // Whether this is the bar the page shows: only that one takes
     // Ctrl+Return and opens the phone popover. A page that keeps a bar at
-    // every level to measure them turns the others off with this and hides
-    // them by opacity, not `visible`: layouts inside a hidden item report no
-    // width, and the page's choice would follow its own hiding.
+    // every level to measure them may hide the others; a hidden bar keeps
+    // its implicit width.
     property bool active: true
 
     readonly property ActionBarModel model: barModel

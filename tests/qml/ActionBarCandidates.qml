@@ -3,8 +3,7 @@ import Imlet
 
 // The imlet page's choice among its five bars, as a page makes it: the first
 // of levels 0 to 3 in one row whose width fits, else level 3 wrapped. The
-// test hands over the page's state and store and sets the width. The bars
-// not chosen stay laid out, hidden by opacity, so that each keeps its width.
+// test hands over the page's state and store and sets the width.
 Rectangle {
     id: page
 
@@ -30,10 +29,10 @@ Rectangle {
         y: 20
         width: page.width - 72
 
-        ActionBar { id: level0; objectName: "bar0"; level: 0; opacity: page.chosen === 0 ? 1 : 0; enabled: page.chosen === 0; active: page.chosen === 0; pageState: page.pageState; store: page.store; onEditRequested: page.edited(); onLaunchRequested: page.launched() }
-        ActionBar { id: level1; objectName: "bar1"; level: 1; opacity: page.chosen === 1 ? 1 : 0; enabled: page.chosen === 1; active: page.chosen === 1; pageState: page.pageState; store: page.store; onEditRequested: page.edited(); onLaunchRequested: page.launched() }
-        ActionBar { id: level2; objectName: "bar2"; level: 2; opacity: page.chosen === 2 ? 1 : 0; enabled: page.chosen === 2; active: page.chosen === 2; pageState: page.pageState; store: page.store; onEditRequested: page.edited(); onLaunchRequested: page.launched() }
-        ActionBar { id: level3; objectName: "bar3"; level: 3; opacity: page.chosen === 3 ? 1 : 0; enabled: page.chosen === 3; active: page.chosen === 3; pageState: page.pageState; store: page.store; onEditRequested: page.edited(); onLaunchRequested: page.launched() }
-        ActionBar { id: wrapped; objectName: "bar4"; level: 3; wraps: true; width: bars.width; opacity: page.chosen === 4 ? 1 : 0; enabled: page.chosen === 4; active: page.chosen === 4; pageState: page.pageState; store: page.store; onEditRequested: page.edited(); onLaunchRequested: page.launched() }
+        ActionBar { id: level0; objectName: "bar0"; level: 0; visible: page.chosen === 0; active: page.chosen === 0; pageState: page.pageState; store: page.store; onEditRequested: page.edited(); onLaunchRequested: page.launched() }
+        ActionBar { id: level1; objectName: "bar1"; level: 1; visible: page.chosen === 1; active: page.chosen === 1; pageState: page.pageState; store: page.store; onEditRequested: page.edited(); onLaunchRequested: page.launched() }
+        ActionBar { id: level2; objectName: "bar2"; level: 2; visible: page.chosen === 2; active: page.chosen === 2; pageState: page.pageState; store: page.store; onEditRequested: page.edited(); onLaunchRequested: page.launched() }
+        ActionBar { id: level3; objectName: "bar3"; level: 3; visible: page.chosen === 3; active: page.chosen === 3; pageState: page.pageState; store: page.store; onEditRequested: page.edited(); onLaunchRequested: page.launched() }
+        ActionBar { id: wrapped; objectName: "bar4"; level: 3; wraps: true; width: bars.width; visible: page.chosen === 4; active: page.chosen === 4; pageState: page.pageState; store: page.store; onEditRequested: page.edited(); onLaunchRequested: page.launched() }
     }
 }

@@ -125,7 +125,7 @@ TEST_F(ActionBarTest, ThePageShowsTheFirstBarThatFitsAtEachWidth)
         const int chosen = page->property("chosen").toInt();
         QQuickItem *bar = shownBar(page);
         ASSERT_TRUE(bar);
-        EXPECT_EQ(bar->opacity(), 1);
+        EXPECT_TRUE(bar->isVisible());
         EXPECT_GE(chosen, previous) << "a narrower page never shows a wider bar";
         previous = chosen;
         const qreal room = row.width - 72;
@@ -243,6 +243,37 @@ TEST_F(ActionBarTest, AFileBarDropsTitlesLevelByLevel)
     page->setWidth(700);
     host.grab();
     host.saveScreenshot("action-bar-file-dark-700.png");
+}
+
+
+// The page measures bars it keeps hidden; a hidden bar that reported less
+// than it needs would be chosen where it does not fit, and the choice would
+// flip with its own hiding.
+TEST_F(ActionBarTest, AHiddenBarKeepsItsWidth)
+{
+    QDir().mkpath(path("Projects/tools"));
+    const ProjectRecord folder(QUuid::createUuid(), "Tools", "", "Codex", path("Projects/tools"),
+                               LaunchAction{LaunchKind::folder, path("Projects/tools")}, std::nullopt, std::nullopt,
+                               false, timestampNow(), timestampNow());
+    const QString file = writeFile("Documents/notes.md", "# Notes\n");
+    const ProjectRecord notes(QUuid::createUuid(), "Notes", "", "Codex", path("Documents"),
+                              LaunchAction{LaunchKind::file, file}, std::nullopt, std::nullopt, false, timestampNow(),
+                              timestampNow());
+    storeWith({folder, notes});
+    for (const ProjectRecord &record : {folder, notes}) {
+        SCOPED_TRACE(record.name.toStdString());
+        auto state = stateFor(record);
+        QQuickItem *bar = host.add("app/ActionBar.qml", {{"pageState", QVariant::fromValue(state.get())},
+                                                         {"store", QVariant::fromValue(store.get())}});
+        ASSERT_TRUE(bar) << host.errors().join('\n').toStdString();
+        host.grab();
+        const qreal shown = bar->implicitWidth();
+        EXPECT_GT(shown, 200);
+        bar->setVisible(false);
+        host.grab();
+        EXPECT_EQ(bar->implicitWidth(), shown);
+        delete bar;
+    }
 }
 
 }
