@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -201,6 +202,21 @@ TEST_F(ActionBarTest, ThePageShowsTheFirstBarThatFitsAtEachWidth)
     host.saveScreenshot("action-bar-session-menu.png");
     click(copy);
     EXPECT_EQ(clipboard.copied, QStringList{"cd " + shellQuoted(app.projectPath) + " && claude --resume " + kClaudeID});
+
+    // "Open on iPhone…" opens the shown bar's popover alone, and closing it
+    // clears the page's field.
+    state->setProperty("showingPhone", true);
+    const QList<QObject *> popovers = page->findChildren<QObject *>("actionBarPhonePopover");
+    const auto shownCount = [&] {
+        return std::count_if(popovers.begin(), popovers.end(),
+                             [](QObject *popover) { return popover->property("visible").toBool(); });
+    };
+    ASSERT_TRUE(waitUntil([&] { return shownCount() > 0; }));
+    EXPECT_EQ(shownCount(), 1);
+    for (QObject *popover : page->findChildren<QObject *>("actionBarPhonePopover"))
+        QMetaObject::invokeMethod(popover, "close");
+    EXPECT_TRUE(waitUntil([&] { return !state->property("showingPhone").toBool(); }));
+
     store->stop(app.id);
     ASSERT_TRUE(waitUntil([&] { return !store->isRunning(app.id); }));
 }
