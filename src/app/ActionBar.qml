@@ -104,23 +104,23 @@ Item {
             id: primary
             objectName: "actionBarPrimary"
 
-            readonly property var spec: bar.buttons.primary
-            readonly property bool present: spec !== undefined
+            readonly property var descriptor: bar.buttons.primary
+            readonly property bool present: descriptor !== undefined
 
             visible: present
-            text: present ? spec.title : ""
-            symbol: present ? spec.symbol : ""
-            enabled: present && spec.enabled === true
+            text: present ? descriptor.title : ""
+            symbol: present ? descriptor.symbol : ""
+            enabled: present && descriptor.enabled === true
             Accessible.name: text
-            onClicked: barModel.trigger(spec.action)
+            onClicked: barModel.trigger(descriptor.action)
         }
 
         OpenSplitButton {
             id: open
             objectName: "actionBarOpen"
 
-            readonly property var spec: bar.buttons.open
-            readonly property bool present: spec !== undefined
+            readonly property var descriptor: bar.buttons.open
+            readonly property bool present: descriptor !== undefined
 
             visible: present
             project: bar.pageState && bar.pageState.hasProject ? bar.pageState.project : ({})
@@ -132,22 +132,22 @@ Item {
             id: pill
             objectName: "actionBarPill"
 
-            readonly property var spec: bar.buttons.pill
-            readonly property bool present: spec !== undefined
+            readonly property var descriptor: bar.buttons.pill
+            readonly property bool present: descriptor !== undefined
 
             visible: present
-            title: present ? spec.title : ""
-            systemImage: present ? spec.symbol : ""
-            help: present ? spec.help : ""
-            copyText: present ? spec.copyText : ""
-            copyMenuTitle: present ? spec.copyMenuTitle : ""
-            sharedItem: present ? spec.sharedItem : ""
+            title: present ? descriptor.title : ""
+            systemImage: present ? descriptor.symbol : ""
+            help: present ? descriptor.help : ""
+            copyText: present ? descriptor.copyText : ""
+            copyMenuTitle: present ? descriptor.copyMenuTitle : ""
+            sharedItem: present ? descriptor.sharedItem : ""
         }
 
         ActionBarSplitButton {
             id: address
             objectName: "actionBarAddress"
-            spec: bar.buttons.address
+            descriptor: bar.buttons.address
             barModel: barModel
 
             // The phone share's popover hangs below the address; it has
@@ -181,35 +181,35 @@ Item {
         ActionBarSplitButton {
             id: aiFile
             objectName: "actionBarAIFile"
-            spec: bar.buttons.aiFile
+            descriptor: bar.buttons.aiFile
             barModel: barModel
         }
 
         ActionBarSplitButton {
             id: aiSession
             objectName: "actionBarAISession"
-            spec: bar.buttons.aiSession
+            descriptor: bar.buttons.aiSession
             barModel: barModel
         }
 
         ActionBarButton {
             id: showInFiles
             objectName: "actionBarShowInFiles"
-            spec: bar.buttons.showInFiles
+            descriptor: bar.buttons.showInFiles
             barModel: barModel
         }
 
         ActionBarSplitButton {
             id: editor
             objectName: "actionBarEditor"
-            spec: bar.buttons.editor
+            descriptor: bar.buttons.editor
             barModel: barModel
         }
 
         ActionBarButton {
             id: terminal
             objectName: "actionBarTerminal"
-            spec: bar.buttons.terminal
+            descriptor: bar.buttons.terminal
             barModel: barModel
         }
 

@@ -6,17 +6,17 @@ import Imlet
 SecondaryButtonStyle {
     id: button
 
-    property var spec
+    property var descriptor
     property ActionBarModel barModel
 
-    readonly property bool present: spec !== undefined
-    readonly property bool iconOnly: present && spec.iconOnly === true
-    readonly property string title: present ? spec.title : ""
-    readonly property string help: present ? spec.help : ""
+    readonly property bool present: descriptor !== undefined
+    readonly property bool iconOnly: present && descriptor.iconOnly === true
+    readonly property string title: present ? descriptor.title : ""
+    readonly property string help: present ? descriptor.help : ""
 
     visible: present
     text: title
-    symbol: present ? spec.symbol : ""
+    symbol: present ? descriptor.symbol : ""
     leftPadding: iconOnly ? 11 : 14
     rightPadding: iconOnly ? 11 : 14
     hoverEnabled: true
@@ -36,6 +36,6 @@ SecondaryButtonStyle {
 
     onClicked: {
         if (present && barModel)
-            barModel.trigger(spec.action)
+            barModel.trigger(descriptor.action)
     }
 }

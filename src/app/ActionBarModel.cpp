@@ -577,8 +577,10 @@ void ActionBarModel::trigger(const QString &action)
         const QString id = action.mid(kResumeIn.size());
         const std::optional<SessionEntry> primary = r.primarySession();
         for (const ExternalApps::App &terminal : ExternalApps::scriptTerminals()) {
-            if (primary && terminal.id == id)
+            if (primary && terminal.id == id) {
                 s->resumeInTerminal(*primary, r, std::nullopt, terminal);
+                break;
+            }
         }
     } else if (action == kNewChat)
         startNewChat(*s, r);

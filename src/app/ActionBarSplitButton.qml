@@ -11,16 +11,16 @@ SplitButton {
 
     // The model's description of the button; undefined while the bar has
     // no such button.
-    property var spec
+    property var descriptor
     property ActionBarModel barModel
 
-    readonly property bool present: spec !== undefined
+    readonly property bool present: descriptor !== undefined
 
     visible: present
-    title: present ? spec.title : ""
-    systemImage: present ? spec.symbol : ""
-    iconOnly: present && spec.iconOnly === true
-    help: present ? spec.help : ""
+    title: present ? descriptor.title : ""
+    systemImage: present ? descriptor.symbol : ""
+    iconOnly: present && descriptor.iconOnly === true
+    help: present ? descriptor.help : ""
     // The drop-down stays inside the window on a narrow page, and is as
     // wide as its widest entry.
     menu.margins: 8
@@ -36,11 +36,11 @@ SplitButton {
 
     onTriggered: {
         if (button.present && button.barModel)
-            button.barModel.trigger(button.spec.action)
+            button.barModel.trigger(button.descriptor.action)
     }
 
     Instantiator {
-        model: button.present ? button.spec.menu : []
+        model: button.present ? button.descriptor.menu : []
         delegate: ActionBarMenuItem {
             onChosen: action => {
                 if (button.barModel)

@@ -340,12 +340,29 @@ TEST_F(ActionBarModelTest, TheAIButtonsOfferTheToolsThatAreThere)
         SCOPED_TRACE("a resumable session: continue, the other tool, terminals, new chat, resume command");
         FakeApps apps(path("apps"));
         apps.addProgram("kgx");
-        const Bar::Button ai = *button(*barFor(withChat), "aiSession");
+        apps.addProgram("gnome-terminal");
+        auto bar = barFor(withChat);
+        const Bar::Button ai = *button(*bar, "aiSession");
         EXPECT_EQ(ai.title, "Continue in Claude Code");
         QStringList menu = titles(ai.menu);
         EXPECT_EQ(menu.first(), "Open in Codex");
         EXPECT_EQ(menu.at(1), "—");
-        EXPECT_EQ(menu.mid(2, 2), (QStringList{"Resume In", "GNOME Console"}));
+        EXPECT_EQ(menu.at(2), "Resume In");
+        ASSERT_TRUE(menu.contains("GNOME Console"));
+
+        // A terminal picked there is used without asking, though two are
+        // installed and the session recorded neither.
+        RecordingLauncher launcher;
+        bar->trigger(item(ai.menu, "GNOME Console")->action);
+        EXPECT_FALSE(store->terminalQuestion());
+        ASSERT_EQ(launcher.starts.size(), 1) << store->errorMessage().toStdString();
+        EXPECT_EQ(launcher.starts[0].program, apps.binFolder() + "/kgx");
+        QString script;
+        for (const QString &argument : launcher.starts[0].arguments) {
+            if (argument.endsWith(".command"))
+                script = argument;
+        }
+        EXPECT_TRUE(readFile(script).contains("'--resume' '" + kClaudeID.toUtf8() + "'")) << script.toStdString();
         EXPECT_EQ(menu.mid(menu.size() - 2), (QStringList{"Start New Chat with Context", "Copy Resume Command"}));
     }
     {
