@@ -15,7 +15,9 @@ RowLayout {
 
     Text {
         visible: label.symbol.length > 0
-        text: visible ? Symbols.glyph(label.symbol) : ""
+        // Not `visible`, which is false inside a hidden item: the label's
+        // width must hold while a page measures a hidden bar.
+        text: label.symbol.length > 0 ? Symbols.glyph(label.symbol) : ""
         font.family: Symbols.fontFamily
         font.pixelSize: Math.round(title.fontInfo.pixelSize * 1.25)
         color: label.color

@@ -291,7 +291,14 @@ ScrollView {
                         OverviewPreview {
                             objectName: "overviewPreview"
                             page: pageModel
-                            visible: pageModel.showsPreview
+                            visible: pageModel.showsPreview && pageModel.previewKind !== "document"
+                            Layout.alignment: Qt.AlignTop
+                        }
+                        DocumentPreview {
+                            objectName: "overviewDocumentPreview"
+                            project: overview.pageState?.project
+                            maxSize: Qt.size(340, 220)
+                            visible: pageModel.showsPreview && pageModel.previewKind === "document"
                             Layout.alignment: Qt.AlignTop
                         }
                         StatusTiles {

@@ -75,6 +75,19 @@ const QHash<QString, QString> &table()
         {QStringLiteral("exclamationmark.circle.fill"), QStringLiteral("error")},
         {QStringLiteral("pencil"), QStringLiteral("edit")},
         {QStringLiteral("photo"), QStringLiteral("image")},
+        // The action bars and their menus.
+        {QStringLiteral("sparkles"), QStringLiteral("auto_awesome")},
+        {QStringLiteral("hourglass"), QStringLiteral("hourglass_empty")},
+        {QStringLiteral("iphone"), QStringLiteral("smartphone")},
+        {QStringLiteral("iphone.radiowaves.left.and.right"), QStringLiteral("phonelink_ring")},
+        {QStringLiteral("curlybraces"), QStringLiteral("data_object")},
+        {QStringLiteral("ellipsis"), QStringLiteral("more_horiz")},
+        {QStringLiteral("dock.rectangle"), QStringLiteral("apps")},
+        {QStringLiteral("arrow.clockwise"), QStringLiteral("refresh")},
+        {QStringLiteral("number"), QStringLiteral("tag")},
+        {QStringLiteral("trash"), QStringLiteral("delete")},
+        {QStringLiteral("plus.bubble"), QStringLiteral("add_comment")},
+        {QStringLiteral("tray.and.arrow.down"), QStringLiteral("move_to_inbox")},
     };
     return glyphs;
 }

@@ -367,9 +367,11 @@ public:
     // folder (else the project's). True when the prompt was handed to the
     // resumed session, or will be once the terminal question is answered;
     // false when it was not (Codex takes none), and the caller copies it. An
-    // id that fails the check opens nothing.
+    // id that fails the check opens nothing. With `terminal` it runs there,
+    // without asking.
     bool resumeInTerminal(const SessionEntry &session, const ProjectRecord &record,
-                          const std::optional<QString> &prompt = std::nullopt);
+                          const std::optional<QString> &prompt = std::nullopt,
+                          const std::optional<ExternalApps::App> &terminal = std::nullopt);
 
     // Takes a page picture of the record's running address when previews are on.
     void capturePreview(const ProjectRecord &record);

@@ -234,7 +234,8 @@ bool RegistryStore::startTool(const ExternalApps::App &terminal, AskAI::Tool too
 }
 
 bool RegistryStore::resumeInTerminal(const SessionEntry &session, const ProjectRecord &record,
-                                     const std::optional<QString> &prompt)
+                                     const std::optional<QString> &prompt,
+                                     const std::optional<ExternalApps::App> &chosenTerminal)
 {
     // Nothing from the registry reaches a command before it passes the check.
     const std::optional<QString> id = resumableSessionID(session);
@@ -266,7 +267,7 @@ bool RegistryStore::resumeInTerminal(const SessionEntry &session, const ProjectR
     auto ran = std::make_shared<bool>(false);
     auto started = std::make_shared<bool>(false);
     QPointer<RegistryStore> self(this);
-    withSessionTerminal(session, std::nullopt,
+    withSessionTerminal(session, chosenTerminal,
                         [self, returned, ran, started, command, folder, prompt](const ExternalApps::App &terminal) {
                             *ran = true;
                             if (!self)
