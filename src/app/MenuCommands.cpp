@@ -23,9 +23,16 @@
 
 namespace {
 
+// Resumes the record's primary session in the user's terminal.
+void resumeInTerminal(RegistryStore &store, const ProjectRecord &record)
+{
+    if (const std::optional<SessionEntry> session = record.primarySession())
+        store.resumeInTerminal(*session, record);
+}
+
 MenuCommands::SessionResumer &sessionResumer()
 {
-    static MenuCommands::SessionResumer resumer;
+    static MenuCommands::SessionResumer resumer = resumeInTerminal;
     return resumer;
 }
 
@@ -96,7 +103,7 @@ bool isInMenu(const QQuickItem *item)
 
 void MenuCommands::setSessionResumer(SessionResumer resumer)
 {
-    sessionResumer() = std::move(resumer);
+    sessionResumer() = resumer ? std::move(resumer) : SessionResumer(resumeInTerminal);
 }
 
 void MenuCommands::setBeeper(std::function<void()> replacement)
@@ -292,7 +299,7 @@ QList<MenuCommands::Menu> MenuCommands::layout() const
                    stored(ShortcutAction::restart, selected && selected->isCommand()),
                    separator(),
                    stored(ShortcutAction::continueSession,
-                          session && session->canReopen() && bool(sessionResumer())),
+                          session && session->canReopen()),
                    separator(),
                    stored(ShortcutAction::openInEditor, hasFolder),
                    stored(ShortcutAction::openInTerminal, hasFolder),

@@ -76,8 +76,9 @@ public:
         QList<Item> items;
     };
 
-    // Resumes the record's latest AI session in a terminal; until one is set,
-    // "Continue Latest Session" cannot be chosen.
+    // What "Continue Latest Session" does with the selected record: resume
+    // its primary session in the user's terminal, unless a test puts another
+    // in place (nullptr goes back to it).
     using SessionResumer = std::function<void(RegistryStore &, const ProjectRecord &)>;
     static void setSessionResumer(SessionResumer resumer);
 

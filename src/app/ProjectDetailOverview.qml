@@ -241,6 +241,9 @@ ScrollView {
                         level: Math.min(index, 3)
                         wraps: index === 4
                         visible: index === barHost.choice
+                        // Only the bar on screen answers Ctrl+Return and
+                        // opens the phone popover.
+                        active: index === barHost.choice
                         width: wraps ? barHost.width : implicitWidth
                         onImplicitWidthChanged: barHost.choose()
                         onLaunchRequested: overview.pageState.launch()

@@ -218,10 +218,13 @@ TEST_F(MenuCommandsTest, TheActionsFollowTheSelection)
         EXPECT_EQ(got, row.enabled);
     }
 
-    // Until sessions can be resumed from here, the item is not offered.
-    MenuCommands::setSessionResumer(nullptr);
+    // Choosing it hands the selected record over, read again as it runs.
+    QList<QUuid> resumed;
+    MenuCommands::setSessionResumer(
+        [&resumed](RegistryStore &, const ProjectRecord &record) { resumed << record.id; });
     store->setSelectedID(withSession.id);
-    EXPECT_FALSE(enabled("continueSession"));
+    commands->trigger(QStringLiteral("continueSession"));
+    EXPECT_EQ(resumed, QList<QUuid>{withSession.id});
 }
 
 // The Actions items reach the store with the imlet selected when they are
