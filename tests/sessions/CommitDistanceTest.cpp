@@ -1,13 +1,13 @@
 #include "CommitDistance.h"
 
 #include "ProcessSignals.h"
+#include "support/GitRepo.h"
 #include "support/ProcessSandbox.h"
 #include "support/WaitFor.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -49,17 +49,16 @@ protected:
         // git's own exit belongs to the QProcess that waits for it; only
         // what it leaves behind is the reaper's, after a grace period.
         reaper.setAwaited(nullptr);
-        repo = path("repo");
-        QDir().mkpath(repo);
-        git({"init", "-q", "-b", "main"});
-        c1 = commit("c1");
-        c2 = commit("c2");
-        git({"checkout", "-q", "-b", "side"});
-        s1 = commit("s1");
-        git({"checkout", "-q", "main"});
-        commit("c3");
-        c4 = commit("c4");
-        tree = git({"rev-parse", "HEAD^{tree}"});
+        repository = std::make_unique<GitRepo>(path("repo"));
+        repo = repository->folder();
+        c1 = repository->commit("c1");
+        c2 = repository->commit("c2");
+        repository->git({"checkout", "-q", "-b", "side"});
+        s1 = repository->commit("s1");
+        repository->git({"checkout", "-q", "main"});
+        repository->commit("c3");
+        c4 = repository->commit("c4");
+        tree = repository->git({"rev-parse", "HEAD^{tree}"});
         savedPath = qgetenv("PATH");
     }
 
@@ -67,26 +66,6 @@ protected:
     {
         qputenv("PATH", savedPath);
         ProcessSandbox::TearDown();
-    }
-
-    // The real git, by its path, whatever PATH a test puts in place.
-    QString git(const QStringList &arguments)
-    {
-        QProcess process;
-        process.setWorkingDirectory(repo);
-        process.start("/usr/bin/git",
-                      QStringList{"-c", "user.name=Test", "-c", "user.email=test@example.invalid"} + arguments);
-        process.waitForFinished(30000);
-        EXPECT_EQ(process.exitCode(), 0) << arguments.join(' ').toStdString();
-        return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-    }
-
-    QString commit(const QString &name)
-    {
-        writeFile("repo/" + name + ".txt", name.toUtf8() + "\n");
-        git({"add", name + ".txt"});
-        git({"commit", "-q", "-m", name});
-        return git({"rev-parse", "HEAD"});
     }
 
     Answer measure(const QString &folder, const std::optional<QString> &commit)
@@ -111,6 +90,7 @@ protected:
         return bin + "/git";
     }
 
+    std::unique_ptr<GitRepo> repository;
     QString repo, c1, c2, s1, c4, tree;
     QByteArray savedPath;
 };

@@ -1,5 +1,6 @@
 #include "SessionChanges.h"
 
+#include "support/GitRepo.h"
 #include "support/Sandbox.h"
 
 #include <QDir>
@@ -8,6 +9,8 @@
 #include <QProcess>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include <utime.h>
 
@@ -123,33 +126,13 @@ protected:
     void SetUp() override
     {
         Sandbox::SetUp();
-        repo = path("my 'repo' $(touch pwned)");
-        QDir().mkpath(repo);
-        git({"init", "-q", "-b", "main"});
-        c1 = commit("first");
-        c2 = commit("second");
+        repository = std::make_unique<GitRepo>(path("my 'repo' $(touch pwned)"));
+        repo = repository->folder();
+        c1 = repository->commit("first");
+        c2 = repository->commit("second");
         writeFile(QDir(home()).relativeFilePath(repo) + "/third.txt", "not yet committed\n");
-        git({"add", "third.txt"});
+        repository->git({"add", "third.txt"});
         scripts = path("Imlet/Terminal Scripts");
-    }
-
-    QString git(const QStringList &arguments)
-    {
-        QProcess process;
-        process.setWorkingDirectory(repo);
-        process.start("/usr/bin/git",
-                      QStringList{"-c", "user.name=Test", "-c", "user.email=test@example.invalid"} + arguments);
-        process.waitForFinished(30000);
-        EXPECT_EQ(process.exitCode(), 0) << arguments.join(' ').toStdString();
-        return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-    }
-
-    QString commit(const QString &name)
-    {
-        writeFile(QDir(home()).relativeFilePath(repo) + "/" + name + ".txt", name.toUtf8() + "\n");
-        git({"add", name + ".txt"});
-        git({"commit", "-q", "-m", name});
-        return git({"rev-parse", "HEAD"});
     }
 
     struct Ran {
@@ -169,6 +152,7 @@ protected:
         return {bash.exitCode(), QString::fromUtf8(bash.readAll())};
     }
 
+    std::unique_ptr<GitRepo> repository;
     QString repo, c1, c2, scripts;
 };
 
