@@ -318,6 +318,13 @@ public:
     // asked for: without one, the desktop's default terminal. Nothing
     // happens for a session without a usable commit.
     void showChanges(const SessionEntry &session, const ProjectRecord &record, bool sinceThen);
+    // The usable commit of the session before `session` to compare with.
+    static std::optional<QString> previousCommit(const SessionEntry &session, const ProjectRecord &record);
+    // Writes "<name>.command" into "Terminal Scripts", running `commandLine`
+    // in `folder`, and opens it in `terminal`; a failure of either is
+    // reported in errorMessage. False when it was not opened.
+    bool writeTerminalScript(const QString &name, const QString &folder, const QString &commandLine,
+                             const ExternalApps::App &terminal);
 
     // What the record's project folder lacks of the settings its example
     // file names, for a command imlet with a folder; checked against the

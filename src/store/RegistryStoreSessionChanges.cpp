@@ -23,6 +23,38 @@ void RegistryStore::commitDistance(const SessionEntry &session, const ProjectRec
     CommitDistance::measure(commit ? sessionFolder(session, record) : QString(), commit, context, std::move(done));
 }
 
+std::optional<QString> RegistryStore::previousCommit(const SessionEntry &session, const ProjectRecord &record)
+{
+    return SessionChanges::previousCommit(session, record);
+}
+
+bool RegistryStore::writeTerminalScript(const QString &name, const QString &folder, const QString &commandLine,
+                                        const ExternalApps::App &terminal)
+{
+    const QString failed = QStringLiteral("Imlet couldn't open ") + terminal.name + QStringLiteral(". ");
+    if (holdsNul(folder) || holdsNul(commandLine)) {
+        setErrorMessage(failed + QStringLiteral("The folder or the command holds a character a script cannot carry."));
+        return false;
+    }
+    // The login environment's PATH, since a login bash on Debian reads no
+    // ~/.bashrc, where tools installed per user are often put on it.
+    std::optional<QString> path;
+    if (m_launchEnvironment && m_launchEnvironment->contains(QStringLiteral("PATH")))
+        path = m_launchEnvironment->value(QStringLiteral("PATH"));
+    const SessionChanges::Written script = SessionChanges::writeTerminalScript(
+        terminalScriptsFolder(), name, SessionChanges::scriptText(folder, commandLine, path));
+    if (!script) {
+        setErrorMessage(failed + script.error);
+        return false;
+    }
+    QString error;
+    if (!ExternalApps::run(script.path, terminal, &error)) {
+        setErrorMessage(error);
+        return false;
+    }
+    return true;
+}
+
 void RegistryStore::showChanges(const SessionEntry &session, const ProjectRecord &record, bool sinceThen)
 {
     const std::optional<QString> line = SessionChanges::commandLine(session, record, sinceThen);
@@ -30,22 +62,5 @@ void RegistryStore::showChanges(const SessionEntry &session, const ProjectRecord
         return;
     const QString commit = *CommitDistance::usableCommit(session.commit);
     const ExternalApps::App terminal = sessionTerminal(session).value_or(ExternalApps::systemTerminal());
-    const QString failed = QStringLiteral("Imlet couldn't open ") + terminal.name + QStringLiteral(". ");
-    const QString folder = sessionFolder(session, record);
-    if (holdsNul(folder)) {
-        setErrorMessage(failed + QStringLiteral("The folder holds a character a script cannot carry."));
-        return;
-    }
-    std::optional<QString> path;
-    if (m_launchEnvironment && m_launchEnvironment->contains(QStringLiteral("PATH")))
-        path = m_launchEnvironment->value(QStringLiteral("PATH"));
-    const SessionChanges::Written script = SessionChanges::writeTerminalScript(
-        terminalScriptsFolder(), SessionChanges::scriptName(commit), SessionChanges::scriptText(folder, *line, path));
-    if (!script) {
-        setErrorMessage(failed + script.error);
-        return;
-    }
-    QString error;
-    if (!ExternalApps::run(script.path, terminal, &error))
-        setErrorMessage(error);
+    writeTerminalScript(SessionChanges::scriptName(commit), sessionFolder(session, record), *line, terminal);
 }
