@@ -56,14 +56,18 @@ private:
         }
     }
 
-    void step()
+    void step() { runGit(argumentsOfStep()); }
+
+    // Starts git with `gitArguments` in the folder; stepEnded() gets what
+    // came of it.
+    void runGit(const QStringList &gitArguments)
     {
         m_process = new QProcess(this);
         // The repository's own settings may name a file-system monitor to
         // start; a look in the background has no business starting daemons.
         QStringList arguments{QStringLiteral("git"), QStringLiteral("-c"), QStringLiteral("core.fsmonitor=false"),
                               QStringLiteral("-C"), m_folder};
-        arguments << argumentsOfStep();
+        arguments << gitArguments;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("GIT_TERMINAL_PROMPT"), QStringLiteral("0"));
         environment.insert(QStringLiteral("GIT_OPTIONAL_LOCKS"), QStringLiteral("0"));
