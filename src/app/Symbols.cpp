@@ -10,6 +10,7 @@ const QHash<QString, QString> &table()
 {
     static const QHash<QString, QString> glyphs = {
         {QStringLiteral("terminal"), QStringLiteral("terminal")},
+        {QStringLiteral("arrow.triangle.branch"), QStringLiteral("call_split")},
         {QStringLiteral("doc"), QStringLiteral("description")},
         {QStringLiteral("doc.on.doc"), QStringLiteral("content_copy")},
         {QStringLiteral("safari"), QStringLiteral("explore")},

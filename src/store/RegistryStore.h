@@ -2,6 +2,7 @@
 
 #include "AskAI.h"
 #include "CLIOutcome.h"
+#include "CommitDistance.h"
 #include "EnvCheck.h"
 #include "ProjectRecord.h"
 #include "ProjectRegistry.h"
@@ -301,6 +302,30 @@ public:
     void withSessionTerminal(const std::optional<SessionEntry> &session,
                              const std::optional<ExternalApps::App> &terminal,
                              const std::function<void(const ExternalApps::App &)> &action);
+
+    // A session's changes and commit (RegistryStoreSessionChanges.cpp).
+    //
+    // "Terminal Scripts" beside the registry file.
+    QString terminalScriptsFolder() const;
+    // The session's recorded folder while something is there, else the
+    // imlet's project folder.
+    static QString sessionFolder(const SessionEntry &session, const ProjectRecord &record);
+    // How far the session's folder has come since its commit, told to `done`
+    // on `context`'s thread; nothing when no distance can be told.
+    void commitDistance(const SessionEntry &session, const ProjectRecord &record, QObject *context,
+                        std::function<void(std::optional<CommitDistance>)> done) const;
+    // Shows git's view of the session's changes in a terminal: all since its
+    // commit (`sinceThen`) or those of this session. The terminal is never
+    // asked for: without one, the desktop's default terminal. Nothing
+    // happens for a session without a usable commit.
+    void showChanges(const SessionEntry &session, const ProjectRecord &record, bool sinceThen);
+    // The usable commit of the session before `session` to compare with.
+    static std::optional<QString> previousCommit(const SessionEntry &session, const ProjectRecord &record);
+    // Writes "<name>.command" into "Terminal Scripts", running `commandLine`
+    // in `folder`, and opens it in `terminal`; a failure of either is
+    // reported in errorMessage. False when it was not opened.
+    bool writeTerminalScript(const QString &name, const QString &folder, const QString &commandLine,
+                             const ExternalApps::App &terminal);
 
     // What the record's project folder lacks of the settings its example
     // file names, for a command imlet with a folder; checked against the
