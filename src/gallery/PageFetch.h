@@ -22,6 +22,9 @@ struct PageFetchOptions {
     std::chrono::milliseconds overallTimeout{12000};
     // Only this much of the body is read; the rest is not downloaded.
     qint64 byteLimit = 600000;
+    // For pictures: a body that reaches `byteLimit`, or announces that many
+    // bytes, gives nothing, and the transfer stops at once.
+    bool refuseAtLimit = false;
 };
 
 struct FetchedPage {
@@ -65,6 +68,8 @@ private:
     // is done with (followed, refused, or the fetch already answered).
     bool followRedirect();
     void readBody();
+    // True when the answer is already known to be too large.
+    bool overLimit();
     void replyFinished();
     void answer(std::optional<FetchedPage> page);
 
