@@ -15,8 +15,9 @@ namespace LinkPictures {
 
 // A picture file must stay below this size.
 inline constexpr qint64 byteLimit = 8000000;
-// The most memory one decoded picture may take, checked from the file's
-// header before any pixel is decoded.
+// The most memory one decoded picture may take at 4 bytes a pixel, whatever
+// its file's own depth (views draw it at that depth), checked from the
+// file's header before any pixel is decoded.
 inline constexpr int decodeLimitMB = 128;
 
 // Decodes `bytes` as a picture under the allocation limit; null when they

@@ -343,9 +343,9 @@ TEST_F(LinkFetch, RunsOneFetchPerImletAtATime)
     EXPECT_EQ(store->version(id), 1);
 }
 
-// A 30000 by 30000 picture header over a few bytes: decoding it would take
-// gigabytes.
-const QByteArray kGiantPicture = QByteArray("P6\n30000 30000\n255\n") + QByteArray(64, '\x7f');
+// A complete 6000 by 6000 bitmap in 4.5 MB: a download that fits, but 144 MB
+// of pixels once drawn.
+const QByteArray kGiantPicture = QByteArray("P4\n6000 6000\n") + QByteArray(750 * 6000, '\x55');
 
 // What an answer of the page leaves, over an earlier preview.
 struct AnswerRow {
@@ -377,7 +377,7 @@ TEST_P(PageAnswer, DecidesPictureIconAndTitle)
                                                                + row.pictureAddress + "\"><link rel=\"icon\" href=\"/icon.png\">"));
     server.answer("/pic.png", picture(kPicture));
     server.answer("/pic.html", CannedAnswer::page(200, "<html><body>Not a picture</body></html>"));
-    server.answer("/giant.ppm", picture(kGiantPicture));
+    server.answer("/giant.pbm", picture(kGiantPicture));
     server.answer("/icon.png", picture(kIcon));
     putInfo("Earlier title", now.addSecs(-30 * 86400));
     put("image", "earlier picture");
@@ -408,8 +408,8 @@ INSTANTIATE_TEST_SUITE_P(
                   false, kPicture, kIcon, "Earlier title"},
         AnswerRow{"picture_answering_html_is_rendered", "/p", 200, "/pic.html", {"/p", "/pic.html", "/icon.png"},
                   true, kRendering, kIcon, "Answer title"},
-        AnswerRow{"giant_picture_is_not_decoded_or_stored", "/p", 200, "/giant.ppm",
-                  {"/p", "/giant.ppm", "/icon.png"}, true, kRendering, kIcon, "Answer title"},
+        AnswerRow{"picture_of_36_megapixels_is_not_stored", "/p", 200, "/giant.pbm",
+                  {"/p", "/giant.pbm", "/icon.png"}, true, kRendering, kIcon, "Answer title"},
         AnswerRow{"missing_picture_on_a_sign_in_page_is_not_rendered", "/login", 200, "/gone.png",
                   {"/login", "/gone.png", "/icon.png"}, false, "(missing)", kIcon, "Answer title"}),
     [](const auto &info) { return std::string(info.param.name); });
