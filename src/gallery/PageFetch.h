@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
+#include <QSslCertificate>
 #include <QTimer>
 #include <QUrl>
 
@@ -25,6 +26,9 @@ struct PageFetchOptions {
     // For pictures: a body that reaches `byteLimit`, or announces that many
     // bytes, gives nothing, and the transfer stops at once.
     bool refuseAtLimit = false;
+    // Trusted besides the system's authorities, for a test server's own
+    // certificate.
+    QList<QSslCertificate> extraTrust;
 };
 
 struct FetchedPage {
