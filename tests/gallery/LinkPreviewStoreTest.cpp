@@ -414,6 +414,16 @@ INSTANTIATE_TEST_SUITE_P(
                   {"/login", "/gone.png", "/icon.png"}, false, "(missing)", kIcon, "Answer title"}),
     [](const auto &info) { return std::string(info.param.name); });
 
+TEST_F(LinkFetch, ReadsOnlyTheFirst600000BytesOfAPage)
+{
+    QByteArray page = "<title>Early</title>";
+    page += QByteArray(600000 - page.size(), ' ');
+    page += "<meta property=\"og:title\" content=\"Past the limit\">";
+    server.answer("/long", CannedAnswer::page(200, page));
+    ASSERT_TRUE(refresh(served("/long")));
+    EXPECT_EQ(store->info(id)->title, QStringLiteral("Early"));
+}
+
 TEST_F(LinkFetch, NothingChangesWhenThePageCannotBeHad)
 {
     CannedAnswer cut;
