@@ -295,6 +295,7 @@ void LinkPreviewStore::fetch(const QUuid &id, const QUrl &url, std::function<voi
     options.transferTimeout = 8s;
     options.overallTimeout = 15s;
     PageFetch *page = PageFetch::start(url, options);
+    connect(this, &QObject::destroyed, page, &PageFetch::cancel);
     connect(page, &PageFetch::finished, this, [this, job](std::optional<FetchedPage> answer) {
         if (!answer) {
             job->done();
