@@ -31,6 +31,13 @@ AddressPolicy AddressPolicy::allowing(const QList<QHostAddress> &allowed)
     return policy;
 }
 
+AddressPolicy AddressPolicy::resolvingWith(Resolver resolver) const
+{
+    AddressPolicy policy = *this;
+    policy.m_resolver = std::move(resolver);
+    return policy;
+}
+
 bool AddressPolicy::isPublicAddress(const QHostAddress &address)
 {
     QHostAddress plain = address;
@@ -79,11 +86,18 @@ void AddressPolicy::check(const QUrl &url, QObject *context, std::function<void(
         verdict(allows(literal));
         return;
     }
-    QHostInfo::lookupHost(host, context, [policy = *this, verdict = std::move(verdict)](const QHostInfo &info) {
+    auto judge = [policy = *this, verdict = std::move(verdict)](const QList<QHostAddress> &addresses) {
         // Every address must pass: the connection may use any of them.
-        bool allowed = info.error() == QHostInfo::NoError && !info.addresses().isEmpty();
-        for (const QHostAddress &address : info.addresses())
+        bool allowed = !addresses.isEmpty();
+        for (const QHostAddress &address : addresses)
             allowed = allowed && policy.allows(address);
         verdict(allowed);
+    };
+    if (m_resolver) {
+        m_resolver(host, context, std::move(judge));
+        return;
+    }
+    QHostInfo::lookupHost(host, context, [judge = std::move(judge)](const QHostInfo &info) {
+        judge(info.error() == QHostInfo::NoError ? info.addresses() : QList<QHostAddress>());
     });
 }

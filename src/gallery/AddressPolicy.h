@@ -19,8 +19,17 @@ public:
     // Public addresses only.
     AddressPolicy() = default;
 
+    // Finds the addresses of a name and answers on `context`'s thread; an
+    // empty list when the name does not resolve.
+    using Resolver = std::function<void(const QString &host, QObject *context,
+                                        std::function<void(QList<QHostAddress>)> addresses)>;
+
     // Also lets `allowed` through, for a test server on a loopback address.
     static AddressPolicy allowing(const QList<QHostAddress> &allowed);
+
+    // The same policy resolving names through `resolver` instead of the
+    // system's name service.
+    AddressPolicy resolvingWith(Resolver resolver) const;
 
     // Whether `address` is out on the internet: not loopback, link-local,
     // private, shared (100.64.0.0/10), unique-local or unspecified; an IPv4
@@ -41,4 +50,5 @@ public:
 
 private:
     QList<QHostAddress> m_allowed;
+    Resolver m_resolver;
 };

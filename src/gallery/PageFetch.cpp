@@ -5,6 +5,7 @@
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSslConfiguration>
 
 namespace {
 
@@ -94,11 +95,19 @@ void PageFetch::send(const QUrl &url)
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    if (!m_options.extraTrust.isEmpty()) {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.addCaCertificates(m_options.extraTrust);
+        request.setSslConfiguration(tls);
+    }
     m_body.clear();
     m_reply = m_manager->get(request);
     // Keeps a fast huge body from piling up in memory before it is read.
     m_reply->setReadBufferSize(64 * 1024);
-    connect(m_reply, &QNetworkReply::metaDataChanged, this, &PageFetch::followRedirect);
+    connect(m_reply, &QNetworkReply::metaDataChanged, this, [this] {
+        if (!followRedirect())
+            overLimit();
+    });
     connect(m_reply, &QNetworkReply::readyRead, this, &PageFetch::readBody);
     connect(m_reply, &QNetworkReply::finished, this, &PageFetch::replyFinished);
 }
@@ -132,12 +141,26 @@ bool PageFetch::followRedirect()
     return true;
 }
 
+bool PageFetch::overLimit()
+{
+    if (m_answered || !m_options.refuseAtLimit)
+        return m_answered;
+    const QVariant announced = m_reply->header(QNetworkRequest::ContentLengthHeader);
+    if (m_body.size() >= m_options.byteLimit || (announced.isValid() && announced.toLongLong() >= m_options.byteLimit)) {
+        answer(std::nullopt);
+        return true;
+    }
+    return false;
+}
+
 void PageFetch::readBody()
 {
-    if (followRedirect())
+    if (followRedirect() || overLimit())
         return;
     while (m_reply->bytesAvailable() > 0 && m_body.size() < m_options.byteLimit)
         m_body += m_reply->read(m_options.byteLimit - m_body.size());
+    if (overLimit())
+        return;
     if (m_body.size() >= m_options.byteLimit)
         replyFinished();
 }
@@ -146,7 +169,7 @@ void PageFetch::readBody()
 // the status and final address are known as soon as the headers are in.
 void PageFetch::replyFinished()
 {
-    if (followRedirect())
+    if (followRedirect() || overLimit())
         return;
     const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const bool full = m_body.size() >= m_options.byteLimit;

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
+#include <QSslCertificate>
 #include <QTimer>
 #include <QUrl>
 
@@ -22,6 +23,12 @@ struct PageFetchOptions {
     std::chrono::milliseconds overallTimeout{12000};
     // Only this much of the body is read; the rest is not downloaded.
     qint64 byteLimit = 600000;
+    // For pictures: a body that reaches `byteLimit`, or announces that many
+    // bytes, gives nothing, and the transfer stops at once.
+    bool refuseAtLimit = false;
+    // Trusted besides the system's authorities, for a test server's own
+    // certificate.
+    QList<QSslCertificate> extraTrust;
 };
 
 struct FetchedPage {
@@ -65,6 +72,8 @@ private:
     // is done with (followed, refused, or the fetch already answered).
     bool followRedirect();
     void readBody();
+    // True when the answer is already known to be too large.
+    bool overLimit();
     void replyFinished();
     void answer(std::optional<FetchedPage> page);
 

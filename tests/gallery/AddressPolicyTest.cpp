@@ -36,6 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
     AddressPolicy, PublicAddress,
     ::testing::Values(AddressRow{"public_v4", "93.184.216.34", true},
                       AddressRow{"loopback", "127.0.0.1", false},
+                      AddressRow{"private_10_low_end", "10.0.0.1", false},
                       AddressRow{"other_loopback", "127.255.0.9", false},
                       AddressRow{"this_network", "0.0.0.0", false},
                       AddressRow{"private_10", "10.20.30.40", false},
@@ -43,18 +44,21 @@ INSTANTIATE_TEST_SUITE_P(
                       AddressRow{"private_172_16_high_end", "172.31.255.254", false},
                       AddressRow{"just_past_172_16", "172.32.0.1", true},
                       AddressRow{"private_192_168", "192.168.1.1", false},
-                      AddressRow{"link_local_v4", "169.254.169.254", false},
+                      AddressRow{"link_local_v4", "169.254.1.1", false},
+                      AddressRow{"cloud_metadata", "169.254.169.254", false},
                       AddressRow{"carrier_shared", "100.64.0.1", false},
-                      AddressRow{"just_past_carrier_shared", "100.128.0.1", true},
+                      AddressRow{"just_past_carrier_shared", "100.128.0.0", true},
+                      AddressRow{"carrier_shared_high_end", "100.127.255.255", false},
                       AddressRow{"public_v6", "2606:2800:220:1::1", true},
                       AddressRow{"unspecified_v6", "::", false},
                       AddressRow{"loopback_v6", "::1", false},
                       AddressRow{"link_local_v6", "fe80::1", false},
-                      AddressRow{"unique_local_fd", "fd12:3456::1", false},
+                      AddressRow{"unique_local_fd", "fd00::1", false},
                       AddressRow{"unique_local_fc", "fc00::1", false},
                       AddressRow{"site_local_v6", "fec0::1", false},
                       AddressRow{"mapped_loopback", "::ffff:127.0.0.1", false},
-                      AddressRow{"mapped_private", "::ffff:192.168.0.10", false},
+                      AddressRow{"mapped_private", "::ffff:192.168.1.1", false},
+                      AddressRow{"mapped_link_local", "::ffff:169.254.1.1", false},
                       AddressRow{"mapped_public", "::ffff:93.184.216.34", true}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -110,6 +114,37 @@ TEST(AddressPolicy, ChecksLiteralsNamesAndSchemes)
     EXPECT_EQ(verdictFor(publicOnly, "http://localhost/"), false);
     EXPECT_EQ(verdictFor(publicOnly, "ftp://93.184.216.34/"), false);
     EXPECT_EQ(verdictFor(publicOnly, "file:///etc/hosts"), false);
+}
+
+// Names answer from a table here, so nothing is looked up or connected to.
+AddressPolicy::Resolver fakeResolver()
+{
+    return [](const QString &host, QObject *context, std::function<void(QList<QHostAddress>)> addresses) {
+        QList<QHostAddress> found;
+        if (host == QLatin1String("public.test"))
+            found = {QHostAddress(QStringLiteral("93.184.216.34")), QHostAddress(QStringLiteral("2606:2800:220:1::1"))};
+        else if (host == QLatin1String("mixed.test"))
+            found = {QHostAddress(QStringLiteral("93.184.216.34")), QHostAddress(QStringLiteral("10.0.0.1"))};
+        else if (host == QLatin1String("mapped.test"))
+            found = {QHostAddress(QStringLiteral("::ffff:192.168.1.1"))};
+        else if (host == QLatin1String("server.test"))
+            found = {QHostAddress(QStringLiteral("127.0.0.2"))};
+        QMetaObject::invokeMethod(
+            context, [addresses = std::move(addresses), found] { addresses(found); }, Qt::QueuedConnection);
+    };
+}
+
+TEST(AddressPolicy, NameMustResolveOnlyToAllowedAddresses)
+{
+    const AddressPolicy policy =
+        AddressPolicy::allowing({QHostAddress(QStringLiteral("127.0.0.2"))}).resolvingWith(fakeResolver());
+    EXPECT_EQ(verdictFor(policy, "https://public.test/page"), true);
+    EXPECT_EQ(verdictFor(policy, "https://mixed.test/page"), false);
+    EXPECT_EQ(verdictFor(policy, "http://mapped.test/"), false);
+    EXPECT_EQ(verdictFor(policy, "http://unknown.test/"), false);
+    EXPECT_EQ(verdictFor(policy, "http://server.test:8080/"), true);
+    // Literals never go to the resolver.
+    EXPECT_EQ(verdictFor(policy, "http://10.0.0.1/"), false);
 }
 
 TEST(AddressPolicy, LetsATestServerThroughAndNothingElse)

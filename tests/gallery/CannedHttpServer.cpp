@@ -1,6 +1,7 @@
 #include "CannedHttpServer.h"
 
 #include <QPointer>
+#include <QSslServer>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -49,11 +50,28 @@ CannedAnswer CannedAnswer::redirect(int status, const QByteArray &location, cons
 }
 
 CannedHttpServer::CannedHttpServer(const QHostAddress &address)
-    : m_address(address)
+    : m_server(std::make_unique<QTcpServer>())
+    , m_address(address)
 {
-    m_server.listen(address, 0);
-    connect(&m_server, &QTcpServer::newConnection, this, [this] {
-        while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+    listen();
+}
+
+CannedHttpServer::CannedHttpServer(const QHostAddress &address, const QSslConfiguration &tls)
+    : m_address(address)
+    , m_tls(true)
+{
+    auto server = std::make_unique<QSslServer>();
+    server->setSslConfiguration(tls);
+    m_server = std::move(server);
+    listen();
+}
+
+void CannedHttpServer::listen()
+{
+    m_server->listen(m_address, 0);
+    // A TLS connection is pending only once its handshake is done.
+    connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this, [this] {
+        while (QTcpSocket *socket = m_server->nextPendingConnection()) {
             ++m_connections;
             serve(socket);
         }
@@ -65,7 +83,10 @@ QUrl CannedHttpServer::url(const QByteArray &path) const
     QString host = m_address.toString();
     if (m_address.protocol() == QAbstractSocket::IPv6Protocol)
         host = QLatin1Char('[') + host + QLatin1Char(']');
-    return QUrl(QStringLiteral("http://%1:%2").arg(host).arg(m_server.serverPort()) + QString::fromLatin1(path));
+    return QUrl(QStringLiteral("%1://%2:%3")
+                    .arg(m_tls ? QStringLiteral("https") : QStringLiteral("http"), host)
+                    .arg(m_server->serverPort())
+                + QString::fromLatin1(path));
 }
 
 void CannedHttpServer::serve(QTcpSocket *socket)

@@ -5,10 +5,12 @@
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
+#include <QSslConfiguration>
 #include <QTcpServer>
 #include <QUrl>
 
 #include <chrono>
+#include <memory>
 
 // What the server sends for one path.
 struct CannedAnswer {
@@ -48,8 +50,10 @@ class CannedHttpServer : public QObject
 
 public:
     explicit CannedHttpServer(const QHostAddress &address = QHostAddress(QStringLiteral("127.0.0.2")));
+    // The same over TLS with `tls`'s certificate and key; url() gives https.
+    CannedHttpServer(const QHostAddress &address, const QSslConfiguration &tls);
 
-    bool isListening() const { return m_server.isListening(); }
+    bool isListening() const { return m_server->isListening(); }
     QUrl url(const QByteArray &path) const;
     void answer(const QByteArray &path, const CannedAnswer &answer) { m_answers.insert(path, answer); }
 
@@ -62,8 +66,11 @@ public:
 private:
     void serve(QTcpSocket *socket);
 
-    QTcpServer m_server;
+    void listen();
+
+    std::unique_ptr<QTcpServer> m_server;
     QHostAddress m_address;
+    bool m_tls = false;
     QHash<QByteArray, CannedAnswer> m_answers;
     QList<CannedRequest> m_requests;
     int m_connections = 0;

@@ -4,6 +4,11 @@
 #include "PageMetaReading.h"
 #include "support/WaitFor.h"
 
+#include <QFile>
+#include <QProcess>
+#include <QSslKey>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -219,6 +224,52 @@ TEST(PageMeta, RedirectToThisComputerIsNotFollowed)
     EXPECT_EQ(read(outside.url("/name")).meta, std::nullopt);
     EXPECT_EQ(outside.requests().size(), 2);
     EXPECT_EQ(local.connections(), 0);
+}
+
+// A certificate and key for 127.0.0.2 made for this test alone.
+std::optional<QSslConfiguration> testServerTls(const QTemporaryDir &dir)
+{
+    const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
+    if (openssl.isEmpty())
+        return std::nullopt;
+    QProcess process;
+    process.start(openssl, {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                            QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"),
+                            dir.filePath(QStringLiteral("key.pem")), QStringLiteral("-out"),
+                            dir.filePath(QStringLiteral("cert.pem")), QStringLiteral("-days"), QStringLiteral("2"),
+                            QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.2"), QStringLiteral("-addext"),
+                            QStringLiteral("subjectAltName=IP:127.0.0.2")});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return std::nullopt;
+    QFile cert(dir.filePath(QStringLiteral("cert.pem")));
+    QFile key(dir.filePath(QStringLiteral("key.pem")));
+    if (!cert.open(QIODevice::ReadOnly) || !key.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(QSslCertificate(cert.readAll()));
+    tls.setPrivateKey(QSslKey(key.readAll(), QSsl::Rsa));
+    return tls;
+}
+
+TEST(PageMeta, SecurePageNeverRedirectsToPlainHttp)
+{
+    QTemporaryDir dir;
+    const std::optional<QSslConfiguration> tls = testServerTls(dir);
+    if (!tls)
+        GTEST_SKIP() << "openssl is not at hand to make a test certificate";
+    CannedHttpServer secure(kServerAddress, *tls);
+    CannedHttpServer plain(kServerAddress);
+    ASSERT_TRUE(secure.isListening());
+    plain.answer("/page", CannedAnswer::page(200, "<title>Plain</title>"));
+    secure.answer("/page", CannedAnswer::page(200, "<title>Secure</title>"));
+    secure.answer("/stay", CannedAnswer::redirect(302, "/page"));
+    secure.answer("/down", CannedAnswer::redirect(302, plain.url("/page").toEncoded()));
+    PageFetchOptions options = testOptions();
+    options.extraTrust = {tls->localCertificate()};
+
+    EXPECT_EQ(read(secure.url("/stay"), options).meta, meta("Secure"));
+    EXPECT_EQ(read(secure.url("/down"), options).meta, std::nullopt);
+    EXPECT_EQ(plain.connections(), 0);
 }
 
 TEST(PageMeta, RedirectLoopEndsAfterTwentyHops)
