@@ -27,10 +27,7 @@ ProfileInvite ConnectionStore::makeInvite(const std::optional<SharedImletInfo> &
     invite.addresses = addresses;
     invite.ticketID = ticket.id;
     invite.ticketSecret = ticket.secret;
-    if (offer)
-        invite.offer = offer->toJson();
-    else
-        invite.offer.reset();
+    invite.offer = offer;
     return invite;
 }
 
@@ -79,7 +76,7 @@ Connection ConnectionStore::accept(const ProfileInvite &invite)
         c.state = Connection::State::waiting;
     upsert(c);
 
-    if (const auto offer = invite.offer ? SharedImletInfo::fromJson(*invite.offer) : std::nullopt) {
+    if (const auto &offer = invite.offer) {
         const bool held = std::any_of(m_data.received.begin(), m_data.received.end(), [&](const ReceivedImlet &r) {
             return r.ownerID == person && r.info.id == offer->id;
         });

@@ -100,7 +100,7 @@ protected:
     std::unique_ptr<ConnectionStore> open()
     {
         ConnectionStore::Profile profile{[] { return QStringLiteral("own-id"); }, [this] { return m_level; },
-                                         [] { return true; }};
+                                         [] { return true; }, {}, {}};
         return std::make_unique<ConnectionStore>(profile, folder(), [this] { return m_now; });
     }
 
