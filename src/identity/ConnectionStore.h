@@ -98,7 +98,7 @@ public:
     // The newest live, reusable ticket with a link for the imlet (nothing:
     // the personal invites).
     std::optional<PairingTicket> latestTicket(const std::optional<QUuid> &imletID) const;
-    std::optional<QJsonObject> pendingJoin(const QString &key) const;
+    std::optional<ProfileInvite> pendingJoin(const QString &key) const;
 
     // A new ticket, offering `offer` or connecting one person; expired
     // tickets are dropped on the way without being reported as ended.
@@ -128,7 +128,7 @@ public:
     // expired ones too, reporting each with `ticketEnded`.
     void endTickets(const std::optional<QUuid> &imletID);
     // Nothing removes the entry.
-    void setPendingJoin(const std::optional<QJsonObject> &invite, const QString &key);
+    void setPendingJoin(const std::optional<ProfileInvite> &invite, const QString &key);
     // Replaces the connection with the same id or appends it; no save.
     void upsert(const Connection &connection);
 
