@@ -14,6 +14,7 @@
 #include "ImletRemovals.h"
 #include "KeepAwake.h"
 #include "LinkRouter.h"
+#include "ProfileStore.h"
 #include "QmlEngineSetup.h"
 #include "QtWatchTimer.h"
 #include "QuitAlert.h"
@@ -164,10 +165,15 @@ bool AppDelegate::didFinishLaunching(const QStringList &arguments)
     RunNotifier::shared().attach(store);
     connect(&RunNotifier::shared(), &RunNotifier::activationRequested, this, &AppDelegate::reopen);
 
-    auto *sharing = new SharingCenter(store->registryFolder(), this);
+    ProfileStore &profile = ProfileStore::shared();
+    auto *sharing = new SharingCenter(profile, store->registryFolder(), this);
     store->setSharing(sharing);
     connect(sharing->connections(), &ConnectionStore::unreadableFileKept, store,
             [store](const QString &, const QString &notice) { store->setNotice(notice); });
+    connect(&profile, &ProfileStore::keysNoticeChanged, store, [store, &profile] {
+        if (!profile.keysNotice().isEmpty())
+            store->setNotice(profile.keysNotice());
+    });
     sharing->start({});
     sharing->startChecks();
     connect(m_router.get(), &LinkRouter::connectLinkReceived, sharing,

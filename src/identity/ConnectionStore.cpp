@@ -205,7 +205,7 @@ std::optional<PairingTicket> ConnectionStore::latestTicket(const std::optional<Q
     return best;
 }
 
-std::optional<QJsonObject> ConnectionStore::pendingJoin(const QString &key) const
+std::optional<ProfileInvite> ConnectionStore::pendingJoin(const QString &key) const
 {
     if (!m_data.pendingJoins)
         return std::nullopt;
@@ -259,11 +259,11 @@ void ConnectionStore::endTickets(const std::optional<QUuid> &imletID)
     save(true);
 }
 
-void ConnectionStore::setPendingJoin(const std::optional<QJsonObject> &invite, const QString &key)
+void ConnectionStore::setPendingJoin(const std::optional<ProfileInvite> &invite, const QString &key)
 {
     if (pendingJoin(key) == invite)
         return;
-    QMap<QString, QJsonObject> joins = m_data.pendingJoins.value_or(QMap<QString, QJsonObject>());
+    QMap<QString, ProfileInvite> joins = m_data.pendingJoins.value_or(QMap<QString, ProfileInvite>());
     if (invite)
         joins.insert(key, *invite);
     else

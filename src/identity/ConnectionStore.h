@@ -1,7 +1,10 @@
 #pragma once
 
 #include "AccessDecision.h"
+#include "Crypto.h"
+#include "InviteProblem.h"
 #include "PeerAddresses.h"
+#include "ProfileInvite.h"
 #include "SharePermission.h"
 #include "SharingFile.h"
 
@@ -15,6 +18,9 @@
 
 #include <functional>
 #include <optional>
+#include <variant>
+
+class ProfileStore;
 
 // The one store of the sharing document: the people this computer is
 // connected with, what each may open, the imlets others share with me and
@@ -39,7 +45,17 @@ public:
         std::function<QString()> id;
         std::function<SharePermission()> defaultPermission;
         std::function<bool()> asksOnFirstConnection;
+        // The own identity card, without ticket, addresses or offer.
+        std::function<ProfileInvite()> card;
+        // The pairing key with the peer whose agreement key this is.
+        std::function<std::optional<Crypto::SecretBytes>(const QString &agreementKey)> pairingKey;
+
+        // Everything read from the profile store, which must outlive the
+        // connection store.
+        static Profile of(ProfileStore &store);
     };
+
+    using InviteProblem = ::InviteProblem;
 
     // Someone who asked for one of my imlets.
     struct ShareRequest {
@@ -82,17 +98,37 @@ public:
     // The newest live, reusable ticket with a link for the imlet (nothing:
     // the personal invites).
     std::optional<PairingTicket> latestTicket(const std::optional<QUuid> &imletID) const;
-    std::optional<QJsonObject> pendingJoin(const QString &key) const;
+    std::optional<ProfileInvite> pendingJoin(const QString &key) const;
 
     // A new ticket, offering `offer` or connecting one person; expired
     // tickets are dropped on the way without being reported as ended.
     PairingTicket makeTicket(const std::optional<SharedImletInfo> &offer);
+    // The own card carrying a new ticket (see makeTicket), the offer and
+    // the addresses at which this computer may be tried.
+    ProfileInvite makeInvite(const std::optional<SharedImletInfo> &offer, const QStringList &addresses);
+    // Nothing without keys of my own or for a key that is not 32 bytes.
+    std::optional<Crypto::SecretBytes> pairingKey(const QString &agreementKey) const;
+
+    // Pasted invite text or a connect link's payload, checked for use;
+    // reads only.
+    std::variant<ProfileInvite, InviteProblem> parseInvite(const QString &text) const;
+    // Joiner side: records the sender of an invite parseInvite returned, and
+    // what it offers; an earlier removal of them is forgotten.
+    Connection accept(const ProfileInvite &invite);
+    // Inviter side: the state a joiner presenting `invite` on the ticket
+    // `ticketID` is taken in with, or nothing when the join is refused (then
+    // nothing changes). A new person needs my approval on a reusable ticket,
+    // and on a personal one too while the profile asks before a first
+    // connection: whoever got hold of a personal invite would otherwise be
+    // in without my OK. Only a person taken in directly on a personal
+    // ticket is announced with `inviteAccepted`.
+    std::optional<Connection::State> handleJoin(const ProfileInvite &invite, const QString &ticketID);
     void setLink(const InviteLink &link, const QString &ticketID);
     // Ends every ticket made for the imlet (nothing: the personal invites),
     // expired ones too, reporting each with `ticketEnded`.
     void endTickets(const std::optional<QUuid> &imletID);
     // Nothing removes the entry.
-    void setPendingJoin(const std::optional<QJsonObject> &invite, const QString &key);
+    void setPendingJoin(const std::optional<ProfileInvite> &invite, const QString &key);
     // Replaces the connection with the same id or appends it; no save.
     void upsert(const Connection &connection);
 
@@ -143,6 +179,9 @@ private:
     bool moveUnreadableAside();
     void dropShareRequest(const QString &person, const QString &imletKey);
     qsizetype indexOf(const QString &connectionID) const;
+    // A connection for the sender of `invite`, waiting, added now.
+    Connection newConnection(const ProfileInvite &invite) const;
+    void forgetRemoval(const QString &person);
 
     Profile m_profile;
     QString m_file;

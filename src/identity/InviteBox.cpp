@@ -27,7 +27,7 @@ QString payloadOf(const ProfileInvite &invite)
 Link wholeLink(ProfileInvite invite, const QString &host)
 {
     if (invite.offer)
-        invite.offer->remove(QStringLiteral("icon"));
+        invite.offer->icon.reset();
     return {linkBase(host) + u'#' + payloadOf(invite), std::nullopt, std::nullopt};
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ProfileInvite.h"
+#include "SharingRecords.h"
 
 #include <QByteArray>
 #include <QString>
@@ -16,15 +17,8 @@ class InviteShelf;
 // the invite itself in the fragment.
 namespace InviteBox {
 
-// The link handed out: for a short link also the box's id and the token
-// that withdraws it.
-struct Link {
-    QString url;
-    std::optional<QString> id;
-    std::optional<QString> revokeToken;
-
-    bool operator==(const Link &other) const = default;
-};
+// The link handed out, as its ticket keeps it.
+using Link = InviteLink;
 
 // A link found in pasted text.
 struct Found {

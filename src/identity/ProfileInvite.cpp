@@ -32,32 +32,6 @@ bool readRequiredText(const QJsonObject &object, const char *key, QString &out)
     return true;
 }
 
-bool isOptionalOf(const QJsonObject &object, const char *key, QJsonValue::Type type)
-{
-    const QJsonValue value = object.value(QLatin1String(key));
-    return value.isUndefined() || value.isNull() || value.type() == type;
-}
-
-// The shape of an offered imlet's description: what its own reader demands.
-bool isSharedImletInfo(const QJsonObject &info)
-{
-    const QJsonValue id = info.value(QLatin1String("id"));
-    if (!id.isString() || !parseUuid(id.toString()))
-        return false;
-    for (const char *key : {"name", "summary", "kind"})
-        if (!info.value(QLatin1String(key)).isString())
-            return false;
-    for (const char *key : {"isRunning", "canStart"})
-        if (!info.value(QLatin1String(key)).isBool())
-            return false;
-    if (!isOptionalOf(info, "acceptsFeedback", QJsonValue::Bool))
-        return false;
-    const QJsonValue icon = info.value(QLatin1String("icon"));
-    if (icon.isString())
-        return bool(Crypto::fromBase64(icon.toString()));
-    return icon.isUndefined() || icon.isNull();
-}
-
 void putText(QJsonObject &object, const char *key, const std::optional<QString> &value)
 {
     if (value)
@@ -136,9 +110,9 @@ std::optional<ProfileInvite> ProfileInvite::fromJson(const QJsonObject &object)
 
     const QJsonValue offer = object.value(QLatin1String("offer"));
     if (offer.isObject()) {
-        if (!isSharedImletInfo(offer.toObject()))
+        invite.offer = SharedImletInfo::fromJson(offer);
+        if (!invite.offer)
             return std::nullopt;
-        invite.offer = offer.toObject();
     } else if (!offer.isUndefined() && !offer.isNull()) {
         return std::nullopt;
     }
@@ -160,7 +134,7 @@ QJsonObject ProfileInvite::toJson() const
     putText(object, "ticketID", ticketID);
     putText(object, "ticketSecret", ticketSecret);
     if (offer)
-        object.insert(QStringLiteral("offer"), *offer);
+        object.insert(QStringLiteral("offer"), offer->toJson());
     return object;
 }
 

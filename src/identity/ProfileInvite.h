@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SharingRecords.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
@@ -22,9 +24,8 @@ struct ProfileInvite {
     std::optional<QStringList> addresses;
     std::optional<QString> ticketID;
     std::optional<QString> ticketSecret;
-    // The offered imlet's description as a JSON object of its own record
-    // type; reading checks that it is one.
-    std::optional<QJsonObject> offer;
+    // The offered imlet; a card whose offer does not read is unreadable.
+    std::optional<SharedImletInfo> offer;
 
     // Every invite text begins with this; a connect link carries the same
     // payload after connectPrefix.

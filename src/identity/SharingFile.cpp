@@ -65,18 +65,11 @@ std::optional<QString> textOf(const QJsonValue &value)
     return value.toString();
 }
 
-// The identity card of a pending join needs its three required texts; the
-// rest of it is the card's own business.
-std::optional<QJsonObject> cardOf(const QJsonValue &value)
+std::optional<ProfileInvite> cardOf(const QJsonValue &value)
 {
     if (!value.isObject())
         return std::nullopt;
-    const QJsonObject card = value.toObject();
-    for (const char *key : {"name", "mac", "publicKey"}) {
-        if (!card.value(QLatin1String(key)).isString())
-            return std::nullopt;
-    }
-    return card;
+    return ProfileInvite::fromJson(value.toObject());
 }
 
 bool absent(const QJsonValue &value)
@@ -102,7 +95,7 @@ QJsonObject SharingFile::toJson() const
         object.insert(QStringLiteral("feedback"), QJsonArray::fromStringList(*feedback));
     if (pendingJoins)
         object.insert(QStringLiteral("pendingJoins"),
-                      mapObject(*pendingJoins, [](const QJsonObject &card) { return QJsonValue(card); }));
+                      mapObject(*pendingJoins, [](const ProfileInvite &card) { return QJsonValue(card.toJson()); }));
     if (shareRequests)
         object.insert(QStringLiteral("shareRequests"), mapObject(*shareRequests, [](const QStringList &people) {
                           return QJsonValue(QJsonArray::fromStringList(people));
@@ -142,7 +135,7 @@ std::optional<SharingFile> SharingFile::fromJson(const QJsonValue &value)
             return std::nullopt;
     }
     if (!absent(field("pendingJoins"))) {
-        file.pendingJoins = valueMap<QJsonObject>(field("pendingJoins"), cardOf);
+        file.pendingJoins = valueMap<ProfileInvite>(field("pendingJoins"), cardOf);
         if (!file.pendingJoins)
             return std::nullopt;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ProfileInvite.h"
 #include "SharingRecords.h"
 
 #include <QByteArray>
@@ -24,8 +25,8 @@ struct SharingFile {
     QList<PairingTicket> tickets; // oldest first
     std::optional<QStringList> feedback; // sorted imlet keys; absent when empty
     // Invites I accepted whose join has no answer yet, keyed by the
-    // inviter's person id; each is the identity card's JSON object.
-    std::optional<QMap<QString, QJsonObject>> pendingJoins;
+    // inviter's person id.
+    std::optional<QMap<QString, ProfileInvite>> pendingJoins;
     std::optional<QMap<QString, QStringList>> shareRequests; // imlet → people, in asking order
     std::optional<QMap<QString, QMap<QString, QDateTime>>> opened; // imlet → person → last opening
 

@@ -1,5 +1,7 @@
 #include "SharingRecords.h"
 
+#include "Crypto.h"
+#include "ProfileStore.h"
 #include "SharedJsonWriter.h"
 #include "SharingJson.h"
 #include "Timestamp.h"
@@ -132,6 +134,14 @@ std::optional<Connection::State> connectionState(QStringView raw)
             return s;
     }
     return std::nullopt;
+}
+
+std::optional<QString> Connection::fingerprint() const
+{
+    const auto key = Crypto::fromBase64(signingKey);
+    if (!key)
+        return std::nullopt;
+    return ProfileStore::fingerprint(*key);
 }
 
 QJsonObject Connection::toJson() const

@@ -61,6 +61,10 @@ struct Connection {
 
     bool operator==(const Connection &) const = default;
 
+    // The code both people compare to know the stored key is the one the
+    // other holds; nothing when the stored key is not base64.
+    std::optional<QString> fingerprint() const;
+
     QJsonObject toJson() const;
     static std::optional<Connection> fromJson(const QJsonValue &value);
 };

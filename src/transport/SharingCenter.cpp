@@ -1,30 +1,18 @@
 #include "SharingCenter.h"
 
 #include "ConnectionStore.h"
+#include "ProfileStore.h"
 
-namespace {
-
-// Until the profile store is part of sharing, nobody is approved or shared
-// with, so the narrowest level is the only one that could be handed out.
-ConnectionStore::Profile standInProfile()
-{
-    return {
-        [] { return QString(); },
-        [] { return SharePermission::open; },
-        [] { return true; },
-    };
-}
-
-}
-
-SharingCenter::SharingCenter(const QString &folder, QObject *parent)
+SharingCenter::SharingCenter(ProfileStore &profile, const QString &folder, QObject *parent)
     : QObject(parent)
-    , m_connections(new ConnectionStore(standInProfile(), folder, {}, this))
+    , m_profile(profile)
+    , m_connections(new ConnectionStore(ConnectionStore::Profile::of(profile), folder, {}, this))
 {
 }
 
 void SharingCenter::start(const std::function<void()> &then)
 {
+    m_profile.loadKeys();
     if (then)
         then();
 }

@@ -100,7 +100,7 @@ protected:
     std::unique_ptr<ConnectionStore> open()
     {
         ConnectionStore::Profile profile{[] { return QStringLiteral("own-id"); }, [this] { return m_level; },
-                                         [] { return true; }};
+                                         [] { return true; }, {}, {}};
         return std::make_unique<ConnectionStore>(profile, folder(), [this] { return m_now; });
     }
 
@@ -441,7 +441,9 @@ TEST_F(ConnectionStoreTest, APendingJoinSetTwiceIsSavedOnceAndTheLastRemovalDrop
 {
     auto store = open();
     QSignalSpy access(store.get(), &ConnectionStore::accessChanged);
-    const QJsonObject card{{"name", "Bo"}, {"mac", "Laptop"}, {"publicKey", "AgI="}, {"ticketID", "t"}};
+    ProfileInvite card(QStringLiteral("Bo"), QStringLiteral("Laptop"), std::nullopt, std::nullopt,
+                       QStringLiteral("AgI="), std::nullopt);
+    card.ticketID = QStringLiteral("t");
     store->setPendingJoin(card, kBo);
     const ino_t first = inode(file());
     store->setPendingJoin(card, kBo);
@@ -471,7 +473,9 @@ TEST_F(ConnectionStoreTest, RemovingAPersonForgetsThemEverywhereButKeepsThemReco
     document.received = {fromAnn, fromBo};
     document.tickets = {ticket(QStringLiteral("personal"), kStart.addDays(-1)),
                         ticket(QStringLiteral("notes"), kStart.addDays(-9), kNotes)};
-    document.pendingJoins = QMap<QString, QJsonObject>{{kAnn, QJsonObject{{"name", "A"}, {"mac", "M"}, {"publicKey", "K"}}}};
+    document.pendingJoins =
+        QMap<QString, ProfileInvite>{{kAnn, ProfileInvite(QStringLiteral("A"), QStringLiteral("M"), std::nullopt,
+                                                          std::nullopt, QStringLiteral("K"), std::nullopt)}};
     document.opened = QMap<QString, QMap<QString, QDateTime>>{{uuidText(kNotes), {{kAnn, kStart}}}};
     document.shareRequests = QMap<QString, QStringList>{{uuidText(kNotes), {kAnn}}, {uuidText(kSite), {kBo, kAnn}}};
     auto store = openWith(document);

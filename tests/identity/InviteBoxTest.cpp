@@ -54,13 +54,14 @@ ProfileInvite offeringInvite()
                          Crypto::toBase64(QByteArray(32, '\x01')), Crypto::toBase64(QByteArray(32, '\x02')));
     invite.ticketID = QStringLiteral("3f2b6c1e-0000-4000-8000-00000000000a");
     invite.ticketSecret = Crypto::toBase64(Crypto::randomBytes(32));
-    invite.offer = QJsonObject {{QStringLiteral("id"), QStringLiteral("6F1D8E2A-1B3C-4D5E-8F90-A1B2C3D4E5F6")},
-                                {QStringLiteral("name"), QStringLiteral("Notes")},
-                                {QStringLiteral("summary"), QString()},
-                                {QStringLiteral("kind"), QStringLiteral("App")},
-                                {QStringLiteral("isRunning"), false},
-                                {QStringLiteral("canStart"), true},
-                                {QStringLiteral("icon"), Crypto::toBase64(QByteArray("\xFF\xD8\xFF icon", 8))}};
+    invite.offer = SharedImletInfo {QUuid(QStringLiteral("6F1D8E2A-1B3C-4D5E-8F90-A1B2C3D4E5F6")),
+                                    QStringLiteral("Notes"),
+                                    QString(),
+                                    QStringLiteral("App"),
+                                    false,
+                                    true,
+                                    std::nullopt,
+                                    QByteArray("\xFF\xD8\xFF icon", 8)};
     return invite;
 }
 
@@ -166,9 +167,11 @@ TEST(InviteBoxTest, WithoutAStoredBoxTheWholeInviteTravelsWithoutItsIcon)
         ASSERT_TRUE(found && found->kind == InviteBox::Found::Kind::whole);
         const auto opened = ProfileInvite::fromLink(QStringLiteral("imlet://connect/") + found->payload);
         ASSERT_TRUE(opened && opened->offer);
-        EXPECT_FALSE(opened->offer->contains(QStringLiteral("icon")));
+        EXPECT_FALSE(opened->offer->icon);
+        SharedImletInfo offer = invite.offer.value();
+        offer.icon = std::nullopt;
         ProfileInvite withoutIcon = invite;
-        withoutIcon.offer->remove(QStringLiteral("icon"));
+        withoutIcon.offer = offer;
         EXPECT_EQ(*opened, withoutIcon);
     }
 }

@@ -171,12 +171,14 @@ TEST_F(ProfileInviteTest, AMadeInviteIsExactlyTheCardAndReadsBackEqual)
     full.addresses = QStringList {QStringLiteral("192.168.1.4:47470"), QStringLiteral("Studio.local:47470")};
     full.ticketID = QStringLiteral("3f2b6c1e-0000-4000-8000-00000000000a");
     full.ticketSecret = Crypto::toBase64(Crypto::randomBytes(32));
-    full.offer = QJsonObject {{QStringLiteral("id"), QStringLiteral("6F1D8E2A-1B3C-4D5E-8F90-A1B2C3D4E5F6")},
-                              {QStringLiteral("name"), QStringLiteral("Notes")},
-                              {QStringLiteral("summary"), QStringLiteral("A/B")},
-                              {QStringLiteral("kind"), QStringLiteral("App")},
-                              {QStringLiteral("isRunning"), true},
-                              {QStringLiteral("canStart"), false}};
+    full.offer = SharedImletInfo {QUuid(QStringLiteral("6F1D8E2A-1B3C-4D5E-8F90-A1B2C3D4E5F6")),
+                                  QStringLiteral("Notes"),
+                                  QStringLiteral("A/B"),
+                                  QStringLiteral("App"),
+                                  true,
+                                  false,
+                                  std::nullopt,
+                                  std::nullopt};
     EXPECT_EQ(ProfileInvite::fromLink(full.link()), full) << "every field survives the text";
     EXPECT_EQ(full.id(), *full.ticketID);
     EXPECT_EQ(invite.id(), invite.publicKey);

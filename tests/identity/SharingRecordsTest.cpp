@@ -98,6 +98,19 @@ TEST(SharingRecords, RawValuesMatchExactly)
         EXPECT_EQ(shareRefusal(rawValue(r)), r);
 }
 
+// The code people compare is the profile's own fingerprint of the stored key;
+// a key that only a lenient decoder reads gives no code rather than a wrong one.
+TEST(SharingRecords, AConnectionsFingerprintIsThatOfItsStoredKey)
+{
+    Connection c;
+    c.signingKey = QStringLiteral("AQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQE=");
+    EXPECT_EQ(c.fingerprint(), QStringLiteral("72CD \u00B7 6E84 \u00B7 22C4 \u00B7 07FB"));
+    for (const char *bad : {"AQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQE", "AQEB AQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQE="}) {
+        c.signingKey = QString::fromLatin1(bad);
+        EXPECT_FALSE(c.fingerprint()) << bad;
+    }
+}
+
 TEST(SharingRecords, Base64ReadsOnlyWhatAnEncoderWrites)
 {
     EXPECT_EQ(strictBase64(QStringLiteral("QQ==")), QByteArray("A"));

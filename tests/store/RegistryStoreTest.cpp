@@ -1,4 +1,5 @@
 #include "ConnectionStore.h"
+#include "IdentityKeyStorage.h"
 #include "ImletRemovals.h"
 #include "RegistryCodec.h"
 #include "RegistryFile.h"
@@ -10,6 +11,7 @@
 #include "LinkPreviewStore.h"
 #include "Defaults.h"
 #include "ManagedRun.h"
+#include "ProfileStore.h"
 #include "support/ProcessSandbox.h"
 #include "support/Sandbox.h"
 #include "support/WaitFor.h"
@@ -447,7 +449,9 @@ TEST_F(RegistryStoreTest, RemovedImletTakesItsSharingEntriesWithIt)
     }
     RegistryStore store(registryPath());
     const QString sharingPath = writeFile(".local/share/Imlet/sharing.json", *sharing.encode());
-    SharingCenter center(store.registryFolder());
+    ProfileStore profile(Defaults::shared(), path(QStringLiteral("Profile")),
+                         std::make_shared<MemoryIdentityKeyStorage>());
+    SharingCenter center(profile, store.registryFolder());
     store.setSharing(&center);
     followImletRemovals(store);
     store.start();
