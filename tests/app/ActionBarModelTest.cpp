@@ -1,7 +1,9 @@
 #include "ActionBarModel.h"
 
 #include "Defaults.h"
+#include "IdentityKeyStorage.h"
 #include "ManagedRun.h"
+#include "ProfileStore.h"
 #include "ProjectDetailState.h"
 #include "RegistryStore.h"
 #include "SharingCenter.h"
@@ -177,7 +179,9 @@ TEST_F(ActionBarModelTest, EachKindOfImletHasItsBarAndMoreActions)
     for (const Row &row : rows)
         records << row.record;
     storeWith(records);
-    SharingCenter sharing(nullptr);
+    ProfileStore profile(Defaults::shared(), path(QStringLiteral("Profile")),
+                         std::make_shared<MemoryIdentityKeyStorage>());
+    SharingCenter sharing(profile, store->registryFolder());
 
     for (const Row &row : rows) {
         SCOPED_TRACE(row.catches);
