@@ -243,7 +243,8 @@ std::optional<ExternalApps::App> RegistryStore::sessionTerminal(const std::optio
 
 void RegistryStore::withSessionTerminal(const std::optional<SessionEntry> &session,
                                         const std::optional<ExternalApps::App> &terminal,
-                                        const std::function<void(const ExternalApps::App &)> &action)
+                                        const std::function<void(const ExternalApps::App &)> &action,
+                                        const std::function<void()> &cancelled)
 {
     if (terminal) {
         action(*terminal);
@@ -253,7 +254,7 @@ void RegistryStore::withSessionTerminal(const std::optional<SessionEntry> &sessi
         action(*chosen);
         return;
     }
-    setTerminalQuestion(TerminalQuestion{QUuid::createUuid(), action});
+    setTerminalQuestion(TerminalQuestion{QUuid::createUuid(), action, cancelled});
 }
 
 // ---- ports ----
