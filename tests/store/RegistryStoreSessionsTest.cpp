@@ -423,12 +423,47 @@ TEST_F(RegistryStoreSessionsTest, AFileSessionIsRecordedOnlyOnceItsTerminalStart
         store.reset();
     }
 
-    // An imlet that opens no file starts nothing.
+    // An imlet that opens no file starts nothing; nor does a tool whose
+    // program is not on the login PATH.
     const ProjectRecord command = imletWith({});
-    RegistryStore &s = storeWith({command});
+    ProjectRecord file = imletWith({});
+    file.launch = LaunchAction{LaunchKind::file, document};
+    RegistryStore &s = storeWith({command, file});
     RecordingLauncher launcher;
     s.startSession(command, AskAI::Tool::claude);
     EXPECT_TRUE(launcher.starts.isEmpty());
+    EXPECT_EQ(s.errorMessage(), "");
+    EXPECT_TRUE(s.isInstalled(AskAI::Tool::codex));
+    QFile::remove(path("tools/codex"));
+    EXPECT_FALSE(s.isInstalled(AskAI::Tool::codex));
+    s.startSession(file, AskAI::Tool::codex);
+    EXPECT_EQ(s.errorMessage(), "Codex CLI isn't installed on this computer.");
+    EXPECT_TRUE(launcher.starts.isEmpty());
+}
+
+// "Continue Latest Session": the newest session that is no web chat, else
+// the older single session reference.
+TEST_F(RegistryStoreSessionsTest, ContinuingTakesTheLatestSessionElseTheOlderReference)
+{
+    SessionEntry web = session(SessionEntry::chatGPTProvider, std::nullopt);
+    web.link = "https://chatgpt.com/c/1";
+    web.updatedAt = "2026-01-01T00:00:00.000Z";
+    ProjectRecord withSession = imletWith({web, session("claude", kClaudeID)});
+    ProjectRecord legacy = imletWith({web});
+    legacy.session = SessionReference{SessionProvider::claude, kClaudeID, SessionLaunchKind::url,
+                                      "https://claude.ai/chat/2"};
+    RegistryStore &s = storeWith({withSession, legacy});
+    RecordingLauncher launcher;
+    RecordingOpener opener;
+
+    s.resume(withSession);
+    ASSERT_EQ(launcher.starts.size(), 1);
+    EXPECT_EQ(QFileInfo(launcher.starts[0].arguments.last()).fileName(), "Resume 0b1c2d3e.command");
+    EXPECT_TRUE(opener.opened.isEmpty());
+
+    s.resume(legacy);
+    EXPECT_EQ(opener.opened, QList<QUrl>{QUrl("https://claude.ai/chat/2")});
+    EXPECT_EQ(launcher.starts.size(), 1);
 }
 
 }
