@@ -17,9 +17,9 @@
 #include "StopEscalation.h"
 
 #include <QDateTime>
-#include <QPointer>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QProcessEnvironment>
 #include <QTimer>
 #include <QUrl>

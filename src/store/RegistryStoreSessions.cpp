@@ -199,7 +199,8 @@ void RegistryStore::startSession(const ProjectRecord &record, AskAI::Tool tool)
     const QUuid id = record.id;
     const QString imletName = record.name;
     QPointer<RegistryStore> self(this);
-    withSessionTerminal(std::nullopt, std::nullopt, [=](const ExternalApps::App &chosen) {
+    withSessionTerminal(std::nullopt, std::nullopt,
+                        [self, name, body, tool, id, imletName, sessionID, folder](const ExternalApps::App &chosen) {
         if (!self || !self->writeTerminalScript(name, body, chosen))
             return;
         // Recorded only once it runs: a session that never started would
