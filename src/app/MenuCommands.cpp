@@ -23,11 +23,10 @@
 
 namespace {
 
-// Resumes the record's primary session in the user's terminal.
+// Resumes the record's latest session in the user's terminal.
 void resumeInTerminal(RegistryStore &store, const ProjectRecord &record)
 {
-    if (const std::optional<SessionEntry> session = record.primarySession())
-        store.resumeInTerminal(*session, record);
+    store.resume(record);
 }
 
 MenuCommands::SessionResumer &sessionResumer()

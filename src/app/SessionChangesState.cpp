@@ -124,7 +124,7 @@ void SessionChangesState::reread()
         for (const SessionEntry &each : record->allSessions()) {
             if (each.id == m_sessionId) {
                 found = each;
-                folder = RegistryStore::sessionFolder(each, *record);
+                folder = m_store->sessionFolder(each, *record);
                 break;
             }
         }

@@ -2,6 +2,7 @@
 
 #include "AppLauncher.h"
 #include "Defaults.h"
+#include "DesktopEntry.h"
 #include "XdgPaths.h"
 
 #include <QDir>
@@ -165,6 +166,19 @@ std::optional<QUrl> ExternalApps::url(const App &app)
     if (const std::optional<QString> file = AppLauncher::entryFile(app.id))
         return QUrl::fromLocalFile(*file);
     return std::nullopt;
+}
+
+QString ExternalApps::iconName(const App &app)
+{
+    std::optional<QString> entry;
+    if (app.id.startsWith(QLatin1Char('/')))
+        entry = isDesktopFile(app.id) ? std::optional<QString>(app.id) : std::nullopt;
+    else
+        entry = AppLauncher::entryFile(app.id);
+    if (!entry)
+        return {};
+    const std::optional<DesktopEntry> read = DesktopEntry::read(*entry);
+    return read ? read->value(QStringLiteral("Icon")).value_or(QString()) : QString();
 }
 
 QList<ExternalApps::App> ExternalApps::installedEditors()

@@ -45,6 +45,9 @@ public:
     // the path the user picked; nothing when it is not installed.
     static std::optional<QUrl> url(const App &app);
     static bool isInstalled(const App &app) { return url(app).has_value(); }
+    // The theme icon name (or picture path) its desktop entry gives; empty
+    // when it has no entry or the entry names none.
+    static QString iconName(const App &app);
 
     // The known editors that are installed, in table order, each under the
     // desktop id found first; then the user's own editor, while its path

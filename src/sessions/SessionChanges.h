@@ -3,8 +3,6 @@
 #include "ProjectRecord.h"
 #include "SessionEntry.h"
 
-#include <QByteArray>
-#include <QDateTime>
 #include <QString>
 
 #include <optional>
@@ -36,25 +34,5 @@ std::optional<QString> commandLine(const SessionEntry &session, const ProjectRec
 // The script's name (without ".command"), from the usable commit.
 QString scriptName(const QString &commit);
 
-// The whole script: bash as a login shell, the captured PATH when there is
-// one, the terminal wrapper's folder on PATH, the change into `folder` that
-// stops the script when the folder is gone, then `commandLine`. A command
-// that fails keeps the window open until Return, since many terminals close
-// with the script and would take git's message along.
-QByteArray scriptText(const QString &folder, const QString &commandLine, const std::optional<QString> &path);
-
-struct Written {
-    QString path;  // the script written; empty when none was
-    QString error; // why not
-    explicit operator bool() const { return !path.isEmpty(); }
-};
-
-// Writes `text` as "<name>.command" (every "/" and NUL in the name made "-")
-// into `folder`, the "Terminal Scripts" folder, creating it 0700 and
-// refusing one that is not the user's alone; the script gets mode 0755 and
-// replaces an earlier one of that name. On the way, what lies in the folder
-// unchanged for more than a day before `now` is deleted.
-Written writeTerminalScript(const QString &folder, const QString &name, const QByteArray &text,
-                            const QDateTime &now = QDateTime::currentDateTimeUtc());
 
 }

@@ -24,6 +24,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -208,9 +209,23 @@ void RegistryStore::setTerminalQuestion(const std::optional<TerminalQuestion> &q
         return q ? std::optional<QUuid>(q->id) : std::nullopt;
     };
     const bool changed = shown(m_terminalQuestion) != shown(question);
+    const std::optional<TerminalQuestion> dropped = changed ? m_terminalQuestion : std::nullopt;
     m_terminalQuestion = question;
     if (changed)
         emit terminalQuestionChanged();
+    if (dropped && dropped->cancelled)
+        dropped->cancelled();
+}
+
+void RegistryStore::answerTerminalQuestion(const ExternalApps::App &terminal)
+{
+    if (!m_terminalQuestion)
+        return;
+    // Taken out first: the answer may ask a question of its own.
+    const TerminalQuestion answered = *std::exchange(m_terminalQuestion, std::nullopt);
+    emit terminalQuestionChanged();
+    if (answered.go)
+        answered.go(terminal);
 }
 
 void RegistryStore::setDockGuide(const std::optional<DockGuide> &guide)

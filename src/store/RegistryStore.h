@@ -138,7 +138,10 @@ public:
     void setTimerMaker(WatchTimerMaker maker);
 
     const std::optional<TerminalQuestion> &terminalQuestion() const { return m_terminalQuestion; }
+    // Replacing or clearing an unanswered question cancels it.
     void setTerminalQuestion(const std::optional<TerminalQuestion> &question);
+    // The user picked `terminal`: the question goes, and its action runs.
+    void answerTerminalQuestion(const ExternalApps::App &terminal);
     const std::optional<DockGuide> &dockGuide() const { return m_dockGuide; }
     void setDockGuide(const std::optional<DockGuide> &guide);
     const std::optional<PortConflict> &portConflict() const { return m_portConflict; }
@@ -180,6 +183,11 @@ public:
     bool previewsEnabled() const { return m_previewsEnabled; }
     void setPreviewsEnabled(bool enabled);
     const std::optional<QMap<QString, QString>> &launchEnvironment() const { return m_launchEnvironment; }
+    // For tests: the login environment as if it had been captured.
+    void setLaunchEnvironment(const std::optional<QMap<QString, QString>> &environment)
+    {
+        m_launchEnvironment = environment;
+    }
     bool isRegistryUnreadable() const { return m_registryUnreadable; }
     std::optional<FileStamp> lastModified() const { return m_lastModified; }
 
@@ -298,18 +306,15 @@ public:
     // when the user must be asked.
     std::optional<ExternalApps::App> sessionTerminal(const std::optional<SessionEntry> &session = std::nullopt) const;
     // Runs `action` with `terminal`, else with sessionTerminal(session); when
-    // there is none, publishes a terminalQuestion whose answer runs it.
+    // there is none, publishes a terminalQuestion whose answer runs it, and
+    // which calls `cancelled` when it goes unanswered.
     void withSessionTerminal(const std::optional<SessionEntry> &session,
                              const std::optional<ExternalApps::App> &terminal,
-                             const std::function<void(const ExternalApps::App &)> &action);
+                             const std::function<void(const ExternalApps::App &)> &action,
+                             const std::function<void()> &cancelled = {});
 
     // A session's changes and commit (RegistryStoreSessionChanges.cpp).
     //
-    // "Terminal Scripts" beside the registry file.
-    QString terminalScriptsFolder() const;
-    // The session's recorded folder while something is there, else the
-    // imlet's project folder.
-    static QString sessionFolder(const SessionEntry &session, const ProjectRecord &record);
     // How far the session's folder has come since its commit, told to `done`
     // on `context`'s thread; nothing when no distance can be told.
     void commitDistance(const SessionEntry &session, const ProjectRecord &record, QObject *context,
@@ -321,11 +326,6 @@ public:
     void showChanges(const SessionEntry &session, const ProjectRecord &record, bool sinceThen);
     // The usable commit of the session before `session` to compare with.
     static std::optional<QString> previousCommit(const SessionEntry &session, const ProjectRecord &record);
-    // Writes "<name>.command" into "Terminal Scripts", running `commandLine`
-    // in `folder`, and opens it in `terminal`; a failure of either is
-    // reported in errorMessage. False when it was not opened.
-    bool writeTerminalScript(const QString &name, const QString &folder, const QString &commandLine,
-                             const ExternalApps::App &terminal);
 
     // What the record's project folder lacks of the settings its example
     // file names, for a command imlet with a folder; checked against the
@@ -388,15 +388,43 @@ public:
     // with errorMessage set, when it could not.
     bool startTool(const ExternalApps::App &terminal, AskAI::Tool tool, const QString &executable,
                    const QString &folder, const QString &prompt);
-    // Resumes the Claude Code or Codex session in a terminal, in the session's
-    // folder (else the project's). True when the prompt was handed to the
-    // resumed session, or will be once the terminal question is answered;
-    // false when it was not (Codex takes none), and the caller copies it. An
-    // id that fails the check opens nothing. With `terminal` it runs there,
-    // without asking.
+
+    // Session actions (RegistryStoreSessions.cpp): each terminal action is a
+    // script in terminalScriptsFolder() opened in a terminal; failures go to
+    // errorMessage.
+    //
+    // "Terminal Scripts" beside the registry file.
+    QString terminalScriptsFolder() const;
+    // The session's recorded folder ("~" expanded) while something is
+    // there, else the record's project folder.
+    QString sessionFolder(const SessionEntry &session, const ProjectRecord &record) const;
+    // Continues the record's latest session, or reopens its older single
+    // session reference when it has no other.
+    void resume(const ProjectRecord &record);
+    // Resumes the session: Claude Code in a script, Codex through its link
+    // when a handler for it is registered and else in a script, a web chat
+    // through its link. With a prompt (Claude Code only) true once the
+    // terminal started with it, or while the terminal question is pending;
+    // a question cancelled or a hand-off that fails after it puts the prompt
+    // on the clipboard. False otherwise, and the caller copies the prompt.
+    // An id that fails the resume check opens and writes nothing.
     bool resumeInTerminal(const SessionEntry &session, const ProjectRecord &record,
                           const std::optional<QString> &prompt = std::nullopt,
                           const std::optional<ExternalApps::App> &terminal = std::nullopt);
+    // The command that resumes the session, for the clipboard.
+    std::optional<QString> resumeCommand(const SessionEntry &session, const ProjectRecord &record) const;
+    // A new chat of the record's tool in its latest session's folder, handed
+    // the continuation prompt.
+    void startNewChat(const ProjectRecord &record);
+    // A new session of `tool` about the file a file imlet opens; a Claude
+    // Code session is recorded once its terminal started.
+    void startSession(const ProjectRecord &record, AskAI::Tool tool);
+    static QString newChatPrompt(const QString &fileName, const QString &path, const QString &skill);
+    // The tool's command-line program is found (a desktop app is not enough).
+    bool isInstalled(AskAI::Tool tool) const;
+    // Writes the script "<name>.command" with `body` and opens it in
+    // `terminal`; false, with errorMessage set, when either failed.
+    bool writeTerminalScript(const QString &name, const QStringList &body, const ExternalApps::App &terminal);
 
     // Takes a page picture of the record's running address when previews are on.
     void capturePreview(const ProjectRecord &record);

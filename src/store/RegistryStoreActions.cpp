@@ -9,6 +9,7 @@
 #include "XdgPaths.h"
 #include "ManagedRun.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QSet>
@@ -217,22 +218,30 @@ void RegistryStore::openInTerminal(const ProjectRecord &record)
 
 std::optional<ExternalApps::App> RegistryStore::sessionTerminal(const std::optional<SessionEntry> &session) const
 {
+    // Other programs write these dates, not always in one form: they are
+    // ordered by the instant they name, newest first, and those that name
+    // none come last, in text order.
     struct Recorded {
-        QList<uint> updatedAt;
+        std::optional<qint64> instant;
+        QList<uint> text;
         QString app;
     };
     QList<Recorded> recorded;
     for (const ProjectRecord &r : m_projects) {
         for (const SessionEntry &each : r.allSessions()) {
-            if (each.app)
-                recorded << Recorded{textOrderKey(each.updatedAt), *each.app};
+            if (!each.app)
+                continue;
+            const QDateTime date = QDateTime::fromString(each.updatedAt, Qt::ISODateWithMs);
+            recorded << Recorded{date.isValid() ? std::optional<qint64>(date.toMSecsSinceEpoch()) : std::nullopt,
+                                 textOrderKey(each.updatedAt), *each.app};
         }
     }
-    // Newest first: the timestamps share one form, so their text sorts as
-    // their time does.
     std::stable_sort(recorded.begin(), recorded.end(), [](const Recorded &a, const Recorded &b) {
-        return std::lexicographical_compare(b.updatedAt.begin(), b.updatedAt.end(), a.updatedAt.begin(),
-                                            a.updatedAt.end());
+        if (a.instant && b.instant)
+            return *a.instant > *b.instant;
+        if (a.instant || b.instant)
+            return a.instant.has_value();
+        return std::lexicographical_compare(a.text.begin(), a.text.end(), b.text.begin(), b.text.end());
     });
     QStringList candidates;
     for (const Recorded &each : std::as_const(recorded))
@@ -243,7 +252,8 @@ std::optional<ExternalApps::App> RegistryStore::sessionTerminal(const std::optio
 
 void RegistryStore::withSessionTerminal(const std::optional<SessionEntry> &session,
                                         const std::optional<ExternalApps::App> &terminal,
-                                        const std::function<void(const ExternalApps::App &)> &action)
+                                        const std::function<void(const ExternalApps::App &)> &action,
+                                        const std::function<void()> &cancelled)
 {
     if (terminal) {
         action(*terminal);
@@ -253,7 +263,7 @@ void RegistryStore::withSessionTerminal(const std::optional<SessionEntry> &sessi
         action(*chosen);
         return;
     }
-    setTerminalQuestion(TerminalQuestion{QUuid::createUuid(), action});
+    setTerminalQuestion(TerminalQuestion{QUuid::createUuid(), action, cancelled});
 }
 
 // ---- ports ----

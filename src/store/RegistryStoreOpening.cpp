@@ -19,6 +19,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QProcessEnvironment>
 #include <QTimer>
 #include <QUrl>
@@ -361,9 +362,20 @@ void RegistryStore::openChatLink(const ProjectRecord &record)
         const QString launchers = QFileInfo(m_launchers.sessionLaunchersFolder()).canonicalFilePath();
         const bool inLaunchers = !launchers.isEmpty() && folder == launchers;
         // A session launcher is a script to run, which a file opener would
-        // only show in an editor.
-        opened = isStartScript(path) && (!inLaunchers || isPrivateFolder(launchers, OthersMay::read))
-            && DesktopOpener::shared().runInTerminal(path);
+        // only show in an editor: it goes to the terminal session scripts
+        // run in, asked for when there is no telling.
+        opened = isStartScript(path) && (!inLaunchers || isPrivateFolder(launchers, OthersMay::read));
+        if (opened) {
+            QPointer<RegistryStore> self(this);
+            const QString provider = displayName(session.provider);
+            withSessionTerminal(std::nullopt, std::nullopt, [self, path, provider](const ExternalApps::App &terminal) {
+                if (self && !ExternalApps::run(path, terminal))
+                    self->setErrorMessage(QStringLiteral("Imlet could not reopen this %1 session. Run the skill "
+                                                         "again from that session to refresh the link.")
+                                              .arg(provider));
+            });
+            return;
+        }
     } else {
         const QUrl url(session.target, QUrl::StrictMode);
         opened = url.isValid() && !url.scheme().isEmpty() && DesktopOpener::shared().openUrl(url);

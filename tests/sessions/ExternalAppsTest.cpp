@@ -284,6 +284,38 @@ TEST_F(ExternalAppsTest, TerminalsAreTheirProgramsOnPath)
     }
 }
 
+// The pickers show each application with the icon its desktop entry names.
+TEST_F(ExternalAppsTest, TheIconComesFromTheDesktopEntry)
+{
+    FakeApps apps(path("apps"));
+    apps.addProgram("gnome-terminal");
+    apps.addEntry("org.gnome.Terminal.desktop", "Terminal", "gnome-terminal", {"Icon=org.gnome.Terminal"});
+    apps.addEntry("code.desktop", "Code", "/bin/true %F", {}, FakeApps::Place::user);
+    apps.addProgram("x-terminal-emulator");
+    const QString own = writeFile("Editors/mine.desktop",
+                                  "[Desktop Entry]\nType=Application\nName=Mine\nExec=/bin/true %F\n"
+                                  "Icon=/opt/mine/icon.png\n",
+                                  0644);
+    const QString program = writeFile("Editors/edit-it", "#!/bin/sh\n", 0755);
+    struct Row {
+        const char *what;
+        App app;
+        QString icon;
+    };
+    const Row rows[] = {
+        {"a terminal's entry", kGnomeTerminal, "org.gnome.Terminal"},
+        {"an entry that names no icon", kCode, ""},
+        {"Terminal has no entry", kTerminal, ""},
+        {"an own desktop entry", App{own, "Mine", false}, "/opt/mine/icon.png"},
+        {"an own program", App{program, "edit-it", false}, ""},
+        {"an application that is not installed", kZed, ""},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(ExternalApps::iconName(row.app), row.icon);
+    }
+}
+
 TEST_F(ExternalAppsTest, AProgramWithoutItsRunBitIsNoTerminal)
 {
     FakeApps apps(path("apps"));

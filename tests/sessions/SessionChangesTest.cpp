@@ -1,8 +1,11 @@
 #include "SessionChanges.h"
 
+#include "SessionActions.h"
+
 #include "support/GitRepo.h"
 #include "support/Sandbox.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -152,6 +155,16 @@ protected:
         return {bash.exitCode(), QString::fromUtf8(bash.readAll())};
     }
 
+    // The script the store writes to show changes: into `folder`, then
+    // `line`, in the scripts folder.
+    SessionActions::Written script(const QString &name, const QString &folder, const QString &line,
+                                   const std::optional<QString> &searchPath = std::nullopt)
+    {
+        return SessionActions::writeScript(scripts, name,
+                                           {SessionActions::cdLine(folder), SessionActions::commandLine(line)},
+                                           searchPath, QDateTime::currentDateTimeUtc());
+    }
+
     std::unique_ptr<GitRepo> repository;
     QString repo, c1, c2, scripts;
 };
@@ -162,8 +175,7 @@ TEST_F(SessionChangesScript, ShowsTheSessionsChangesInItsFolder)
     SessionEntry session = sessionOf(record, "latest");
     session.cwd = repo;
     const QString line = *SessionChanges::commandLine(session, record, false);
-    const SessionChanges::Written written = SessionChanges::writeTerminalScript(
-        scripts, SessionChanges::scriptName(c2), SessionChanges::scriptText(repo, line, std::nullopt));
+    const SessionActions::Written written = script(SessionChanges::scriptName(c2), repo, line);
     ASSERT_TRUE(written) << written.error.toStdString();
     EXPECT_EQ(written.path, scripts + "/Changes " + c2 + ".command");
     EXPECT_EQ(modeOf(written.path) & 07777, 0755u);
@@ -189,9 +201,8 @@ TEST_F(SessionChangesScript, StopsWhenTheFolderIsGone)
     const QString calls = path("git-calls");
     writeFile("bin/git", "#!/bin/bash\necho \"$*\" >> '" + calls.toUtf8() + "'\n", 0755);
     const QString gone = path("gone $(touch pwned)");
-    const QString text = QString::fromUtf8(
-        SessionChanges::scriptText(gone, "git diff --stat --patch --end-of-options 'aaa1111'", path("bin")));
-    const SessionChanges::Written written = SessionChanges::writeTerminalScript(scripts, "Changes aaa1111", text.toUtf8());
+    const SessionActions::Written written =
+        script("Changes aaa1111", gone, "git diff --stat --patch --end-of-options 'aaa1111'", path("bin"));
     ASSERT_TRUE(written);
     const Ran ran = run(written.path);
     EXPECT_EQ(ran.status, 1);
@@ -203,12 +214,11 @@ TEST_F(SessionChangesScript, StopsWhenTheFolderIsGone)
 TEST_F(SessionChangesScript, AFailedGitKeepsItsMessageOnScreen)
 {
     const QString missing = QString(40, QChar('0')).replace(0, 4, "dead");
-    const SessionChanges::Written written = SessionChanges::writeTerminalScript(
-        scripts, "Changes " + missing,
-        SessionChanges::scriptText(repo, "git diff --stat --patch --end-of-options '" + missing + "'", std::nullopt));
+    const SessionActions::Written written =
+        script("Changes " + missing, repo, "git diff --stat --patch --end-of-options '" + missing + "'");
     ASSERT_TRUE(written);
     const Ran ran = run(written.path);
-    EXPECT_TRUE(ran.output.contains("Imlet: it ended with status 128")) << ran.output.toStdString();
+    EXPECT_TRUE(ran.output.contains("Imlet: exited with status 128")) << ran.output.toStdString();
 }
 
 TEST_F(SessionChangesScript, ScriptFolderKeepsADayAndRefusesALink)
@@ -224,7 +234,8 @@ TEST_F(SessionChangesScript, ScriptFolderKeepsADayAndRefusesALink)
     age(old, now.addSecs(-86401));
     age(recent, now.addSecs(-86000));
 
-    const SessionChanges::Written written = SessionChanges::writeTerminalScript(scripts, "Changes a/b", "x\n", now);
+    const SessionActions::Written written =
+        SessionActions::writeScript(scripts, "Changes a/b", {QStringLiteral("true")}, std::nullopt, now);
     ASSERT_TRUE(written);
     EXPECT_EQ(QFileInfo(written.path).fileName(), "Changes a-b.command");
     EXPECT_FALSE(QFile::exists(old));
@@ -236,7 +247,8 @@ TEST_F(SessionChangesScript, ScriptFolderKeepsADayAndRefusesALink)
     const QString linked = path("Linked/Terminal Scripts");
     QDir().mkpath(path("Linked"));
     ASSERT_TRUE(QFile::link(elsewhere, linked));
-    const SessionChanges::Written refused = SessionChanges::writeTerminalScript(linked, "Changes aaa1111", "x\n");
+    const SessionActions::Written refused = SessionActions::writeScript(
+        linked, "Changes aaa1111", {QStringLiteral("true")}, std::nullopt, QDateTime::currentDateTimeUtc());
     EXPECT_FALSE(refused);
     EXPECT_FALSE(refused.error.isEmpty());
     EXPECT_TRUE(QDir(elsewhere).isEmpty());

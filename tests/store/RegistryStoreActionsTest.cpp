@@ -470,7 +470,9 @@ TEST_F(RegistryStoreActionsTest, SessionScriptsRunInTheRecordedTerminalOrTheUser
     apps.addProgram("kgx");
     apps.addProgram("gnome-terminal");
     ProjectRecord older = imlet("older", LaunchKind::none, "");
-    older.sessions = QList<SessionEntry>{session("2025-01-02T10:00:00.000Z", kConsole.id)};
+    // Later as text, earlier as an instant (07:00 UTC), than the newest.
+    older.sessions = QList<SessionEntry>{session("2025-01-02T10:00:00.000Z", kConsole.id),
+                                         session("2025-03-01T12:00:00+05:00", kConsole.id)};
     ProjectRecord newer = imlet("newer", LaunchKind::none, "");
     newer.sessions = QList<SessionEntry>{session("2025-03-01T10:00:00.000Z", kGnomeTerminal.id),
                                          session("2025-04-01T10:00:00.000Z", std::nullopt)};

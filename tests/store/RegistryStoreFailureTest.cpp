@@ -64,6 +64,12 @@ protected:
     {
         writeRegistry(records);
         store = startedStore(registryPath());
+        // Resume scripts find the tool on the login PATH they export: the
+        // stand-ins' folder is put on it, once the capture is in.
+        waitUntil([this] { return store->launchEnvironment().has_value(); });
+        QMap<QString, QString> environment = store->launchEnvironment().value_or(QMap<QString, QString>{});
+        environment.insert("PATH", path(".local/bin") + ":" + environment.value("PATH", "/usr/bin:/bin"));
+        store->setLaunchEnvironment(environment);
         return *store;
     }
 
@@ -220,6 +226,7 @@ TEST_F(RegistryStoreFailureTest, AHostileSessionIdNeverReachesAShell)
         EXPECT_FALSE(s.resumeInTerminal(session, record, QStringLiteral("fix it")));
         EXPECT_TRUE(launcher.starts.isEmpty());
         EXPECT_TRUE(QDir(AskAI::scriptFolder(s.registryFolder())).entryList(QDir::Files).isEmpty());
+        EXPECT_TRUE(QDir(s.terminalScriptsFolder()).entryList(QDir::Files).isEmpty());
 
         // The failure banner's "continue" goes to a new chat instead; run
         // whatever the terminal got, in the project folder.
@@ -280,16 +287,13 @@ TEST_F(RegistryStoreFailureTest, AResumeAfterTheTerminalQuestionKeepsThePromptWh
         EXPECT_TRUE(s.resumeInTerminal(session, record, QStringLiteral("fix it")));
         ASSERT_TRUE(s.terminalQuestion().has_value());
         EXPECT_TRUE(launcher.starts.isEmpty());
-        const auto question = *s.terminalQuestion();
-        s.setTerminalQuestion(std::nullopt);
-        question.go(ExternalApps::App{"org.gnome.Terminal.desktop", "GNOME Terminal", true});
+        s.answerTerminalQuestion(ExternalApps::App{"org.gnome.Terminal.desktop", "GNOME Terminal", true});
 
         EXPECT_EQ(launcher.starts.size(), 1);
         EXPECT_EQ(clipboard.copied, terminalStarts ? QStringList{} : QStringList{"fix it"});
         EXPECT_EQ(s.errorMessage().isEmpty(), terminalStarts) << s.errorMessage().toStdString();
-        EXPECT_EQ(QDir(AskAI::scriptFolder(s.registryFolder())).entryList(QDir::Files).size(), terminalStarts ? 1 : 0);
-        if (terminalStarts)
-            QDir(AskAI::scriptFolder(s.registryFolder())).removeRecursively();
+        EXPECT_EQ(QDir(s.terminalScriptsFolder()).entryList({"*.command"}, QDir::Files).size(), 1);
+        QDir(s.terminalScriptsFolder()).removeRecursively();
         store.reset();
     }
 }

@@ -4,6 +4,8 @@
 #include "Timestamp.h"
 #include "UuidText.h"
 #include "ManagedRun.h"
+#include "support/FakeApps.h"
+#include "support/RecordingLauncher.h"
 #include "support/RecordingOpener.h"
 #include "support/FreePort.h"
 #include "support/Sandbox.h"
@@ -303,6 +305,10 @@ namespace {
 TEST_F(RegistryStoreOpeningTest, LegacySessionsReopenByTheirKind)
 {
     const QString launcher = writeFile("Resume.command", "#!/bin/bash\n", 0700);
+    // The one terminal that runs scripts, so nobody is asked.
+    FakeApps apps(path("apps"));
+    const QString terminal = apps.addProgram("gnome-terminal");
+    RecordingLauncher started;
     struct Row {
         const char *what;
         SessionLaunchKind kind;
@@ -322,9 +328,13 @@ TEST_F(RegistryStoreOpeningTest, LegacySessionsReopenByTheirKind)
                                           row.target};
         auto store = storeWith({record});
         opener.opened.clear();
-        opener.ranInTerminal.clear();
+        started.starts.clear();
         store->openChatLink(record);
-        EXPECT_EQ(!opener.ranInTerminal.isEmpty(), row.ranInTerminal) << row.what;
+        EXPECT_EQ(!started.starts.isEmpty(), row.ranInTerminal) << row.what;
+        if (row.ranInTerminal) {
+            EXPECT_EQ(started.starts[0].program, terminal);
+            EXPECT_EQ(started.starts[0].arguments, (QStringList{"--", launcher})) << row.what;
+        }
         EXPECT_EQ(!opener.opened.isEmpty(), row.openedLink) << row.what;
         const bool failed = !row.ranInTerminal && !row.openedLink;
         EXPECT_EQ(store->errorMessage().isEmpty(), !failed) << row.what;
