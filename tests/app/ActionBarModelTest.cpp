@@ -366,7 +366,7 @@ TEST_F(ActionBarModelTest, TheAIButtonsOfferTheToolsThatAreThere)
             if (argument.endsWith(".command"))
                 script = argument;
         }
-        EXPECT_TRUE(readFile(script).contains("'--resume' '" + kClaudeID.toUtf8() + "'")) << script.toStdString();
+        EXPECT_TRUE(readFile(script).contains("claude --resume '" + kClaudeID.toUtf8() + "'")) << script.toStdString();
         EXPECT_EQ(menu.mid(menu.size() - 2), (QStringList{"Start New Chat with Context", "Copy Resume Command"}));
     }
     {

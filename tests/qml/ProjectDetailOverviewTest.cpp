@@ -295,23 +295,30 @@ TEST_F(ProjectDetailOverviewTest, TheActionBarWrapsOnlyWhenNoRowFits)
                                     {{"store", QVariant::fromValue(store.get())},
                                      {"pageState", QVariant::fromValue(&pageState)}});
     ASSERT_TRUE(overview) << host.errors().join('\n').toStdString();
-    QQuickItem *row = named(overview, "actionBar0");
-    ASSERT_TRUE(row);
+    const auto barWidth = [&](int level) {
+        QQuickItem *bar = named(overview, QStringLiteral("actionBar%1").arg(level).toLatin1().constData());
+        return bar ? bar->implicitWidth() : 0.0;
+    };
+    ASSERT_GT(barWidth(0), barWidth(1)) << "level 1 drops a title";
+    ASSERT_GT(barWidth(0), barWidth(3));
 
     struct Row {
         const char *name;
-        double spare; // the column's width beyond the one-row bar
+        int measured; // the level whose one-row bar the column is measured against
+        double spare; // the column's width beyond that bar
         int choice;
     };
     const Row rows[] = {
-        {"RoomToSpare", 200, 0},
-        {"ExactlyFits", 0, 0},
-        {"OnePointShort", -1, 4},
+        {"RoomToSpare", 0, 200, 0},
+        {"ExactlyFits", 0, 0, 0},
+        {"OnePointShortOfTheWidest", 0, -1, 1},
+        {"TheMostCompactExactlyFits", 3, 0, 3},
+        {"OnePointShortOfTheMostCompact", 3, -1, 4},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.name);
         // The column is the view's width less its margins of 36 on each side.
-        overview->setSize(QSizeF(row->implicitWidth() + r.spare + 72, 600));
+        overview->setSize(QSizeF(barWidth(r.measured) + r.spare + 72, 600));
         EXPECT_TRUE(waitUntil([&] { return overview->property("barChoice").toInt() == r.choice; }))
             << overview->property("barChoice").toInt();
         const QString shown = QStringLiteral("actionBar%1").arg(r.choice);

@@ -121,7 +121,7 @@ TEST_F(SessionChangesLineTest, ShowChangesOpensTheScriptInATerminal)
     const QString script = store->terminalScriptsFolder() + "/Changes " + first + ".command";
     EXPECT_EQ(QString::fromUtf8(readFile(handed)), "-e\n/bin/bash\n-l\n" + script + "\n");
     EXPECT_TRUE(QString::fromUtf8(readFile(script)).contains("\ngit show --stat --patch --end-of-options '" + first
-                                                             + "'; git diff --stat --patch\n"));
+                                                             + "'; git diff --stat --patch || {"));
 }
 
 TEST_F(SessionChangesLineTest, AStoredOptionShowsNothing)

@@ -183,7 +183,7 @@ TEST_F(SessionChangesScript, ShowsTheSessionsChangesInItsFolder)
 
     const QStringList lines = QString::fromUtf8(readFile(written.path)).split('\n');
     EXPECT_EQ(lines.first(), "#!/bin/bash -l");
-    EXPECT_TRUE(lines.contains(line));
+    EXPECT_TRUE(lines.contains(SessionActions::commandLine(line)));
 
     const Ran ran = run(written.path);
     EXPECT_EQ(ran.status, 0) << ran.output.toStdString();
