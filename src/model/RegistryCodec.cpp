@@ -468,15 +468,6 @@ void writeRecord(RegistryJsonWriter &w, const ProjectRecord &record, int depth)
 // Records stand in the "projects" array of the top-level object.
 constexpr int recordDepth = 2;
 
-QByteArray recordText(const ProjectRecord &record)
-{
-    QByteArray text;
-    text.reserve(2048);
-    RegistryJsonWriter w(text);
-    writeRecord(w, record, recordDepth);
-    return text;
-}
-
 // ---- the QJsonObject forms ----
 
 void addKept(QJsonObject &object, const RawJsonMembers &members)

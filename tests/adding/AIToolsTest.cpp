@@ -217,8 +217,9 @@ TEST_F(AIToolsTest, SkillsDirIsTakenOnlyWhenNobodyElseCanChangeIt)
          [this] {
              writeCopies();
              ::chmod(QFile::encodeName(copies()).constData(), 0755);
-             if (::geteuid() == 0)
+             if (::geteuid() == 0) {
                  EXPECT_EQ(::chown(QFile::encodeName(copies()).constData(), 65534, 65534), 0);
+             }
              return ::geteuid() == 0 ? copies() : QString("/");
          },
          false},

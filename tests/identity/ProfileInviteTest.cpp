@@ -128,8 +128,9 @@ TEST_F(ProfileInviteTest, InviteTextReadsOnlyInItsOwnForm)
     };
     for (const Row &row : rows) {
         EXPECT_EQ(ProfileInvite::fromLink(row.text).has_value(), row.reads) << row.name;
-        if (!row.reads)
+        if (!row.reads) {
             EXPECT_EQ(problemName(parseInvite(row.text, QString())), "notAnInvite") << row.name;
+        }
     }
 }
 
