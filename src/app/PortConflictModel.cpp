@@ -4,6 +4,7 @@
 #include "PortScanner.h"
 #include "RegistryCodec.h"
 #include "RunStateLook.h"
+#include "UserPort.h"
 
 #include <QJSValue>
 #include <QJsonObject>
@@ -486,30 +487,7 @@ void PortConflictModel::showInPorts()
 
 std::optional<int> PortConflictModel::customPort(const QString &text)
 {
-    const QString trimmed = text.trimmed();
-    qsizetype at = 0;
-    bool negative = false;
-    if (at < trimmed.size() && (trimmed[at] == u'+' || trimmed[at] == u'-')) {
-        negative = trimmed[at] == u'-';
-        ++at;
-    }
-    if (at == trimmed.size())
-        return std::nullopt;
-    qint64 value = 0;
-    for (; at < trimmed.size(); ++at) {
-        const QChar c = trimmed[at];
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        value = value * 10 + (c.unicode() - u'0');
-        // Far beyond any port already; more digits change nothing.
-        if (value > 1000000)
-            return std::nullopt;
-    }
-    if (negative)
-        value = -value;
-    if (value < 1024 || value > 65535)
-        return std::nullopt;
-    return int(value);
+    return userPort(text.trimmed());
 }
 
 QString PortConflictModel::age(const QDateTime &start, const QDateTime &now)

@@ -2,6 +2,7 @@
 
 #include "RunStateLook.h"
 #include "SpaceTrim.h"
+#include "UserPort.h"
 #include "UuidText.h"
 
 #include <QStringList>
@@ -161,30 +162,7 @@ void PortEditorModel::cancel()
 
 std::optional<int> PortEditorModel::parsedPort(const QString &text)
 {
-    const QString trimmed = trimSpacesAndTabs(text);
-    qsizetype at = 0;
-    bool negative = false;
-    if (at < trimmed.size() && (trimmed[at] == u'+' || trimmed[at] == u'-')) {
-        negative = trimmed[at] == u'-';
-        ++at;
-    }
-    if (at == trimmed.size())
-        return std::nullopt;
-    qint64 value = 0;
-    for (; at < trimmed.size(); ++at) {
-        const QChar c = trimmed[at];
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        value = value * 10 + (c.unicode() - u'0');
-        // Past every port already; the digits left cannot bring it back.
-        if (value > 65535)
-            return std::nullopt;
-    }
-    if (negative)
-        value = -value;
-    if (value < 1024 || value > 65535)
-        return std::nullopt;
-    return int(value);
+    return userPort(trimSpacesAndTabs(text));
 }
 
 PortEditorModel::Line PortEditorModel::line() const

@@ -3,6 +3,7 @@
 #include "FullSharingFile.h"
 
 #include "UuidText.h"
+#include "support/WithoutPermissionOverride.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,12 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <linux/capability.h>
 #include <memory>
 #include <ostream>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -33,24 +31,6 @@ const QString kCy = QStringLiteral("11111111111111111111111111111111");
 const QUuid kNotes = QUuid(QStringLiteral("6f9619ff-8b86-d011-b42d-00c04fc964ff"));
 const QUuid kSite = QUuid(QStringLiteral("a1b2c3d4-0000-4000-8000-000000000001"));
 const QDateTime kStart(QDate(2026, 12, 31), QTime(20, 44, 55), Qt::UTC);
-
-// Runs `work` on a thread that has lost the powers to ignore file modes, so
-// a file of mode 0000 or a folder of mode 0500 refuses it even when the tests
-// run as root. Capabilities belong to a thread; the rest keeps them.
-void withoutPermissionOverride(const std::function<void()> &work)
-{
-    std::thread thread([&] {
-        __user_cap_header_struct header {_LINUX_CAPABILITY_VERSION_3, 0};
-        __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] {};
-        if (::syscall(SYS_capget, &header, data) == 0) {
-            for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
-                data[capability / 32].effective &= ~(1u << (capability % 32));
-            ::syscall(SYS_capset, &header, data);
-        }
-        work();
-    });
-    thread.join();
-}
 
 Connection person(const QString &id, State state = State::connected)
 {

@@ -2,6 +2,7 @@
 
 #include "support/Sandbox.h"
 #include "support/WaitFor.h"
+#include "support/WithoutPermissionOverride.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,10 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <thread>
 #include <unistd.h>
 
 inline void PrintTo(const QString &text, std::ostream *out)
@@ -42,24 +40,6 @@ public:
 private:
     mode_t m_old;
 };
-
-// Runs `work` on a thread that has lost the powers to ignore file modes, so a
-// folder of mode 0500 refuses it even when the tests run as root.
-// Capabilities belong to a thread, so the rest of the program keeps them.
-void withoutPermissionOverride(const std::function<void()> &work)
-{
-    std::thread thread([&] {
-        __user_cap_header_struct header {_LINUX_CAPABILITY_VERSION_3, 0};
-        __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] {};
-        if (::syscall(SYS_capget, &header, data) == 0) {
-            for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
-                data[capability / 32].effective &= ~(1u << (capability % 32));
-            ::syscall(SYS_capset, &header, data);
-        }
-        work();
-    });
-    thread.join();
-}
 
 QStringList entriesOf(const QString &folder)
 {
