@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QDBusMessage>
 #include <QObject>
 #include <QString>
 #include <QVariant>
+
+class PortalSetting;
 
 // Whether the desktop wants animations, as the settings portal
 // (org.freedesktop.portal.Settings, key "enable-animations" of
@@ -31,16 +32,9 @@ public:
 signals:
     void enabledChanged();
 
-private slots:
-    void receiveSettingChanged(const QDBusMessage &message);
-
 private:
-    void read();
-    void readWith(const QString &method, quint64 generation);
     void setEnabled(bool enabled);
 
+    PortalSetting *m_setting;
     bool m_enabled = true;
-    bool m_started = false;
-    // An answer to a read that a change signal has overtaken is dropped.
-    quint64 m_generation = 0;
 };

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QDBusMessage>
 #include <QObject>
 #include <QString>
 #include <QVariant>
+
+class PortalSetting;
 
 // The desktop's wish for light or dark windows, as the settings portal
 // (org.freedesktop.portal.Settings, key "color-scheme" of
@@ -36,17 +37,9 @@ public:
 signals:
     void preferenceChanged();
 
-private slots:
-    void receiveSettingChanged(const QDBusMessage &message);
-
 private:
-    void read();
-    void readWith(const QString &method, quint64 generation);
     void setPreference(Preference preference);
 
+    PortalSetting *m_setting;
     Preference m_preference = Preference::none;
-    bool m_started = false;
-    // Counts what the portal said and the reads begun, so that an answer to
-    // a read that a change signal has overtaken is dropped.
-    quint64 m_generation = 0;
 };
