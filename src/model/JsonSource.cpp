@@ -63,7 +63,9 @@ qsizetype skipScalar(const char *data, qsizetype i, qsizetype end)
     return i > start ? i : -1;
 }
 
-// -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?, the whole of `token`.
+
+}
+
 bool isJsonNumber(QByteArrayView token)
 {
     qsizetype i = 0;
@@ -93,8 +95,6 @@ bool isJsonNumber(QByteArrayView token)
             return false;
     }
     return i == n;
-}
-
 }
 
 JsonSource::JsonSource(QByteArrayView text)

@@ -59,3 +59,7 @@ private:
     QByteArrayView m_text;
     QList<Node> m_nodes;
 };
+
+// Whether `token` is a number exactly as JSON writes one,
+// -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?, and nothing more.
+bool isJsonNumber(QByteArrayView token);

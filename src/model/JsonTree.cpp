@@ -1,5 +1,7 @@
 #include "JsonTree.h"
 
+#include "JsonSource.h"
+
 #include <QByteArray>
 
 #include <array>
@@ -102,38 +104,6 @@ qsizetype scanString(const char *data, qsizetype i, qsizetype end, bool *escaped
             return -1;
         j += length;
     }
-}
-
-// -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?, the whole of `token`.
-bool isJsonNumber(QByteArrayView token)
-{
-    qsizetype i = 0;
-    const qsizetype n = token.size();
-    const auto digits = [&] {
-        const qsizetype start = i;
-        while (i < n && isDigit(token[i]))
-            ++i;
-        return i > start;
-    };
-    if (i < n && token[i] == '-')
-        ++i;
-    if (i < n && token[i] == '0')
-        ++i;
-    else if (!digits())
-        return false;
-    if (i < n && token[i] == '.') {
-        ++i;
-        if (!digits())
-            return false;
-    }
-    if (i < n && (token[i] == 'e' || token[i] == 'E')) {
-        ++i;
-        if (i < n && (token[i] == '+' || token[i] == '-'))
-            ++i;
-        if (!digits())
-            return false;
-    }
-    return i == n;
 }
 
 // Plain digits with an optional minus, short enough to fit in 64 bits: the
