@@ -15,32 +15,28 @@ int digits(QStringView text, qsizetype pos, int count)
     return value;
 }
 
-}
-
-QString TimestampFormatter::string(const QDateTime &date) const
+// yyyy-MM-ddTHH:mm:ss.SSSZ with milliseconds, yyyy-MM-ddTHH:mm:ssZ without:
+// exactly that, and a date and time that exist.
+std::optional<QDateTime> utcDate(QStringView text, bool withMilliseconds)
 {
-    return date.toUTC().toString(Qt::ISODateWithMs);
-}
-
-std::optional<QDateTime> TimestampFormatter::date(QStringView text) const
-{
-    // yyyy-MM-ddTHH:mm:ss.SSSZ
-    if (text.size() != 24)
+    if (text.size() != (withMilliseconds ? 24 : 20))
         return std::nullopt;
     static constexpr struct { qsizetype pos; char c; } separators[] = {
-        {4, '-'}, {7, '-'}, {10, 'T'}, {13, ':'}, {16, ':'}, {19, '.'}, {23, 'Z'},
+        {4, '-'}, {7, '-'}, {10, 'T'}, {13, ':'}, {16, ':'},
     };
     for (const auto &s : separators) {
         if (text[s.pos] != QLatin1Char(s.c))
             return std::nullopt;
     }
+    if (withMilliseconds ? (text[19] != u'.' || text[23] != u'Z') : text[19] != u'Z')
+        return std::nullopt;
     const int year = digits(text, 0, 4);
     const int month = digits(text, 5, 2);
     const int day = digits(text, 8, 2);
     const int hour = digits(text, 11, 2);
     const int minute = digits(text, 14, 2);
     const int second = digits(text, 17, 2);
-    const int millisecond = digits(text, 20, 3);
+    const int millisecond = withMilliseconds ? digits(text, 20, 3) : 0;
     if (year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0 || millisecond < 0)
         return std::nullopt;
     const QDate d(year, month, day);
@@ -50,31 +46,21 @@ std::optional<QDateTime> TimestampFormatter::date(QStringView text) const
     return QDateTime(d, t, Qt::UTC);
 }
 
+}
+
+QString TimestampFormatter::string(const QDateTime &date) const
+{
+    return date.toUTC().toString(Qt::ISODateWithMs);
+}
+
+std::optional<QDateTime> TimestampFormatter::date(QStringView text) const
+{
+    return utcDate(text, true);
+}
+
 std::optional<QDateTime> wholeSecondDate(QStringView text)
 {
-    // yyyy-MM-ddTHH:mm:ssZ
-    if (text.size() != 20)
-        return std::nullopt;
-    static constexpr struct { qsizetype pos; char c; } separators[] = {
-        {4, '-'}, {7, '-'}, {10, 'T'}, {13, ':'}, {16, ':'}, {19, 'Z'},
-    };
-    for (const auto &s : separators) {
-        if (text[s.pos] != QLatin1Char(s.c))
-            return std::nullopt;
-    }
-    const int year = digits(text, 0, 4);
-    const int month = digits(text, 5, 2);
-    const int day = digits(text, 8, 2);
-    const int hour = digits(text, 11, 2);
-    const int minute = digits(text, 14, 2);
-    const int second = digits(text, 17, 2);
-    if (year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0)
-        return std::nullopt;
-    const QDate d(year, month, day);
-    const QTime t(hour, minute, second);
-    if (!d.isValid() || !t.isValid())
-        return std::nullopt;
-    return QDateTime(d, t, Qt::UTC);
+    return utcDate(text, false);
 }
 
 const TimestampFormatter &timestampFormatter()
