@@ -1,5 +1,6 @@
 #include "LauncherIcon.h"
 
+#include "ThumbnailFile.h"
 #include "XdgPaths.h"
 
 #include <QFont>
@@ -10,6 +11,7 @@
 #include <QPainterPath>
 
 #include <cmath>
+#include <memory>
 
 namespace LauncherIcon {
 
@@ -125,7 +127,12 @@ QImage ownImage(const QString &iconPath)
 {
     if (iconPath.isEmpty())
         return {};
-    QImageReader reader(XdgPaths::expandTilde(iconPath));
+    // The path comes from the registry, which other programs write too: only
+    // a regular file is read, never a FIFO that would wait for a writer.
+    const std::unique_ptr<QFile> file = ThumbnailFile::openRegular(XdgPaths::expandTilde(iconPath));
+    if (!file)
+        return {};
+    QImageReader reader(file.get());
     reader.setAutoTransform(true);
     const QSize stored = reader.size();
     if (stored.width() > largestSide || stored.height() > largestSide)

@@ -9,13 +9,14 @@
 #include "AtomicFile.h"
 #include "DesktopEntry.h"
 #include "PrivateFolder.h"
+#include "ThumbnailFile.h"
 #include "XdgPaths.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
+#include <QImage>
 
 namespace {
 
@@ -214,17 +215,14 @@ std::optional<QString> LauncherFiles::importIcon(const ProjectRecord &record, QS
         return source;
 
     const QString invalid = QStringLiteral("The selected project icon is missing or is not a readable image.");
-    if (!sourceInfo.exists() || QImageReader(source).read().isNull()) {
+    // Another program may have written any path into the registry: a FIFO
+    // there would hold the save for ever, so only a regular file is read.
+    const std::unique_ptr<QFile> file = ThumbnailFile::openRegular(source);
+    const QByteArray bytes = file ? file->readAll() : QByteArray();
+    if (bytes.isEmpty() || QImage::fromData(bytes).isNull()) {
         *error = invalid;
         return std::nullopt;
     }
-    QFile file(source);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = invalid;
-        return std::nullopt;
-    }
-    const QByteArray bytes = file.readAll();
-    file.close();
 
     if (const auto made = AtomicFile::makePrivateFolder(folder); !made) {
         *error = made.error;

@@ -643,3 +643,22 @@ TEST_F(LaunchersTest, SavingARecordStoresItsSessionLauncherAndIconCopy)
 }
 
 }
+
+// A path another program wrote into the registry may name a FIFO: the save
+// that imports the icon refuses it at once rather than wait for a writer.
+TEST_F(LaunchersTest, AnIconPathNamingAFifoIsRefusedWithoutWaiting)
+{
+    ProjectRecord record = imlet("Icon", LaunchKind::none);
+    auto store = storeWith({record});
+    const QString fifo = path("icon.png");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString linked = path("linked.png");
+    ASSERT_TRUE(QFile::link(fifo, linked));
+    for (const QString &icon : {fifo, linked}) {
+        SCOPED_TRACE(icon.toStdString());
+        record.iconPath = icon;
+        QString error;
+        EXPECT_FALSE(store->importIcon(record, &error));
+        EXPECT_EQ(error, "The selected project icon is missing or is not a readable image.");
+    }
+}
