@@ -10,6 +10,7 @@
 #include "RegistryStore.h"
 #include "ResumableSession.h"
 #include "RunState.h"
+#include "SessionTerminalMenu.h"
 #include "ShellQuote.h"
 #include "XdgPaths.h"
 
@@ -367,12 +368,12 @@ ActionBarModel::Button ActionBarModel::sessionButton(const ProjectRecord &record
         if (reopensClaude) {
             // The terminals a session may be resumed in, the one it would
             // open in marked.
-            const QList<ExternalApps::App> terminals = ExternalApps::scriptTerminals();
+            const QList<SessionTerminalMenu::Item> terminals = SessionTerminalMenu::items(terminal);
             if (!terminals.isEmpty())
                 menu << MenuItem{QStringLiteral("Resume In"), {}, {}, false};
-            for (const ExternalApps::App &each : terminals)
-                menu << MenuItem{each.name, QStringLiteral("terminal"), kResumeIn + each.id, true, false,
-                                 terminal && terminal->id == each.id};
+            for (const SessionTerminalMenu::Item &each : terminals)
+                menu << MenuItem{each.terminal.name, QStringLiteral("terminal"), kResumeIn + each.terminal.id, true,
+                                 false, each.checked};
         }
         menu << MenuItem{QStringLiteral("Start New Chat with Context"), QStringLiteral("plus.bubble"), kNewChat};
         if (resumeCommand(*primary, record))

@@ -147,6 +147,10 @@ ApplicationWindow {
                     Layout.rightMargin: Theme.spaceLg
                 }
 
+                ExternalAppsSection {
+                    Layout.fillWidth: true
+                }
+
                 GroupBox {
                     Layout.fillWidth: true
                     Layout.leftMargin: Theme.spaceLg

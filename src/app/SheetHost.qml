@@ -27,6 +27,7 @@ Dialog {
     padding: host.ownsFrame ? 0 : Theme.spaceXl
     readonly property bool ownsFrame: host.kind === "add" || host.kind === "firstRun" || host.kind === "bulkAdd"
                                       || host.kind === "editor" || host.kind === "dockGuide" || host.kind === "leftovers" || host.kind === "portConflict"
+                                      || host.kind === "terminalQuestion"
     onKindChanged: ownSheet.load()
     // The add sheet's Escape depends on its step, so the sheet handles it.
     closePolicy: host.kind === "add" ? Popup.NoAutoClose : Popup.CloseOnEscape
@@ -142,6 +143,11 @@ Dialog {
                                          objectName: "portConflictSheet",
                                          store: host.store,
                                          conflict: host.store.portConflict
+                                     })
+                case "terminalQuestion":
+                    return setSource("TerminalQuestionSheet.qml", {
+                                         objectName: "terminalQuestionSheet",
+                                         store: host.store
                                      })
                 case "leftovers":
                     return setSource("LeftoversSheet.qml", {
