@@ -8,7 +8,9 @@
 #include "XdgPaths.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTextBoundaryFinder>
+#include <QTimeZone>
 
 #include <algorithm>
 #include <vector>
@@ -16,6 +18,27 @@
 QList<uint> textOrderKey(const QString &text)
 {
     return text.normalized(QString::NormalizationForm_C).toUcs4();
+}
+
+std::optional<std::pair<qint64, int>> instantOrderKey(const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral(
+        "^([0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2})(?:\\.([0-9]{1,9}))?(?:(Z)|([+-])([0-9]{2}):([0-9]{2}))$"));
+    const QRegularExpressionMatch m = form.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    int offset = 0;
+    if (m.captured(3).isEmpty()) {
+        offset = (m.captured(5).toInt() * 60 + m.captured(6).toInt()) * 60;
+        if (m.captured(4) == QLatin1String("-"))
+            offset = -offset;
+    }
+    const QDateTime named(QDate::fromString(m.captured(1).left(10), QStringLiteral("yyyy-MM-dd")),
+                          QTime::fromString(m.captured(1).mid(11), QStringLiteral("HH:mm:ss")), QTimeZone(offset));
+    if (!named.isValid())
+        return std::nullopt;
+    const QString fraction = m.captured(2).leftJustified(9, QLatin1Char('0'));
+    return std::pair<qint64, int>(named.toSecsSinceEpoch(), fraction.toInt());
 }
 
 ProjectRecord::ProjectRecord(QUuid id, QString name, QString summary, QString source, QString projectPath,
@@ -79,16 +102,24 @@ double ProjectRecord::hue() const
 QList<SessionEntry> ProjectRecord::allSessions() const
 {
     if (sessions && !sessions->isEmpty()) {
+        // Other programs write these dates, not all in one form: newest
+        // first by the instant they name; those that name none come last, in
+        // text order.
         struct Keyed {
-            QList<uint> key;
+            std::optional<std::pair<qint64, int>> instant;
+            QList<uint> text;
             const SessionEntry *entry;
         };
         std::vector<Keyed> keyed;
         keyed.reserve(sessions->size());
         for (const SessionEntry &entry : *sessions)
-            keyed.push_back({textOrderKey(entry.updatedAt), &entry});
+            keyed.push_back({instantOrderKey(entry.updatedAt), textOrderKey(entry.updatedAt), &entry});
         std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
-            return std::lexicographical_compare(b.key.begin(), b.key.end(), a.key.begin(), a.key.end());
+            if (a.instant && b.instant)
+                return *a.instant > *b.instant;
+            if (a.instant || b.instant)
+                return a.instant.has_value();
+            return std::lexicographical_compare(a.text.begin(), a.text.end(), b.text.begin(), b.text.end());
         });
         QList<SessionEntry> ordered;
         ordered.reserve(qsizetype(keyed.size()));

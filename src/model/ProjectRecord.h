@@ -15,12 +15,18 @@
 
 #include <optional>
 #include <set>
+#include <utility>
 
 // What texts of the registry (session dates, say) sort by: as Unicode texts
 // compare, canonically equivalent spellings equal and otherwise by code
 // point (UTF-16 code units would put characters beyond U+FFFF before
 // U+E000…U+FFFF).
 QList<uint> textOrderKey(const QString &text);
+// The instant an ISO-8601 date-time text names, with or without a fraction
+// of a second (up to nine digits), with "Z" or an offset, as whole seconds
+// since 1970 and nanoseconds; nothing for any other text. A sort key only:
+// the registry's own dates are read with timestampFormatter().
+std::optional<std::pair<qint64, int>> instantOrderKey(const QString &text);
 
 // One imlet as the registry stores it.
 struct ProjectRecord {

@@ -359,6 +359,24 @@ public:
     // already. Nothing happens for an imlet that is no longer listed.
     std::optional<ChatLinkError> addChatLink(const QString &link, const QString &title, const ProjectRecord &record);
 
+    // Edits of an imlet's session history (RegistryStoreSessionHistory.cpp).
+    // Each takes the record as the file has it under the lock, its sessions
+    // as allSessions() orders them, stores the changed list, keeps the
+    // record's updatedAt and selects it. An imlet the store no longer lists
+    // is left alone.
+    //
+    // The trimmed note, or none when nothing is left of it, for the first
+    // session with the session's id.
+    void setNote(const QString &note, const SessionEntry &session, const ProjectRecord &record);
+    // Removes the first session with the session's id and returns where it
+    // was; nothing when none matched or nothing was written. A history left
+    // empty also loses the record's legacy session, which would otherwise
+    // show again in its place.
+    std::optional<qsizetype> removeSession(const SessionEntry &session, const ProjectRecord &record);
+    // Puts a session back (the undo of a removal) at `position`, clamped to
+    // the list; a session whose id is listed already is not added again.
+    void insertSession(const SessionEntry &session, qsizetype position, const ProjectRecord &record);
+
     // Handing a failed run, or further work, to the AI tool the imlet was
     // made with (RegistryStoreFailure.cpp). Output goes to the tool masked
     // (SecretMask) and fenced as data; a session is resumed only when its id

@@ -315,7 +315,7 @@ class ProjectRecordSessionOrder : public ::testing::TestWithParam<OrderRow>
 {
 };
 
-TEST_P(ProjectRecordSessionOrder, NewestFirstByTextStable)
+TEST_P(ProjectRecordSessionOrder, NewestFirstByInstantStable)
 {
     ProjectRecord r = record();
     QList<SessionEntry> stored;
@@ -346,18 +346,31 @@ INSTANTIATE_TEST_SUITE_P(
         OrderRow{"milliseconds_count",
                  {{"first", "2025-03-14T09:26:53.588Z"}, {"second", "2025-03-14T09:26:53.589Z"}},
                  {"second", "first"}},
-        OrderRow{"unreadable_texts_compare_as_texts",
-                 {{"empty", ""}, {"dated", "2025-03-14T09:26:53.589Z"}, {"word", "recently"}},
-                 {"word", "dated", "empty"}},
-        OrderRow{"without_fraction_is_still_compared_as_text",
-                 {{"fraction", "2025-03-14T09:26:53.589Z"}, {"whole", "2025-03-14T09:26:53Z"}},
-                 {"whole", "fraction"}},
+        OrderRow{"texts_naming_no_instant_come_last_in_text_order",
+                 {{"word", "recently"}, {"empty", ""}, {"dated", "2025-03-14T09:26:53.589Z"}},
+                 {"dated", "empty", "word"}},
+        // Writers differ in fraction digits and zones; the instant counts.
+        OrderRow{"a_whole_second_is_older_than_its_fraction",
+                 {{"whole", "2025-03-14T09:26:53Z"}, {"fraction", "2025-03-14T09:26:53.589Z"}},
+                 {"fraction", "whole"}},
+        OrderRow{"an_offset_names_the_same_instant",
+                 {{"berlin", "2025-03-14T10:26:53.589+01:00"}, {"utc", "2025-03-14T09:26:53.589Z"},
+                  {"newest", "2025-03-14T05:00:00.000-05:00"}},
+                 {"newest", "berlin", "utc"}},
+        OrderRow{"more_fraction_digits_than_milliseconds",
+                 {{"micro", "2025-03-14T09:26:53.5891Z"}, {"milli", "2025-03-14T09:26:53.589Z"},
+                  {"nano", "2025-03-14T09:26:53.589000001Z"}},
+                 {"micro", "nano", "milli"}},
+        OrderRow{"an_impossible_date_or_a_missing_zone_names_no_instant",
+                 {{"month13", "2025-13-01T00:00:00.000Z"}, {"local", "2025-03-14T09:26:53.589"},
+                  {"dated", "2024-01-01T00:00:00.000Z"}},
+                 {"dated", "local", "month13"}},
         OrderRow{"code_points_beyond_U_FFFF_sort_above_U_FF21",
-                 {{"fullwidth", "\uff21"}, {"emoji", "\U0001F600"}},
-                 {"emoji", "fullwidth"}},
+                 {{"emoji", "\U0001F600"}, {"fullwidth", "\uff21"}},
+                 {"fullwidth", "emoji"}},
         OrderRow{"canonically_equal_texts_keep_stored_order",
-                 {{"decomposed", "e\u0301"}, {"precomposed", "\u00e9"}, {"plain", "e"}},
-                 {"decomposed", "precomposed", "plain"}},
+                 {{"decomposed", "e\u0301"}, {"plain", "e"}, {"precomposed", "\u00e9"}},
+                 {"plain", "decomposed", "precomposed"}},
         OrderRow{"single_entry", {{"only", "x"}}, {"only"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
