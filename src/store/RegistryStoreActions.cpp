@@ -222,7 +222,7 @@ std::optional<ExternalApps::App> RegistryStore::sessionTerminal(const std::optio
     // ordered by the instant they name, newest first, and those that name
     // none come last, in text order.
     struct Recorded {
-        std::optional<qint64> instant;
+        std::optional<std::pair<qint64, int>> instant;
         QList<uint> text;
         QString app;
     };
@@ -231,9 +231,7 @@ std::optional<ExternalApps::App> RegistryStore::sessionTerminal(const std::optio
         for (const SessionEntry &each : r.allSessions()) {
             if (!each.app)
                 continue;
-            const QDateTime date = QDateTime::fromString(each.updatedAt, Qt::ISODateWithMs);
-            recorded << Recorded{date.isValid() ? std::optional<qint64>(date.toMSecsSinceEpoch()) : std::nullopt,
-                                 textOrderKey(each.updatedAt), *each.app};
+            recorded << Recorded{instantOrderKey(each.updatedAt), textOrderKey(each.updatedAt), *each.app};
         }
     }
     std::stable_sort(recorded.begin(), recorded.end(), [](const Recorded &a, const Recorded &b) {
