@@ -173,10 +173,12 @@ TEST_F(RegistryStoreScriptsTest, OnlyAPlainScriptWithImletsOwnHeadIsMoved)
             EXPECT_EQ(after.st_mode, before.st_mode);
             EXPECT_EQ(after.st_ino, before.st_ino);
         }
-        if (!contents.isEmpty())
+        if (!contents.isEmpty()) {
             EXPECT_EQ(readFile(script), contents);
-        if (QFileInfo::exists(path("elsewhere/Start site.command")))
+        }
+        if (QFileInfo::exists(path("elsewhere/Start site.command"))) {
             EXPECT_EQ(readFile(path("elsewhere/Start site.command")), own);
+        }
     }
 }
 
