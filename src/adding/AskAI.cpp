@@ -28,17 +28,6 @@ bool breaksLines(QChar c)
     return c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
 }
 
-QString withoutControls(const QString &text)
-{
-    QString kept;
-    kept.reserve(text.size());
-    for (const QChar c : text) {
-        if (!breaksLines(c))
-            kept.append(c);
-    }
-    return kept;
-}
-
 // The first `limit` user-perceived characters, so an accent or an emoji is
 // never cut in half.
 QString firstCharacters(const QString &text, qsizetype limit)
@@ -66,6 +55,17 @@ bool isExecutableFile(const QString &path)
 QList<Tool> allTools()
 {
     return {Tool::claude, Tool::codex};
+}
+
+QString withoutControls(const QString &text)
+{
+    QString kept;
+    kept.reserve(text.size());
+    for (const QChar c : text) {
+        if (!breaksLines(c))
+            kept.append(c);
+    }
+    return kept;
 }
 
 QString rawValue(Tool tool)

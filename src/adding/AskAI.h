@@ -20,6 +20,10 @@ enum class Tool { claude, codex };
 
 // In the order every list shows them.
 QList<Tool> allTools();
+// `text` without line breaks and control characters, for a name or a path
+// that goes into a prompt: a tool reads a line break as the start of an
+// instruction of its own.
+QString withoutControls(const QString &text);
 // "Claude", "Codex": the stored form, also the name in "Ask …" buttons.
 QString rawValue(Tool tool);
 // The tool stored under `rawValue`; nothing for any other text.

@@ -70,19 +70,6 @@ EnvironmentMap environmentOf(const RegistryStore &store)
     return map;
 }
 
-// A file's name and path go into the prompt a tool with shell access
-// follows; a line break there would begin an instruction of its own.
-QString withoutControls(const QString &text)
-{
-    QString kept;
-    kept.reserve(text.size());
-    for (const QChar c : text) {
-        if (c.category() != QChar::Other_Control && c != QChar::LineSeparator && c != QChar::ParagraphSeparator)
-            kept.append(c);
-    }
-    return kept;
-}
-
 QString editorTitle(const std::optional<ExternalApps::App> &editor)
 {
     if (!editor)
@@ -190,22 +177,6 @@ QList<AskAI::Tool> ActionBarModel::installedTools() const
             installed << tool;
     }
     return installed;
-}
-
-std::optional<QString> ActionBarModel::resumeCommand(const SessionEntry &session, const ProjectRecord &record)
-{
-    // Only an id that passes the check reaches the text, which the user
-    // pastes into a shell: it then needs no quoting either.
-    const std::optional<QString> id = resumableSessionID(session);
-    if (!id)
-        return std::nullopt;
-    if (session.provider == QLatin1String("claude")) {
-        const QString folder = XdgPaths::expandTilde(session.cwd.value_or(record.projectPath));
-        return QStringLiteral("cd ") + shellQuoted(folder) + QStringLiteral(" && claude --resume ") + *id;
-    }
-    if (session.provider == QLatin1String("codex"))
-        return QStringLiteral("codex resume ") + *id;
-    return std::nullopt;
 }
 
 void ActionBarModel::refresh()
@@ -376,7 +347,7 @@ ActionBarModel::Button ActionBarModel::sessionButton(const ProjectRecord &record
                                  false, each.checked};
         }
         menu << MenuItem{QStringLiteral("Start New Chat with Context"), QStringLiteral("plus.bubble"), kNewChat};
-        if (resumeCommand(*primary, record))
+        if (RegistryStore *s = store(); s && s->resumeCommand(*primary, record))
             menu << MenuItem{QStringLiteral("Copy Resume Command"), QStringLiteral("doc.on.doc"), kCopyResume};
     }
     // Where a hidden item leaves dividers at an end or side by side, one
@@ -570,7 +541,7 @@ void ActionBarModel::trigger(const QString &action)
         s->openFile(r);
     else if (action.startsWith(kFileSession)) {
         if (const std::optional<AskAI::Tool> tool = toolFromAction(action, kFileSession))
-            startFileSession(*s, r, *tool);
+            s->startSession(r, *tool);
     } else if (action.startsWith(kContinue)) {
         if (const std::optional<AskAI::Tool> tool = toolFromAction(action, kContinue))
             s->newChatWithContext(r, *tool);
@@ -584,10 +555,10 @@ void ActionBarModel::trigger(const QString &action)
             }
         }
     } else if (action == kNewChat)
-        startNewChat(*s, r);
+        s->startNewChat(r);
     else if (action == kCopyResume) {
         const std::optional<SessionEntry> primary = r.primarySession();
-        if (const std::optional<QString> text = primary ? resumeCommand(*primary, r) : std::nullopt)
+        if (const std::optional<QString> text = primary ? s->resumeCommand(*primary, r) : std::nullopt)
             Clipboard::shared().setPlainText(*text);
     } else if (action == kEditor)
         openEditor(r, std::nullopt);
@@ -634,53 +605,3 @@ void ActionBarModel::useCustomEditor(const QString &path)
         openEditor(*found, *app);
 }
 
-void ActionBarModel::startFileSession(RegistryStore &store, const ProjectRecord &record, AskAI::Tool tool)
-{
-    if (record.launch.kind != LaunchKind::file)
-        return;
-    const AskAI::Route route = AskAI::route(tool, environmentOf(store));
-    if (route.kind != AskAI::Route::Kind::cli) {
-        store.setErrorMessage(AskAI::cliName(tool) + QStringLiteral(" isn't installed on this computer."));
-        return;
-    }
-    const QFileInfo file(XdgPaths::expandTilde(record.launch.target));
-    const QString path = file.absoluteFilePath();
-    const QString folder = file.absolutePath();
-    const QString prompt = QStringLiteral("I'm working on ") + withoutControls(file.fileName()) + QStringLiteral(" (")
-        + withoutControls(path) + QStringLiteral("), which is saved in Imlet. When we're done, run ")
-        + AskAI::skillCommand(tool) + QStringLiteral(" to record what changed.");
-    QPointer<RegistryStore> self(&store);
-    store.withSessionTerminal(std::nullopt, std::nullopt,
-                              [self, tool, path = route.path, folder, prompt](const ExternalApps::App &terminal) {
-                                  if (self)
-                                      self->startTool(terminal, tool, path, folder, prompt);
-                              });
-}
-
-void ActionBarModel::startNewChat(RegistryStore &store, const ProjectRecord &record)
-{
-    const AskAI::Tool tool = store.aiTool(record);
-    const std::optional<QString> folder = store.projectFolder(record);
-    if (!folder)
-        return;
-    const QString prompt = store.continuationPrompt(record);
-    const AskAI::Route route = AskAI::route(tool, environmentOf(store));
-    switch (route.kind) {
-    case AskAI::Route::Kind::cli: {
-        QPointer<RegistryStore> self(&store);
-        store.withSessionTerminal(std::nullopt, std::nullopt,
-                                  [self, tool, path = route.path, folder, prompt](const ExternalApps::App &terminal) {
-                                      if (self)
-                                          self->startTool(terminal, tool, path, *folder, prompt);
-                                  });
-        return;
-    }
-    case AskAI::Route::Kind::app:
-        AskAI::copyPromptAndOpen(route.url, prompt);
-        store.setNotice(QStringLiteral("Context copied. Paste it into ") + FailureContext::toolName(tool));
-        return;
-    case AskAI::Route::Kind::unavailable:
-        store.setErrorMessage(FailureContext::toolName(tool) + QStringLiteral(" isn't installed on this computer."));
-        return;
-    }
-}

@@ -103,11 +103,6 @@ public:
     void setToolCheck(ToolCheck check);
     QList<AskAI::Tool> installedTools() const;
 
-    // The text "Copy Resume Command" copies for the session; nothing for a
-    // provider other than Claude Code or Codex, and nothing when the id is
-    // not one a command may carry.
-    static std::optional<QString> resumeCommand(const SessionEntry &session, const ProjectRecord &record);
-
     // Carries out an action of a button or menu item.
     Q_INVOKABLE void trigger(const QString &action);
     // The editor the user picked after "Other…": it becomes the chosen
@@ -115,11 +110,6 @@ public:
     // cancelled pick and does nothing.
     Q_INVOKABLE void useCustomEditor(const QString &path);
     Q_INVOKABLE void useCustomEditorFile(const QUrl &file) { useCustomEditor(file.toLocalFile()); }
-
-    // A new session of `tool` about a file imlet's file, in the file's folder.
-    static void startFileSession(RegistryStore &store, const ProjectRecord &record, AskAI::Tool tool);
-    // A new chat of the imlet's tool, handed the imlet's continuation prompt.
-    static void startNewChat(RegistryStore &store, const ProjectRecord &record);
 
 signals:
     void pageStateChanged();

@@ -169,8 +169,8 @@ void RegistryStore::startNewChat(const ProjectRecord &record)
 
 QString RegistryStore::newChatPrompt(const QString &fileName, const QString &path, const QString &skill)
 {
-    return QStringLiteral("I'm working on ") + fileName + QStringLiteral(" (") + path
-        + QStringLiteral("), which is saved in Imlet. When we're done, run ") + skill
+    return QStringLiteral("I'm working on ") + AskAI::withoutControls(fileName) + QStringLiteral(" (")
+        + AskAI::withoutControls(path) + QStringLiteral("), which is saved in Imlet. When we're done, run ") + skill
         + QStringLiteral(" to record what changed.");
 }
 

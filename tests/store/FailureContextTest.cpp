@@ -133,9 +133,10 @@ TEST_P(FailureOutput, GivesTheFirstErrorAndTheTail)
     const QString prompt = FailureContext::failurePrompt(shop(), {row.output, row.status, {}, {}, false}, SecretMask());
     EXPECT_TRUE(prompt.startsWith(row.opening + "\n")) << prompt.toStdString();
     EXPECT_EQ(prompt.contains("\nThe first error line:\n"), row.firstError.has_value()) << prompt.toStdString();
-    if (row.firstError)
+    if (row.firstError) {
         EXPECT_TRUE(prompt.contains("\nThe first error line:\n```text\n" + *row.firstError + "\n```\n"))
             << prompt.toStdString();
+    }
     if (row.tail) {
         EXPECT_TRUE(prompt.endsWith("\nThe end of its output:\n```text\n" + *row.tail + "\n```"))
             << prompt.toStdString();

@@ -423,6 +423,21 @@ TEST_F(RegistryStoreSessionsTest, AFileSessionIsRecordedOnlyOnceItsTerminalStart
         store.reset();
     }
 
+    // A line break in the file's name would begin an instruction of its own
+    // in the prompt, so the name and path go in without it.
+    {
+        const QString broken = writeFile("Docs/two\nlines.md", "# notes\n");
+        ProjectRecord record = imletWith({});
+        record.launch = LaunchAction{LaunchKind::file, broken};
+        RegistryStore &s = storeWith({record});
+        RecordingLauncher launcher;
+        s.startSession(record, AskAI::Tool::claude);
+        ASSERT_EQ(launcher.starts.size(), 1);
+        const QString body = QString::fromUtf8(readFile(launcher.starts[0].arguments.last()));
+        EXPECT_TRUE(body.contains("working on twolines.md (" + path("Docs") + "/twolines.md)")) << body.toStdString();
+        store.reset();
+    }
+
     // An imlet that opens no file starts nothing; nor does a tool whose
     // program is not on the login PATH.
     const ProjectRecord command = imletWith({});
