@@ -28,21 +28,7 @@
 
 namespace {
 
-QQuickItem *named(QQuickItem *root, const QString &name)
-{
-    const QList<QQuickItem *> found = itemsNamed(root, name);
-    return found.isEmpty() ? nullptr : found.first();
-}
-
 // Layouts place their items when the window is next drawn.
-void click(QQuickWindow &window, QQuickItem *item)
-{
-    ASSERT_TRUE(item);
-    window.grabWindow();
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
-}
-
 class BulkAddSheetTest : public Sandbox
 {
 protected:
@@ -99,32 +85,32 @@ TEST_F(BulkAddSheetTest, TicksAndAddsTheChosenFolders)
     ASSERT_TRUE(view);
     auto *bulk = view->findChild<BulkAddSheetState *>("bulkAddState");
     ASSERT_TRUE(bulk);
-    EXPECT_TRUE(named(view, "choosePrompt")->isVisible()) << "nothing is listed before a folder is chosen";
+    EXPECT_TRUE(itemNamed(view, "choosePrompt")->isVisible()) << "nothing is listed before a folder is chosen";
     QSignalSpy done(view, SIGNAL(done()));
 
     bulk->choose(path("code"));
     host->grab();
-    EXPECT_FALSE(named(view, "choosePrompt")->isVisible());
-    EXPECT_EQ(named(view, "intro")->property("text").toString(), "Projects inside ~/code. Tick the ones to add.");
+    EXPECT_FALSE(itemNamed(view, "choosePrompt")->isVisible());
+    EXPECT_EQ(itemNamed(view, "intro")->property("text").toString(), "Projects inside ~/code. Tick the ones to add.");
     // A list makes its rows in an order of its own; the screen's is by y.
     QList<QQuickItem *> rows = itemsNamed(view, "candidateRow");
     std::sort(rows.begin(), rows.end(), [](QQuickItem *a, QQuickItem *b) { return a->y() < b->y(); });
     ASSERT_EQ(rows.size(), 4);
-    QQuickItem *add = named(view, "addButton");
+    QQuickItem *add = itemNamed(view, "addButton");
     EXPECT_EQ(show(add->property("text").toString()), "Add 3") << "scratch holds nothing a project has";
 
     // A click anywhere on scratch's row ticks it.
-    EXPECT_EQ(show(named(rows.at(2), "candidateName")->property("text").toString()), "scratch");
-    click(host->window(), rows.at(2));
+    EXPECT_EQ(show(itemNamed(rows.at(2), "candidateName")->property("text").toString()), "scratch");
+    clickCentre(host->window(), rows.at(2));
     EXPECT_EQ(show(add->property("text").toString()), "Add 4");
-    click(host->window(), named(view, "selectNone"));
+    clickCentre(host->window(), itemNamed(view, "selectNone"));
     EXPECT_EQ(show(add->property("text").toString()), "Add");
     EXPECT_FALSE(add->isEnabled());
-    click(host->window(), named(view, "selectAll"));
-    click(host->window(), named(rows.at(3), "candidateBox"));
+    clickCentre(host->window(), itemNamed(view, "selectAll"));
+    clickCentre(host->window(), itemNamed(rows.at(3), "candidateBox"));
     EXPECT_EQ(show(add->property("text").toString()), "Add 3");
 
-    click(host->window(), add);
+    clickCentre(host->window(), add);
     EXPECT_EQ(done.count(), 1);
     EXPECT_EQ(store->projects().size(), 3);
     EXPECT_EQ(store->notice(), "Added 3 imlets");
@@ -139,10 +125,10 @@ TEST_F(BulkAddSheetTest, AFolderWithNothingNewSaysSo)
     QSignalSpy done(view, SIGNAL(done()));
     view->findChild<BulkAddSheetState *>("bulkAddState")->choose(path("code"));
     host->grab();
-    EXPECT_TRUE(named(view, "noCandidates")->isVisible());
-    EXPECT_FALSE(named(view, "selectAll")->isVisible());
-    EXPECT_FALSE(named(view, "addButton")->isEnabled());
-    click(host->window(), named(view, "cancelButton"));
+    EXPECT_TRUE(itemNamed(view, "noCandidates")->isVisible());
+    EXPECT_FALSE(itemNamed(view, "selectAll")->isVisible());
+    EXPECT_FALSE(itemNamed(view, "addButton")->isEnabled());
+    clickCentre(host->window(), itemNamed(view, "cancelButton"));
     EXPECT_EQ(done.count(), 1);
     EXPECT_TRUE(store->projects().isEmpty());
 }

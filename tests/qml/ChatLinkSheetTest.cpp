@@ -14,12 +14,6 @@
 
 namespace {
 
-QQuickItem *named(QQuickItem *root, const QString &name)
-{
-    const QList<QQuickItem *> found = itemsNamed(root, name);
-    return found.isEmpty() ? nullptr : found.first();
-}
-
 // The sheet as the sessions tab shows it, typed into with the keyboard.
 class ChatLinkSheetTest : public Sandbox
 {
@@ -44,9 +38,9 @@ protected:
         Sandbox::TearDown();
     }
 
-    void click(const QString &name)
+    void clickCentre(const QString &name)
     {
-        QQuickItem *item = named(sheet, name);
+        QQuickItem *item = itemNamed(sheet, name);
         ASSERT_TRUE(item) << name.toStdString();
         host->grab();
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
@@ -54,13 +48,13 @@ protected:
     }
     void type(const QString &field, const QString &text)
     {
-        click(field);
+        clickCentre(field);
         QTest::keyClick(&host->window(), Qt::Key_A, Qt::ControlModifier);
         for (const QChar c : text)
             QTest::sendKeyEvent(QTest::Click, &host->window(), Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
-    QString text(const QString &name) { return named(sheet, name)->property("text").toString(); }
-    bool shown(const QString &name) { return named(sheet, name)->isVisible(); }
+    QString text(const QString &name) { return itemNamed(sheet, name)->property("text").toString(); }
+    bool shown(const QString &name) { return itemNamed(sheet, name)->isVisible(); }
     QList<SessionEntry> storedSessions()
     {
         store->load();
@@ -81,7 +75,7 @@ TEST_F(ChatLinkSheetTest, ALinkOfOnlySpacesKeepsAddDisabledAndReturnDoesNothing)
 {
     EXPECT_EQ(text("explanation"), "A claude.ai or ChatGPT conversation that worked on Pricing.");
     type("linkField", "   ");
-    EXPECT_FALSE(named(sheet, "addButton")->isEnabled());
+    EXPECT_FALSE(itemNamed(sheet, "addButton")->isEnabled());
 
     QTest::keyClick(&host->window(), Qt::Key_Return);
 
@@ -96,7 +90,7 @@ TEST_F(ChatLinkSheetTest, ShowsTheRefusalAndThenAddsTheCorrectedLink)
 {
     type("linkField", "https://example.com/chat/1");
     type("titleField", "Brainstormed pricing rules");
-    click("addButton");
+    clickCentre("addButton");
 
     EXPECT_EQ(done->count(), 0);
     ASSERT_TRUE(shown("errorText"));
@@ -123,7 +117,7 @@ TEST_F(ChatLinkSheetTest, CancelAndEscapeCloseWithoutAttaching)
     type("linkField", "https://chatgpt.com/c/1");
     QTest::keyClick(&host->window(), Qt::Key_Escape);
     EXPECT_EQ(done->count(), 1);
-    click("cancelButton");
+    clickCentre("cancelButton");
     EXPECT_EQ(done->count(), 2);
     EXPECT_TRUE(storedSessions().isEmpty());
 }

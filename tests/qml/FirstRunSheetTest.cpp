@@ -28,12 +28,6 @@ namespace {
 
 const QString kSkillCopies = QStringLiteral(IMLET_SOURCE_DIR "/share/imlet/Skills");
 
-QQuickItem *named(QQuickItem *root, const QString &name)
-{
-    const QList<QQuickItem *> found = itemsNamed(root, name);
-    return found.isEmpty() ? nullptr : found.first();
-}
-
 QList<QQuickItem *> visibleNamed(QQuickItem *root, const QString &name)
 {
     QList<QQuickItem *> found;
@@ -42,14 +36,6 @@ QList<QQuickItem *> visibleNamed(QQuickItem *root, const QString &name)
             found << item;
     }
     return found;
-}
-
-void click(QQuickWindow &window, QQuickItem *item)
-{
-    ASSERT_TRUE(item);
-    window.grabWindow();
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
 }
 
 // The tools are looked for where IMLET_TOOLS_HOME points, with Imlet's own
@@ -117,15 +103,15 @@ TEST_F(FirstRunSheetTest, ContinuePutsTheSkillIntoTheToolsLeftOn)
     QQuickItem *view = sheet();
     ASSERT_TRUE(view);
     QSignalSpy done(view, SIGNAL(done()));
-    EXPECT_TRUE(named(view, "toolsHeader")->isVisible());
+    EXPECT_TRUE(itemNamed(view, "toolsHeader")->isVisible());
     const QList<QQuickItem *> switches = visibleNamed(view, "toolSwitch");
     ASSERT_EQ(switches.size(), 2);
 
     // Codex's row is the second; its switch leaves it out.
     QQuickItem *codex = switches.at(0)->mapToScene({}).y() > switches.at(1)->mapToScene({}).y() ? switches.at(0)
                                                                                                 : switches.at(1);
-    click(host->window(), codex);
-    click(host->window(), named(view, "continueButton"));
+    clickCentre(host->window(), codex);
+    clickCentre(host->window(), itemNamed(view, "continueButton"));
 
     EXPECT_EQ(done.count(), 1);
     const AITools tools(toolsHome(), kSkillCopies);
@@ -138,11 +124,11 @@ TEST_F(FirstRunSheetTest, WithNoTerminalToolTheChatAppsShowAndContinueCloses)
     QQuickItem *view = sheet();
     ASSERT_TRUE(view);
     QSignalSpy done(view, SIGNAL(done()));
-    EXPECT_FALSE(named(view, "toolsHeader")->isVisible());
+    EXPECT_FALSE(itemNamed(view, "toolsHeader")->isVisible());
     EXPECT_EQ(visibleNamed(view, "toolRow").size(), 2);
     EXPECT_TRUE(visibleNamed(view, "toolSwitch").isEmpty());
     EXPECT_TRUE(visibleNamed(view, "toolConnected").isEmpty());
-    click(host->window(), named(view, "continueButton"));
+    clickCentre(host->window(), itemNamed(view, "continueButton"));
     EXPECT_EQ(done.count(), 1);
     EXPECT_FALSE(QFile::exists(toolsHome() + "/.claude"));
 }
@@ -164,7 +150,7 @@ TEST_F(FirstRunSheetTest, ContinueGoesOnToTheAddSheet)
     EXPECT_EQ(windowState->presentation(), "firstRun");
     QQuickItem *welcome = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (welcome = visibleNamed(window->contentItem(), "firstRunSheet").value(0)); }));
-    QQuickItem *proceed = named(welcome, "continueButton");
+    QQuickItem *proceed = itemNamed(welcome, "continueButton");
     ASSERT_TRUE(waitUntil([&] { return proceed->isVisible() && proceed->width() > 0; }));
     if (const QByteArray dir = qgetenv("IMLET_SCREENSHOT_DIR"); !dir.isEmpty()) {
         QTest::qWait(400);

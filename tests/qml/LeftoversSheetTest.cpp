@@ -14,24 +14,10 @@
 
 namespace {
 
-QQuickItem *named(QQuickItem *root, const QString &name)
-{
-    const QList<QQuickItem *> found = itemsNamed(root, name);
-    return found.isEmpty() ? nullptr : found.first();
-}
-
 QString textOf(QQuickItem *root, const QString &name)
 {
-    QQuickItem *item = named(root, name);
+    QQuickItem *item = itemNamed(root, name);
     return item ? item->property("text").toString() : QStringLiteral("<no %1>").arg(name);
-}
-
-void click(QQuickWindow &window, QQuickItem *item)
-{
-    ASSERT_TRUE(item);
-    window.grabWindow();
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
 }
 
 // The leftovers are the store's own, but their groups were never found at
@@ -122,7 +108,7 @@ TEST_F(LeftoversSheetTest, EachAnswerEndsTheSheetAndOnlyStopAsksTheStore)
         ASSERT_TRUE(sheet) << row.what;
         QSignalSpy done(sheet, SIGNAL(done()));
         if (row.button) {
-            click(host->window(), named(sheet, row.button));
+            clickCentre(host->window(), itemNamed(sheet, row.button));
         } else {
             host->window().requestActivate();
             QTest::keyClick(&host->window(), row.key);

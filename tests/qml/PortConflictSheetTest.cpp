@@ -19,15 +19,9 @@
 
 namespace {
 
-QQuickItem *named(QQuickItem *root, const QString &name)
-{
-    const QList<QQuickItem *> found = itemsNamed(root, name);
-    return found.isEmpty() ? nullptr : found.first();
-}
-
 QString textOf(QQuickItem *root, const QString &name)
 {
-    QQuickItem *item = named(root, name);
+    QQuickItem *item = itemNamed(root, name);
     return item ? item->property("text").toString() : QStringLiteral("<no %1>").arg(name);
 }
 
@@ -39,14 +33,6 @@ void type(QQuickWindow &window, const QString &text)
 
 // Layouts place their items when the window is next drawn, so the window is
 // drawn before a position is taken.
-void click(QQuickWindow &window, QQuickItem *item)
-{
-    ASSERT_TRUE(item);
-    window.grabWindow();
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
-}
-
 // A vite server in a group of three that also holds a second port and has
 // two browser tabs open.
 PortKeeper::Conflict viteConflict(const ProjectRecord &project)
@@ -134,11 +120,11 @@ TEST_F(PortConflictSheetTest, ShowsTheHolderAndCancelLeavesBothAlone)
     EXPECT_EQ(textOf(sheet, "holderTitle"), "python3");
     EXPECT_EQ(textOf(sheet, "holderCommand"), QStringLiteral("python3 -m http.server %1 --bind 127.0.0.1").arg(port));
     EXPECT_EQ(textOf(sheet, "warningText"), "Stopping it ends this process. Anything unsaved in it is lost.");
-    EXPECT_FALSE(named(sheet, "detailsSection")->isVisible()) << "the details start collapsed";
-    EXPECT_TRUE(named(sheet, "stopDefaultButton")->isVisible());
-    EXPECT_EQ(named(sheet, "stopDefaultButton")->property("text").toString(), "Stop It and Start");
+    EXPECT_FALSE(itemNamed(sheet, "detailsSection")->isVisible()) << "the details start collapsed";
+    EXPECT_TRUE(itemNamed(sheet, "stopDefaultButton")->isVisible());
+    EXPECT_EQ(itemNamed(sheet, "stopDefaultButton")->property("text").toString(), "Stop It and Start");
 
-    click(host->window(), named(sheet, "cancelButton"));
+    clickCentre(host->window(), itemNamed(sheet, "cancelButton"));
     EXPECT_EQ(done.count(), 1);
     EXPECT_TRUE(holderLives());
     EXPECT_TRUE(PortScanner::holder(port));
@@ -150,7 +136,7 @@ TEST_F(PortConflictSheetTest, StopAndStartEndsTheHolderAndStartsTheImlet)
     QQuickItem *sheet = sheetFor(heldStart());
     ASSERT_TRUE(sheet);
     QSignalSpy done(sheet, SIGNAL(done()));
-    click(host->window(), named(sheet, "stopDefaultButton"));
+    clickCentre(host->window(), itemNamed(sheet, "stopDefaultButton"));
     EXPECT_EQ(done.count(), 1);
     EXPECT_TRUE(waitUntil([&] { return isLiveOn(record.id, port); }));
     EXPECT_FALSE(holderLives());
@@ -161,15 +147,15 @@ TEST_F(PortConflictSheetTest, ATypedPortStartsTheImletThere)
     QQuickItem *sheet = sheetFor(heldStart());
     ASSERT_TRUE(sheet);
     QSignalSpy done(sheet, SIGNAL(done()));
-    click(host->window(), named(sheet, "detailsToggle"));
-    ASSERT_TRUE(waitUntil([&] { return named(sheet, "detailsSection")->isVisible(); }));
+    clickCentre(host->window(), itemNamed(sheet, "detailsToggle"));
+    ASSERT_TRUE(waitUntil([&] { return itemNamed(sheet, "detailsSection")->isVisible(); }));
 
-    QQuickItem *field = named(sheet, "portField");
-    click(host->window(), field);
+    QQuickItem *field = itemNamed(sheet, "portField");
+    clickCentre(host->window(), field);
     field->setProperty("text", QString());
     type(host->window(), QString::number(port));
     EXPECT_EQ(textOf(sheet, "customMessage"), "That's the port in use.");
-    EXPECT_FALSE(named(sheet, "startOnCustomPortButton")->isEnabled());
+    EXPECT_FALSE(itemNamed(sheet, "startOnCustomPortButton")->isEnabled());
     QTest::keyClick(&host->window(), Qt::Key_Return);
     EXPECT_EQ(done.count(), 0) << "Return on a port that cannot be used does nothing";
 
@@ -178,7 +164,7 @@ TEST_F(PortConflictSheetTest, ATypedPortStartsTheImletThere)
     type(host->window(), QString::number(chosen));
     EXPECT_EQ(textOf(sheet, "customMessage"),
               "Passed to site as PORT. Works when its start script or framework reads PORT.");
-    EXPECT_TRUE(named(sheet, "startOnCustomPortButton")->isEnabled());
+    EXPECT_TRUE(itemNamed(sheet, "startOnCustomPortButton")->isEnabled());
     QTest::keyClick(&host->window(), Qt::Key_Return);
     EXPECT_EQ(done.count(), 1);
     EXPECT_TRUE(waitUntil([&] { return isLiveOn(record.id, chosen); }));
@@ -192,8 +178,8 @@ TEST_F(PortConflictSheetTest, ShowInPortsClosesTheSheetForThePortsPage)
     ASSERT_TRUE(sheet);
     QSignalSpy done(sheet, SIGNAL(done()));
     QSignalSpy pages(&CommandBus::shared(), &CommandBus::showPage);
-    ASSERT_TRUE(named(sheet, "detailsSection")->isVisible()) << "asked to start expanded";
-    click(host->window(), named(sheet, "showInPorts"));
+    ASSERT_TRUE(itemNamed(sheet, "detailsSection")->isVisible()) << "asked to start expanded";
+    clickCentre(host->window(), itemNamed(sheet, "showInPorts"));
     EXPECT_EQ(done.count(), 1);
     ASSERT_EQ(pages.count(), 1);
     EXPECT_EQ(pages.first().first().toString(), "ports");

@@ -15,12 +15,6 @@
 
 namespace {
 
-QQuickItem *named(QQuickItem *root, const QString &name)
-{
-    const QList<QQuickItem *> found = itemsNamed(root, name);
-    return found.isEmpty() ? nullptr : found.first();
-}
-
 // The editor for a stopped imlet that prefers a free port, with another
 // imlet running beside it.
 class PortEditorPopupTest : public ListenerSandbox
@@ -59,7 +53,7 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return popup->property("opened").toBool(); }));
         host->grab();
     }
-    QQuickItem *item(const QString &name) { return named(host->window().contentItem(), name); }
+    QQuickItem *item(const QString &name) { return itemNamed(host->window().contentItem(), name); }
     QString textOf(const QString &name)
     {
         QQuickItem *found = item(name);

@@ -32,12 +32,6 @@
 
 namespace {
 
-QQuickItem *named(QQuickItem *root, const QString &name)
-{
-    const QList<QQuickItem *> found = itemsNamed(root, name);
-    return found.isEmpty() ? nullptr : found.first();
-}
-
 QStringList shownProblems(QQuickItem *sheet)
 {
     QStringList texts;
@@ -45,14 +39,6 @@ QStringList shownProblems(QQuickItem *sheet)
         if (label->isVisible())
             texts << label->property("text").toString();
     return texts;
-}
-
-void click(QQuickWindow &window, QQuickItem *item)
-{
-    ASSERT_TRUE(item);
-    window.grabWindow();
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
 }
 
 // Drags `urls` onto the middle of `item` and drops them there, as a file
@@ -141,23 +127,23 @@ TEST_F(ProjectEditorSheetTest, ProblemsShowInTheBottomBarAndKeepSaveOff)
     ASSERT_TRUE(sheet);
     ProjectEditorModel *editor = editorOf(sheet);
     ASSERT_TRUE(editor);
-    EXPECT_EQ(named(sheet, "nameField")->property("text").toString(), "Weather");
-    EXPECT_TRUE(named(sheet, "saveButton")->isEnabled());
+    EXPECT_EQ(itemNamed(sheet, "nameField")->property("text").toString(), "Weather");
+    EXPECT_TRUE(itemNamed(sheet, "saveButton")->isEnabled());
     EXPECT_TRUE(shownProblems(sheet).isEmpty());
     // A link imlet: the web link field and the preview, no path field.
-    EXPECT_TRUE(named(sheet, "linkField")->isVisible());
-    EXPECT_FALSE(named(sheet, "targetPathField")->isVisible());
-    EXPECT_TRUE(named(sheet, "previewSection")->isVisible());
+    EXPECT_TRUE(itemNamed(sheet, "linkField")->isVisible());
+    EXPECT_FALSE(itemNamed(sheet, "targetPathField")->isVisible());
+    EXPECT_TRUE(itemNamed(sheet, "previewSection")->isVisible());
 
     editor->setName("notes");
     editor->setTarget("weather.example.com");
     host->grab();
     EXPECT_EQ(shownProblems(sheet), (QStringList{"Another imlet is already called “notes”.",
                                                  "Web addresses need to start with http:// or https://."}));
-    EXPECT_FALSE(named(sheet, "saveButton")->isEnabled());
+    EXPECT_FALSE(itemNamed(sheet, "saveButton")->isEnabled());
     host->saveScreenshot("project-editor-problems.png");
     sheet->setProperty("iconTargeted", true);
-    EXPECT_TRUE(waitUntil([&] { return named(sheet, "iconDropOutline")->opacity() == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return itemNamed(sheet, "iconDropOutline")->opacity() == 1; }));
     host->saveScreenshot("project-editor-drop-hover.png");
     sheet->setProperty("iconTargeted", false);
 
@@ -166,9 +152,9 @@ TEST_F(ProjectEditorSheetTest, ProblemsShowInTheBottomBarAndKeepSaveOff)
     editor->setLaunchKind(LaunchKind::command);
     editor->setTarget(path("Weather/Start Weather.command"));
     host->grab();
-    EXPECT_EQ(named(named(sheet, "targetPathField"), "pathInput")->property("text").toString(),
+    EXPECT_EQ(itemNamed(itemNamed(sheet, "targetPathField"), "pathInput")->property("text").toString(),
               "~/Weather/Start Weather.command");
-    EXPECT_FALSE(named(sheet, "previewSection")->isVisible());
+    EXPECT_FALSE(itemNamed(sheet, "previewSection")->isVisible());
     EXPECT_EQ(shownProblems(sheet), QStringList{"The start script doesn't exist."});
 }
 
@@ -177,14 +163,14 @@ TEST_F(ProjectEditorSheetTest, SaveWritesTheRecordAndClosesTheSheet)
     QQuickItem *sheet = openSheet();
     ASSERT_TRUE(sheet);
     QSignalSpy done(sheet, SIGNAL(done()));
-    QQuickItem *name = named(sheet, "nameField");
+    QQuickItem *name = itemNamed(sheet, "nameField");
     name->forceActiveFocus();
     QTest::keyClick(&host->window(), Qt::Key_End);
     for (const char c : std::string(" Station"))
         QTest::keyClick(&host->window(), c);
     EXPECT_EQ(editorOf(sheet)->name(), "Weather Station");
 
-    click(host->window(), named(sheet, "saveButton"));
+    clickCentre(host->window(), itemNamed(sheet, "saveButton"));
     EXPECT_EQ(done.count(), 1);
     EXPECT_EQ(storedWeather().name, "Weather Station");
 }
@@ -198,7 +184,7 @@ TEST_F(ProjectEditorSheetTest, CancelClosesWithoutSaving)
     editorOf(sheet)->setName("Renamed");
     editorOf(sheet)->setFavorite(true);
 
-    click(host->window(), named(sheet, "cancelButton"));
+    clickCentre(host->window(), itemNamed(sheet, "cancelButton"));
     EXPECT_EQ(done.count(), 1);
     EXPECT_EQ(readFile(registryPath()), before);
 }
@@ -219,12 +205,12 @@ TEST_F(ProjectEditorSheetTest, ARefusedSaveStaysOpenWithTheReason)
     ASSERT_TRUE(holder.waitForReadyRead(30000));
 
     editorOf(sheet)->setName("Weather Station");
-    click(host->window(), named(sheet, "saveButton"));
+    clickCentre(host->window(), itemNamed(sheet, "saveButton"));
     EXPECT_EQ(done.count(), 0);
     const QStringList problems = shownProblems(sheet);
     ASSERT_EQ(problems.size(), 1);
     EXPECT_TRUE(problems.first().startsWith("Your changes could not be saved. ")) << problems.first().toStdString();
-    EXPECT_EQ(named(sheet, "nameField")->property("text").toString(), "Weather Station");
+    EXPECT_EQ(itemNamed(sheet, "nameField")->property("text").toString(), "Weather Station");
     // No alert waits behind the sheet to say it again.
     EXPECT_TRUE(store->errorMessage().isEmpty());
     host->saveScreenshot("project-editor-refused.png");
@@ -236,7 +222,7 @@ TEST_F(ProjectEditorSheetTest, OpensWithTheAskedFieldFocused)
 {
     QQuickItem *sheet = openSheet("description");
     ASSERT_TRUE(sheet);
-    QQuickItem *description = named(sheet, "descriptionField");
+    QQuickItem *description = itemNamed(sheet, "descriptionField");
     EXPECT_TRUE(waitUntil([&] { return description->hasActiveFocus(); }));
 }
 
@@ -244,8 +230,8 @@ TEST_F(ProjectEditorSheetTest, OpensScrolledToThePreviewWhenAskedFor)
 {
     QQuickItem *sheet = openSheet("preview");
     ASSERT_TRUE(sheet);
-    QQuickItem *form = named(sheet, "editorForm");
-    QQuickItem *preview = named(sheet, "previewSection");
+    QQuickItem *form = itemNamed(sheet, "editorForm");
+    QQuickItem *preview = itemNamed(sheet, "previewSection");
     ASSERT_EQ(form->property("contentY").toDouble(), 0);
     // Scrolled until the section's middle is the form's, as far as it goes.
     ASSERT_TRUE(waitUntil([&] {
@@ -260,7 +246,7 @@ TEST_F(ProjectEditorSheetTest, APictureDroppedOnTheIconBecomesItAndAPipeDoesNot)
 {
     QQuickItem *sheet = openSheet();
     ASSERT_TRUE(sheet);
-    QQuickItem *icon = named(sheet, "editorIcon");
+    QQuickItem *icon = itemNamed(sheet, "editorIcon");
     const QString fifo = path("pipe.png");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const QString picture = path("icon.png");
@@ -270,11 +256,11 @@ TEST_F(ProjectEditorSheetTest, APictureDroppedOnTheIconBecomesItAndAPipeDoesNot)
 
     dropOn(host->window(), icon, {QUrl::fromLocalFile(fifo), QUrl::fromLocalFile(picture)});
     EXPECT_FALSE(editorOf(sheet)->hasIcon());
-    EXPECT_FALSE(named(sheet, "removeIconButton")->isVisible());
+    EXPECT_FALSE(itemNamed(sheet, "removeIconButton")->isVisible());
 
     dropOn(host->window(), icon, {QUrl::fromLocalFile(picture)});
     EXPECT_EQ(editorOf(sheet)->iconPath(), picture);
-    EXPECT_TRUE(named(sheet, "removeIconButton")->isVisible());
+    EXPECT_TRUE(itemNamed(sheet, "removeIconButton")->isVisible());
     EXPECT_FALSE(sheet->property("iconTargeted").toBool());
 }
 
@@ -282,17 +268,17 @@ TEST_F(ProjectEditorSheetTest, AdvancedOpensClosedAndShowsTheSessionIDOnlyWithAS
 {
     QQuickItem *sheet = openSheet();
     ASSERT_TRUE(sheet);
-    QQuickItem *group = named(sheet, "advancedGroup");
+    QQuickItem *group = itemNamed(sheet, "advancedGroup");
     EXPECT_FALSE(group->isVisible());
-    named(sheet, "editorForm")->setProperty("contentY", 400);
-    click(host->window(), named(sheet, "advancedToggle"));
+    itemNamed(sheet, "editorForm")->setProperty("contentY", 400);
+    clickCentre(host->window(), itemNamed(sheet, "advancedToggle"));
     EXPECT_TRUE(group->isVisible());
-    EXPECT_FALSE(named(sheet, "sessionIDField")->isVisible());
+    EXPECT_FALSE(itemNamed(sheet, "sessionIDField")->isVisible());
 
     editorOf(sheet)->setSessionIndex(2);
-    named(sheet, "editorForm")->setProperty("contentY", 1000);
+    itemNamed(sheet, "editorForm")->setProperty("contentY", 1000);
     host->grab();
-    EXPECT_TRUE(named(sheet, "sessionIDField")->isVisible());
+    EXPECT_TRUE(itemNamed(sheet, "sessionIDField")->isVisible());
     EXPECT_EQ(shownProblems(sheet),
               QStringList{"The session ID must be a valid UUID, or set Source session to Not linked."});
     host->saveScreenshot("project-editor-advanced.png");

@@ -17,20 +17,6 @@
 
 namespace {
 
-QQuickItem *named(QQuickItem *root, const QString &name)
-{
-    const QList<QQuickItem *> found = itemsNamed(root, name);
-    return found.isEmpty() ? nullptr : found.first();
-}
-
-void click(QQuickWindow &window, QQuickItem *item)
-{
-    ASSERT_TRUE(item);
-    window.grabWindow();
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
-}
-
 // A failed imlet made with an AI tool that is not installed: each hand-off
 // the control asks for ends with the failure on the clipboard and a notice
 // saying so, which is how the test sees the store was asked.
@@ -75,7 +61,7 @@ protected:
         return item;
     }
 
-    QQuickItem *menuItem(const QString &name) { return named(host->window().contentItem(), name); }
+    QQuickItem *menuItem(const QString &name) { return itemNamed(host->window().contentItem(), name); }
 
     MessageCatcher catcher;
     RecordingClipboard clipboard;
@@ -97,9 +83,9 @@ TEST_F(SendErrorButtonTest, WithoutASessionEveryLookHandsOffAtOnce)
         QQuickItem *item = control(false, boxed);
         ASSERT_TRUE(item);
         host->saveScreenshot(boxed ? "send-error-boxed.png" : "send-error-plain.png");
-        ASSERT_TRUE(named(item, "sendErrorFramed"));
-        EXPECT_EQ(named(item, "sendErrorFramed")->isVisible(), boxed);
-        click(host->window(), item);
+        ASSERT_TRUE(itemNamed(item, "sendErrorFramed"));
+        EXPECT_EQ(itemNamed(item, "sendErrorFramed")->isVisible(), boxed);
+        clickCentre(host->window(), item);
         EXPECT_EQ(store->notice(), kHandedOff) << "boxed " << boxed;
         EXPECT_EQ(clipboard.copied.size(), 1) << "boxed " << boxed;
         QQuickItem *resume = menuItem("resumeLastSession");
@@ -116,10 +102,10 @@ TEST_F(SendErrorButtonTest, WithASessionTheMenuChoosesAndHandsOffOnce)
         clipboard.copied.clear();
         QQuickItem *item = control(true, false);
         ASSERT_TRUE(item);
-        click(host->window(), item);
+        clickCentre(host->window(), item);
         EXPECT_TRUE(store->notice().isEmpty()) << "the click alone hands nothing off";
         ASSERT_TRUE(waitUntil([&] { return menuItem(choice) && menuItem(choice)->isVisible(); })) << choice;
-        click(host->window(), menuItem(choice));
+        clickCentre(host->window(), menuItem(choice));
         EXPECT_EQ(store->notice(), kHandedOff) << choice;
         EXPECT_EQ(clipboard.copied.size(), 1) << choice;
         delete item;

@@ -21,20 +21,6 @@
 
 namespace {
 
-QQuickItem *named(QQuickItem *root, const QString &name)
-{
-    const QList<QQuickItem *> found = itemsNamed(root, name);
-    return found.isEmpty() ? nullptr : found.first();
-}
-
-void click(QQuickWindow &window, QQuickItem *item)
-{
-    ASSERT_TRUE(item);
-    window.grabWindow();
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
-}
-
 // A session recorded at the first of two commits of a real repository, left
 // with uncommitted changes.
 class SessionChangesLineTest : public Sandbox
@@ -80,7 +66,7 @@ protected:
         return item;
     }
 
-    QQuickItem *part(const QString &name) { return named(host->window().contentItem(), name); }
+    QQuickItem *part(const QString &name) { return itemNamed(host->window().contentItem(), name); }
 
     MessageCatcher catcher;
     std::unique_ptr<GitRepo> repository;
@@ -105,7 +91,7 @@ TEST_F(SessionChangesLineTest, ShowsTheDistanceAndCopiesTheCommit)
     host->saveScreenshot("session-changes-line.png");
 
     RecordingClipboard clipboard;
-    click(host->window(), commit);
+    clickCentre(host->window(), commit);
     EXPECT_EQ(clipboard.copied, QStringList{first});
     EXPECT_EQ(store->notice(), "Copied");
 }
@@ -116,7 +102,7 @@ TEST_F(SessionChangesLineTest, ShowChangesOpensTheScriptInATerminal)
     const QString handed = path("handed");
     apps.addProgram("x-terminal-emulator", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + handed.toUtf8() + "'\n");
     ASSERT_TRUE(line(first));
-    click(host->window(), part("sessionShowChanges"));
+    clickCentre(host->window(), part("sessionShowChanges"));
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(handed); }));
     const QString script = store->terminalScriptsFolder() + "/Changes " + first + ".command";
     EXPECT_EQ(QString::fromUtf8(readFile(handed)), "-e\n/bin/bash\n-l\n" + script + "\n");

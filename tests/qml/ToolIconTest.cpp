@@ -11,12 +11,6 @@
 
 namespace {
 
-QQuickItem *named(QQuickItem *root, const QString &name)
-{
-    const QList<QQuickItem *> found = itemsNamed(root, name);
-    return found.isEmpty() ? nullptr : found.first();
-}
-
 // No AI tool has a desktop build for Linux, so every tool is drawn as its
 // symbol on a faint square of its colour; a wrong colour or symbol shows
 // Claude's tools as OpenAI's or the other way round.
@@ -38,11 +32,11 @@ TEST(ToolIcon, DrawsEachToolsSymbolInItsColour)
         QQuickItem *icon = host.add(QStringLiteral("app/ToolIcon.qml"), {{"tool", row.tool}, {"size", 50}},
                                     QPointF(20, 20));
         ASSERT_TRUE(icon) << host.errors().join('\n').toStdString();
-        EXPECT_FALSE(named(icon, "toolAppIcon")->isVisible()) << row.tool;
-        QQuickItem *symbol = named(icon, "toolSymbol");
+        EXPECT_FALSE(itemNamed(icon, "toolAppIcon")->isVisible()) << row.tool;
+        QQuickItem *symbol = itemNamed(icon, "toolSymbol");
         EXPECT_EQ(symbol->property("text").toString(), Symbols::glyph(row.symbol)) << row.tool;
         EXPECT_TRUE(sameColour(symbol->property("color").value<QColor>(), row.colour)) << row.tool;
-        QQuickItem *square = named(icon, "toolSymbolSquare");
+        QQuickItem *square = itemNamed(icon, "toolSymbolSquare");
         EXPECT_DOUBLE_EQ(square->width(), 0.84 * 50) << row.tool;
         const QColor fill = square->property("color").value<QColor>();
         EXPECT_NEAR(fill.alphaF(), 0.16, 0.01) << row.tool;

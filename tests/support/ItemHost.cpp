@@ -6,6 +6,9 @@
 
 #include <QQmlComponent>
 #include <QQuickItem>
+#include <QTest>
+
+#include <gtest/gtest.h>
 
 ItemHost::ItemHost(QSize size)
 {
@@ -72,4 +75,18 @@ QList<QQuickItem *> itemsNamed(QQuickItem *root, const QString &name)
         found << itemsNamed(child, name);
     }
     return found;
+}
+
+QQuickItem *itemNamed(QQuickItem *root, const QString &name)
+{
+    const QList<QQuickItem *> found = itemsNamed(root, name);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+void clickCentre(QQuickWindow &window, QQuickItem *item)
+{
+    ASSERT_TRUE(item);
+    window.grabWindow();
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
 }

@@ -51,3 +51,9 @@ private:
 
 // Every item below `root` with the object name `name`, depth first.
 QList<QQuickItem *> itemsNamed(QQuickItem *root, const QString &name);
+// The first of them; null when there is none.
+QQuickItem *itemNamed(QQuickItem *root, const QString &name);
+
+// A left click at the middle of `item` (which must be there), once the
+// window has been drawn so the item stands where the click lands.
+void clickCentre(QQuickWindow &window, QQuickItem *item);
