@@ -6,6 +6,7 @@
 #include "ProfileStore.h"
 #include "UuidText.h"
 
+#include "support/InviteProblemName.h"
 #include "support/Sandbox.h"
 
 #include <QDir>
@@ -39,25 +40,6 @@ QString tampered(const QString &link, const std::function<void(QJsonObject &)> &
     QJsonObject object = QJsonDocument::fromJson(*Crypto::fromBase64URL(link.mid(15))).object();
     edit(object);
     return ProfileInvite::linkPrefix() + Crypto::toBase64URL(QJsonDocument(object).toJson(QJsonDocument::Compact));
-}
-
-std::string problemName(const std::variant<ProfileInvite, InviteProblem> &parsed)
-{
-    if (std::holds_alternative<ProfileInvite>(parsed))
-        return "reads";
-    switch (std::get<InviteProblem>(parsed)) {
-    case InviteProblem::notAnInvite:
-        return "notAnInvite";
-    case InviteProblem::isMine:
-        return "isMine";
-    case InviteProblem::tooOld:
-        return "tooOld";
-    case InviteProblem::gone:
-        return "gone";
-    case InviteProblem::offline:
-        return "offline";
-    }
-    return "?";
 }
 
 }

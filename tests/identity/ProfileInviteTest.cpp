@@ -5,6 +5,7 @@
 #include "ProfileInvite.h"
 #include "ProfileStore.h"
 
+#include "support/InviteProblemName.h"
 #include "support/Sandbox.h"
 
 #include <QJsonDocument>
@@ -26,25 +27,6 @@ QString inviteOf(const QByteArray &json)
 QByteArray cardJson(const QString &publicKey, const QString &extra = {})
 {
     return QStringLiteral(R"({"mac":"Studio","name":"Ann Lee","publicKey":"%1"%2})").arg(publicKey, extra).toUtf8();
-}
-
-std::string problemName(const std::variant<ProfileInvite, InviteProblem> &result)
-{
-    if (std::holds_alternative<ProfileInvite>(result))
-        return "reads";
-    switch (std::get<InviteProblem>(result)) {
-    case InviteProblem::notAnInvite:
-        return "notAnInvite";
-    case InviteProblem::isMine:
-        return "isMine";
-    case InviteProblem::tooOld:
-        return "tooOld";
-    case InviteProblem::gone:
-        return "gone";
-    case InviteProblem::offline:
-        return "offline";
-    }
-    return "?";
 }
 
 QString reencodedWith(const QString &link, const std::function<void(QJsonObject &)> &change)
