@@ -201,7 +201,7 @@ TEST_F(ActionBarTest, ThePageShowsTheFirstBarThatFitsAtEachWidth)
     ASSERT_TRUE(waitUntil([&] { return copy && copy->parentItem() != dropList; }));
     host.saveScreenshot("action-bar-session-menu.png");
     click(copy);
-    EXPECT_EQ(clipboard.copied, QStringList{"cd " + shellQuoted(app.projectPath) + " && claude --resume " + kClaudeID});
+    EXPECT_EQ(clipboard.copied, QStringList{"cd " + shellQuoted(app.projectPath) + " && claude --resume " + shellQuoted(kClaudeID)});
 
     // "Open on iPhone…" opens the shown bar's popover alone, and closing it
     // clears the page's field.
