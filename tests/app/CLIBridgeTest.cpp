@@ -492,8 +492,13 @@ TEST_F(CLIBridgeTest, CommandsAreCarriedOutInTheOrderTheyArrived)
     const QStringList sent{CLICommand{"start", id}.text(), CLICommand{"stop", id}.text(),
                            CLICommand{"restart", id}.text()};
 
+    // A signal and a method call sent back to back can reach the bridge in
+    // either order, and what counts is the order they arrived in: each is
+    // sent once the one before has arrived.
     send(sent.at(0));
+    ASSERT_TRUE(waitUntil([&] { return daemon->asked.size() == 1; }));
     const QDBusPendingCall stop = call({sent.at(1)});
+    ASSERT_TRUE(waitUntil([&] { return daemon->asked.size() == 2; }));
     send(sent.at(2));
     ASSERT_TRUE(waitUntil([&] { return daemon->asked.size() == 3; }));
 
