@@ -32,7 +32,11 @@ libgl-dev
 libssl-dev
 libsecret-1-dev
 libqrencode-dev
+libavahi-client-dev
 zbar-tools
+socat
+openssl
+curl
 libglib2.0-dev
 libgtest-dev
 libpoppler-qt6-dev

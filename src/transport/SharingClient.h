@@ -1,0 +1,79 @@
+#pragma once
+
+#include "SharingError.h"
+#include "SharingRecords.h"
+#include "SharingTLS.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <sys/types.h>
+
+#include <functional>
+#include <optional>
+
+class ConnectionStore;
+struct ProfileInvite;
+class ProfileStore;
+class QTcpServer;
+class QTcpSocket;
+class ServiceDiscovery;
+
+// The viewer's side of sharing. Every request is a fresh TLS connection to
+// the owner's computer, tried at each stored address and then through
+// DNS-SD, 6 seconds each: greeted, proven, one request, one answer. Each
+// received imlet that is opened gets a local forwarder on 127.0.0.1 whose
+// every browser connection becomes its own tunnel to the owner's imlet.
+class SharingClient : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Who owns the other end of a connection a forwarder accepted; nothing
+    // when it cannot be told.
+    using SocketOwner = std::function<std::optional<uid_t>(const QTcpSocket &)>;
+
+    // Without discovery the DNS-SD endpoint fails at once, as it does
+    // without a daemon.
+    SharingClient(ConnectionStore &store, ProfileStore &profile, ServiceDiscovery *discovery = nullptr,
+                  QObject *parent = nullptr);
+    ~SharingClient() override;
+
+    // The inviter's answer to joining on the invite's ticket: my state on
+    // their computer.
+    void join(const ProfileInvite &invite, std::function<void(SharingResult<Connection::State>)> done);
+    // What `connection` shares with me. `onNew` gets what became available,
+    // before `done`, and only when there is something.
+    void refresh(const Connection &connection, std::function<void(const QList<SharedImletInfo> &)> onNew,
+                 std::function<void(SharingResult<QList<SharedImletInfo>>)> done);
+    // Checks that the owner lets me open it now and gives the port of its
+    // forwarder; every later open of the same imlet gets the same port.
+    void open(const ReceivedImlet &received, std::function<void(SharingResult<quint16>)> done);
+    void sendFeedback(const ReceivedImlet &received, const QString &note, const std::optional<QByteArray> &image,
+                      std::function<void(SharingResult<SharingDone>)> done);
+    // Closes every forwarder; requests and tunnels under way go on.
+    void stop();
+
+    // The browser's address of a received imlet's forwarder: a name of its
+    // own under ".localhost", so that no two peers' imlets, and none of the
+    // user's own local apps, share cookies.
+    static QString browserAddress(const QString &receivedID, quint16 port);
+    // The stored addresses that read as endpoints, in order, then the
+    // peer's DNS-SD service.
+    static QList<SharingTLS::Endpoint> endpoints(const QStringList &addresses, const QString &peerID);
+
+    // Forwarders serve only connections of this uid (the user's own by
+    // default) as the owner lookup tells.
+    void setSocketOwner(SocketOwner owner, uid_t allowed);
+
+private:
+    ConnectionStore &m_store;
+    ProfileStore &m_profile;
+    ServiceDiscovery *m_discovery = nullptr;
+    QHash<QString, QPointer<QTcpServer>> m_forwarders;
+};

@@ -1,0 +1,6 @@
+#include "SharingError.h"
+
+QString SharingError::description() const
+{
+    return {};
+}
