@@ -40,6 +40,7 @@ curl
 libglib2.0-dev
 libgtest-dev
 libpoppler-qt6-dev
+chromium
 libgmock-dev
 libbenchmark-dev
 dbus
