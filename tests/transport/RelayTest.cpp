@@ -8,6 +8,10 @@
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QSslCipher>
+#include <QSslConfiguration>
+#include <QSslPreSharedKeyAuthenticator>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTimer>
 
@@ -17,14 +21,69 @@
 
 namespace {
 
+// Sharing connections are TLS with a pre-shared key; the relay must pace
+// by what reaches the network, not by what went into the encryption.
+QSslConfiguration pskConfiguration()
+{
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setProtocol(QSsl::TlsV1_2);
+    configuration.setCiphers({QSslCipher(QStringLiteral("ECDHE-PSK-CHACHA20-POLY1305"))});
+    configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+    return configuration;
+}
+
+void useTestKey(QSslSocket *socket)
+{
+    socket->setSslConfiguration(pskConfiguration());
+    QObject::connect(socket, &QSslSocket::preSharedKeyAuthenticationRequired, socket,
+                     [](QSslPreSharedKeyAuthenticator *authenticator) {
+                         authenticator->setIdentity("test");
+                         authenticator->setPreSharedKey(QByteArray(32, 'k'));
+                     });
+}
+
+// Accepts plain connections, or TLS ones as the sharing server does.
+class Listener : public QTcpServer
+{
+public:
+    explicit Listener(bool tls)
+        : m_tls(tls)
+    {
+    }
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        if (!m_tls) {
+            QTcpServer::incomingConnection(descriptor);
+            return;
+        }
+        auto *socket = new QSslSocket(this);
+        socket->setSocketDescriptor(descriptor);
+        useTestKey(socket);
+        socket->startServerEncryption();
+        addPendingConnection(socket);
+    }
+
+private:
+    bool m_tls;
+};
+
 // A connection as the sharing server holds one: `near` is what the test
 // speaks through, `a` the server's end of it; `b` is the server's
 // connection to the imlet's port, where `far` answers. A relay joins a
 // and b.
 struct Tunnel {
-    QTcpServer nearListener;
+    explicit Tunnel(bool tls = false)
+        : tls(tls)
+        , nearListener(tls)
+    {
+    }
+
+    bool tls;
+    Listener nearListener;
     QTcpServer farListener;
-    QTcpSocket near;
+    QSslSocket near;
     QPointer<QTcpSocket> a;
     QPointer<QTcpSocket> b;
     QPointer<QTcpSocket> far;
@@ -34,7 +93,12 @@ struct Tunnel {
     {
         if (!nearListener.listen(QHostAddress::LocalHost, 0) || !farListener.listen(QHostAddress::LocalHost, 0))
             return false;
-        near.connectToHost(QHostAddress::LocalHost, nearListener.serverPort());
+        if (tls) {
+            useTestKey(&near);
+            near.connectToHostEncrypted(QStringLiteral("127.0.0.1"), nearListener.serverPort());
+        } else {
+            near.connectToHost(QHostAddress::LocalHost, nearListener.serverPort());
+        }
         if (!waitUntil([&] { return nearListener.hasPendingConnections(); }))
             return false;
         a = nearListener.nextPendingConnection();
@@ -45,9 +109,21 @@ struct Tunnel {
         far = farListener.nextPendingConnection();
         far->write(farGreeting);
         return waitUntil([&] {
-            return near.state() == QAbstractSocket::ConnectedState && b->state() == QAbstractSocket::ConnectedState
+            const bool nearReady = tls ? near.isEncrypted() && static_cast<QSslSocket *>(a.data())->isEncrypted()
+                                       : near.state() == QAbstractSocket::ConnectedState;
+            return nearReady && b->state() == QAbstractSocket::ConnectedState
                 && b->bytesAvailable() == farGreeting.size();
         });
+    }
+
+    // What the relay holds towards `near`: read from b but not yet written,
+    // and written to a but not yet on the network.
+    qint64 heldTowardsNear() const
+    {
+        qint64 held = b->bytesAvailable() + a->bytesToWrite();
+        if (const auto *tlsSocket = qobject_cast<const QSslSocket *>(a.data()))
+            held += tlsSocket->encryptedBytesToWrite();
+        return held;
     }
 };
 
@@ -70,9 +146,16 @@ QByteArray readUntil(QTcpSocket &socket, qsizetype size)
 
 }
 
-TEST(RelayTest, AMebibyteEachWayComesBackIntact)
+class RelayOverTest : public ::testing::TestWithParam<bool>
 {
-    Tunnel t;
+};
+
+INSTANTIATE_TEST_SUITE_P(PlainAndTLS, RelayOverTest, ::testing::Bool(),
+                         [](const auto &info) { return info.param ? "TLS" : "plain"; });
+
+TEST_P(RelayOverTest, AMebibyteEachWayComesBackIntact)
+{
+    Tunnel t(GetParam());
     ASSERT_TRUE(t.connect());
     QObject::connect(t.far, &QIODevice::readyRead, t.far, [&] { t.far->write(t.far->readAll()); });
     Relay::join(t.a, t.b);
@@ -167,9 +250,9 @@ TEST(RelayTest, EitherSideEndingEndsBothAfterItsLastBytes)
     }
 }
 
-TEST(RelayTest, ASlowReaderHoldsTheWriterBackInsteadOfFillingMemory)
+TEST_P(RelayOverTest, ASlowReaderHoldsTheWriterBackInsteadOfFillingMemory)
 {
-    Tunnel t;
+    Tunnel t(GetParam());
     // A reader that takes little and then nothing, and a writer whose
     // backlog shows at once in its own buffer.
     t.near.setReadBufferSize(Relay::chunkSize);
@@ -194,13 +277,11 @@ TEST(RelayTest, ASlowReaderHoldsTheWriterBackInsteadOfFillingMemory)
     QObject::connect(t.far, &QIODevice::bytesWritten, t.far, topUp);
     topUp();
 
-    // What the relay holds in one direction: read but not yet written, and
-    // written but not yet on the network.
     qint64 mostHeld = 0;
     QTimer sampler;
     QObject::connect(&sampler, &QTimer::timeout, [&] {
         if (t.a && t.b)
-            mostHeld = std::max(mostHeld, t.b->bytesAvailable() + t.a->bytesToWrite());
+            mostHeld = std::max(mostHeld, t.heldTowardsNear());
     });
     sampler.start(1);
 
@@ -216,7 +297,9 @@ TEST(RelayTest, ASlowReaderHoldsTheWriterBackInsteadOfFillingMemory)
         }
         return mostHeld > 8 * Relay::chunkSize || left == 0 || still.elapsed() > 500;
     });
-    EXPECT_LE(mostHeld, 2 * Relay::chunkSize);
+    // Two chunks, and the few bytes TLS adds to each record of one.
+    const qint64 bound = 2 * Relay::chunkSize + 1024;
+    EXPECT_LE(mostHeld, bound);
 
     // And nothing is lost or stuck once the reader reads again.
     t.near.setReadBufferSize(0);
@@ -230,5 +313,5 @@ TEST(RelayTest, ASlowReaderHoldsTheWriterBackInsteadOfFillingMemory)
     }, std::chrono::seconds(60));
     ASSERT_TRUE(all) << heard << " of " << total;
     EXPECT_EQ(heardHash.result(), sentHash.result());
-    EXPECT_LE(mostHeld, 2 * Relay::chunkSize);
+    EXPECT_LE(mostHeld, bound);
 }
