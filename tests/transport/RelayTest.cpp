@@ -2,15 +2,13 @@
 
 #include "WireChannel.h"
 
+#include "support/PskSockets.h"
 #include "support/WaitFor.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QSignalSpy>
-#include <QSslCipher>
-#include <QSslConfiguration>
-#include <QSslPreSharedKeyAuthenticator>
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTimer>
@@ -20,54 +18,6 @@
 #include <memory>
 
 namespace {
-
-// Sharing connections are TLS with a pre-shared key; the relay must pace
-// by what reaches the network, not by what went into the encryption.
-QSslConfiguration pskConfiguration()
-{
-    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    configuration.setProtocol(QSsl::TlsV1_2);
-    configuration.setCiphers({QSslCipher(QStringLiteral("ECDHE-PSK-CHACHA20-POLY1305"))});
-    configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
-    return configuration;
-}
-
-void useTestKey(QSslSocket *socket)
-{
-    socket->setSslConfiguration(pskConfiguration());
-    QObject::connect(socket, &QSslSocket::preSharedKeyAuthenticationRequired, socket,
-                     [](QSslPreSharedKeyAuthenticator *authenticator) {
-                         authenticator->setIdentity("test");
-                         authenticator->setPreSharedKey(QByteArray(32, 'k'));
-                     });
-}
-
-// Accepts plain connections, or TLS ones as the sharing server does.
-class Listener : public QTcpServer
-{
-public:
-    explicit Listener(bool tls)
-        : m_tls(tls)
-    {
-    }
-
-protected:
-    void incomingConnection(qintptr descriptor) override
-    {
-        if (!m_tls) {
-            QTcpServer::incomingConnection(descriptor);
-            return;
-        }
-        auto *socket = new QSslSocket(this);
-        socket->setSocketDescriptor(descriptor);
-        useTestKey(socket);
-        socket->startServerEncryption();
-        addPendingConnection(socket);
-    }
-
-private:
-    bool m_tls;
-};
 
 // A connection as the sharing server holds one: `near` is what the test
 // speaks through, `a` the server's end of it; `b` is the server's
@@ -81,7 +31,7 @@ struct Tunnel {
     }
 
     bool tls;
-    Listener nearListener;
+    TestListener nearListener;
     QTcpServer farListener;
     QSslSocket near;
     QPointer<QTcpSocket> a;
@@ -146,6 +96,8 @@ QByteArray readUntil(QTcpSocket &socket, qsizetype size)
 
 }
 
+// Sharing connections are TLS: the relay must pace by what reaches the
+// network, not by what went into the encryption.
 class RelayOverTest : public ::testing::TestWithParam<bool>
 {
 };

@@ -1,8 +1,9 @@
 #include "WireChannel.h"
 
+#include "support/PskSockets.h"
 #include "support/WaitFor.h"
 
-#include <QTcpServer>
+#include <QSslSocket>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -34,21 +35,31 @@ QByteArray messageOfSize(qsizetype size)
 // A peer on one end of a loopback connection, and the socket at the other
 // end that a channel reads.
 struct Connected {
-    QTcpServer listener;
-    QTcpSocket peer;
+    TestListener listener;
+    QSslSocket peer;
     QTcpSocket *socket = nullptr;
     WireChannel *channel = nullptr;
 
-    Connected()
+    explicit Connected(bool tls = false)
+        : listener(tls)
     {
         if (!listener.listen(QHostAddress::LocalHost, 0))
             return;
-        peer.connectToHost(QHostAddress::LocalHost, listener.serverPort());
+        if (tls) {
+            useTestKey(&peer);
+            peer.connectToHostEncrypted(QStringLiteral("127.0.0.1"), listener.serverPort());
+        } else {
+            peer.connectToHost(QHostAddress::LocalHost, listener.serverPort());
+        }
         if (!waitUntil([&] { return listener.hasPendingConnections(); }))
             return;
         socket = listener.nextPendingConnection();
-        waitUntil([&] { return peer.state() == QAbstractSocket::ConnectedState; });
-        channel = new WireChannel(socket);
+        const bool ready = waitUntil([&] {
+            return tls ? peer.isEncrypted() && static_cast<QSslSocket *>(socket)->isEncrypted()
+                       : peer.state() == QAbstractSocket::ConnectedState;
+        });
+        if (ready)
+            channel = new WireChannel(socket);
     }
 
     bool ok() const { return channel && peer.state() == QAbstractSocket::ConnectedState; }
@@ -108,11 +119,20 @@ TEST(WireChannelTest, ALengthOutOfRangeOrAnUnreadableBodyEndsReading)
     }
 }
 
-TEST(WireChannelTest, AFrameSplitAnywhereIsReadWhole)
+// Sharing connections are TLS: what the channel reads and what counts as
+// written are the socket's plaintext.
+class WireChannelOverTest : public ::testing::TestWithParam<bool>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(PlainAndTLS, WireChannelOverTest, ::testing::Bool(),
+                         [](const auto &info) { return info.param ? "TLS" : "plain"; });
+
+TEST_P(WireChannelOverTest, AFrameSplitAnywhereIsReadWhole)
 {
     const QByteArray frame = framed("{\"type\":\"hello\",\"nonce\":\"abc\"}");
     for (const qsizetype split : {qsizetype(1), qsizetype(3), qsizetype(4), qsizetype(12), frame.size() - 1}) {
-        Connected c;
+        Connected c(GetParam());
         ASSERT_TRUE(c.ok());
         ASSERT_TRUE(c.arrive(frame.left(split)));
         std::optional<std::optional<Wire>> got;
@@ -127,9 +147,9 @@ TEST(WireChannelTest, AFrameSplitAnywhereIsReadWhole)
     }
 }
 
-TEST(WireChannelTest, FramesInOneWriteAreReadInTurnAndWhatFollowsIsHandedOver)
+TEST_P(WireChannelOverTest, FramesInOneWriteAreReadInTurnAndWhatFollowsIsHandedOver)
 {
-    Connected c;
+    Connected c(GetParam());
     ASSERT_TRUE(c.ok());
     const QByteArray tunnel = "GET / HTTP/1.1\r\nHost: localhost\r\n\r\n";
     ASSERT_TRUE(c.arrive(framed("{\"type\":\"hello\",\"nonce\":\"n\"}") + framed(R"({"type":"open"})") + tunnel));
@@ -197,9 +217,9 @@ TEST(WireChannelTest, AStreamThatEndsBeforeAWholeFrameGivesNothing)
     EXPECT_FALSE(got->has_value());
 }
 
-TEST(WireChannelTest, ASentFrameIsExactlyItsBytesAndReportedOnceWritten)
+TEST_P(WireChannelOverTest, ASentFrameIsExactlyItsBytesAndReportedOnceWritten)
 {
-    Connected c;
+    Connected c(GetParam());
     ASSERT_TRUE(c.ok());
     QList<int> order;
     bool firstDone = false;
