@@ -1,5 +1,7 @@
 #include "ServiceDiscovery.h"
 
+#include "FileDiscovery.h"
+
 #include <QTimer>
 
 namespace {
@@ -27,5 +29,8 @@ private:
 
 std::unique_ptr<ServiceDiscovery> ServiceDiscovery::create(QObject *parent)
 {
+    const QString folder = qEnvironmentVariable("IMLET_DISCOVERY_FOLDER");
+    if (!folder.isEmpty())
+        return std::make_unique<FileDiscovery>(folder, parent);
     return std::make_unique<NoDiscovery>(parent);
 }
