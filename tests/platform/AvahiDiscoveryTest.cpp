@@ -3,7 +3,17 @@
 #include "support/WaitFor.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusVirtualObject>
+#include <QFileInfo>
+#include <QMutex>
+#include <QProcess>
+#include <QSemaphore>
 #include <QTemporaryFile>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +57,324 @@ private:
     int m_saved = -1;
 };
 
+// Stands in for avahi-daemon on a bus of the test's own, answering from its
+// own thread since avahi-client waits for some answers without running the
+// event loop. Services and hosts it "sees on the network" are set by the
+// test; what the client asked of it is kept.
+class FakeAvahiDaemon
+{
+public:
+    struct Published {
+        QString name;
+        QString type;
+        int protocol = 0;
+        quint16 port = 0;
+        QList<QByteArray> txt;
+    };
+    struct State {
+        QMutex mutex;
+        QHash<QString, QPair<QString, quint16>> services; // name → address, port
+        QHash<QString, QString> hosts;
+        QSet<QString> takenNames;                         // collide on commit
+        QSet<QString> failing;                            // answer Failure
+        QList<Published> added;                           // every AddService
+        std::optional<Published> established;
+        QList<int> resolverProtocols;                     // aprotocol asked for
+        int resolversFreed = 0;
+        QStringList unknown;
+    };
+
+    explicit FakeAvahiDaemon(const QString &busAddress)
+    {
+        qDBusRegisterMetaType<QList<QByteArray>>();
+        m_context = new QObject;
+        m_context->moveToThread(&m_thread);
+        m_thread.start();
+        QSemaphore ready;
+        QMetaObject::invokeMethod(
+            m_context,
+            [this, busAddress, &ready] {
+                QDBusConnection bus = QDBusConnection::connectToBus(busAddress, QStringLiteral("fake-avahi"));
+                auto *objects = new Objects(state);
+                objects->setParent(m_context);
+                m_running = bus.registerVirtualObject(QStringLiteral("/"), objects, QDBusConnection::SubPath)
+                    && bus.registerService(QStringLiteral("org.freedesktop.Avahi"));
+                ready.release();
+            },
+            Qt::QueuedConnection);
+        ready.acquire();
+    }
+    ~FakeAvahiDaemon()
+    {
+        QSemaphore done;
+        QMetaObject::invokeMethod(
+            m_context,
+            [this, &done] {
+                QDBusConnection::disconnectFromBus(QStringLiteral("fake-avahi"));
+                delete m_context;
+                done.release();
+            },
+            Qt::QueuedConnection);
+        done.acquire();
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+    bool isRunning() const { return m_running; }
+    template<typename F>
+    auto with(F f)
+    {
+        QMutexLocker lock(&state->mutex);
+        return f(*state);
+    }
+
+    std::shared_ptr<State> state = std::make_shared<State>();
+
+private:
+    class Objects : public QDBusVirtualObject
+    {
+    public:
+        explicit Objects(std::shared_ptr<State> state) : m_state(std::move(state)) {}
+        QString introspect(const QString &) const override { return {}; }
+
+        bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
+        {
+            const QString member = message.member();
+            const QList<QVariant> in = message.arguments();
+            const QString success = QStringLiteral("org.freedesktop.Avahi.Success");
+            QList<QDBusMessage> signalsAfter;
+            auto signal = [&](const QString &path, const char *interface, const char *name, const QVariantList &args) {
+                QDBusMessage m = QDBusMessage::createTargetedSignal(message.service(), path,
+                                                                    QLatin1String(interface), QLatin1String(name));
+                m.setArguments(args);
+                signalsAfter.append(m);
+            };
+            QDBusMessage reply = message.createReply();
+            QMutexLocker lock(&m_state->mutex);
+            if (member == QLatin1String("GetAPIVersion")) {
+                reply = message.createReply(QVariant::fromValue(uint(0x0201)));
+            } else if (member == QLatin1String("GetState")) {
+                reply = message.createReply(QVariant::fromValue(int(2)));
+            } else if (member == QLatin1String("GetHostName")) {
+                reply = message.createReply(QStringLiteral("studio-2"));
+            } else if (member == QLatin1String("EntryGroupNew")) {
+                reply = message.createReply(QVariant::fromValue(QDBusObjectPath("/Client1/EntryGroup1")));
+            } else if (member == QLatin1String("AddService")) {
+                m_pending = Published {in.value(3).toString(), in.value(4).toString(), in.value(1).toInt(),
+                                       quint16(in.value(7).toUInt()), qdbus_cast<QList<QByteArray>>(in.value(8))};
+                m_state->added.append(*m_pending);
+            } else if (member == QLatin1String("Commit")) {
+                const QString path = message.path();
+                signal(path, "org.freedesktop.Avahi.EntryGroup", "StateChanged", {1, success});
+                if (m_pending && m_state->takenNames.contains(m_pending->name)) {
+                    signal(path, "org.freedesktop.Avahi.EntryGroup", "StateChanged",
+                           {3, QStringLiteral("org.freedesktop.Avahi.CollisionError")});
+                } else {
+                    m_state->established = m_pending;
+                    signal(path, "org.freedesktop.Avahi.EntryGroup", "StateChanged", {2, success});
+                }
+            } else if (member == QLatin1String("Reset")) {
+                m_pending.reset();
+                m_state->established.reset();
+            } else if (member == QLatin1String("Free")) {
+                if (message.path().contains(QLatin1String("Resolver")))
+                    ++m_state->resolversFreed;
+                else
+                    m_state->established.reset();
+            } else if (member == QLatin1String("ServiceResolverNew")
+                       || member == QLatin1String("HostNameResolverNew")) {
+                const bool service = member == QLatin1String("ServiceResolverNew");
+                const QString name = in.value(2).toString();
+                const QString path = QStringLiteral("/Client1/Resolver%1").arg(++m_resolvers);
+                m_state->resolverProtocols.append(in.value(service ? 5 : 3).toInt());
+                reply = message.createReply(QVariant::fromValue(QDBusObjectPath(path)));
+                const char *interface = service ? "org.freedesktop.Avahi.ServiceResolver"
+                                                : "org.freedesktop.Avahi.HostNameResolver";
+                if (m_state->failing.contains(name)) {
+                    signal(path, interface, "Failure", {QStringLiteral("org.freedesktop.Avahi.TimeoutError")});
+                } else if (service && m_state->services.contains(name)) {
+                    const auto found = m_state->services.value(name);
+                    signal(path, interface, "Found",
+                           {-1, 0, name, in.value(3), QStringLiteral("local"), QStringLiteral("peer.local"), 0,
+                            found.first, QVariant::fromValue(ushort(found.second)),
+                            QVariant::fromValue(QList<QByteArray> {QByteArray()}), 0u});
+                } else if (!service && m_state->hosts.contains(name)) {
+                    signal(path, interface, "Found", {-1, 0, name, 0, m_state->hosts.value(name), 0u});
+                }
+            } else {
+                m_state->unknown.append(member);
+                reply = message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"), member);
+            }
+            lock.unlock();
+            connection.send(reply);
+            for (const QDBusMessage &m : signalsAfter)
+                connection.send(m);
+            return true;
+        }
+
+    private:
+        std::shared_ptr<State> m_state;
+        std::optional<Published> m_pending;
+        int m_resolvers = 0;
+    };
+
+    QThread m_thread;
+    QObject *m_context = nullptr;
+    bool m_running = false;
+};
+
+// A bus at the address the test was given for the system bus, where
+// nothing listened until now, so avahi-client finds the fake as it would
+// find the daemon.
+class AvahiDaemonTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const QString address = qEnvironmentVariable("DBUS_SYSTEM_BUS_ADDRESS");
+        if (!address.startsWith(QLatin1String("unix:path=")))
+            GTEST_SKIP() << "the system bus is not a socket of the test's own";
+        m_socket = address.mid(10);
+        if (QFileInfo::exists(m_socket))
+            GTEST_SKIP() << "something listens at the system bus address";
+        m_bus.setProcessChannelMode(QProcess::MergedChannels);
+        m_bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                     QStringLiteral("--address=") + address,
+                                                     QStringLiteral("--print-address=1")});
+        ASSERT_TRUE(waitUntil([&] { return m_bus.canReadLine(); })) << m_bus.readAll().toStdString();
+        m_daemon.emplace(address);
+        ASSERT_TRUE(m_daemon->isRunning());
+    }
+    void TearDown() override
+    {
+        m_daemon.reset();
+        if (m_bus.state() != QProcess::NotRunning) {
+            m_bus.kill();
+            m_bus.waitForFinished();
+        }
+        if (!m_socket.isEmpty())
+            QFile::remove(m_socket);
+    }
+
+    std::optional<ServiceDiscovery::Found> resolve(AvahiDiscovery &discovery, const QString &name, int timeoutMs = 20000)
+    {
+        bool came = false;
+        std::optional<ServiceDiscovery::Found> found;
+        discovery.resolve(name, QStringLiteral("_imlet._tcp"), timeoutMs, [&](auto answer) {
+            came = true;
+            found = answer;
+        });
+        EXPECT_FALSE(came);
+        EXPECT_TRUE(waitUntil([&] { return came; }));
+        return found;
+    }
+
+    QString m_socket;
+    QProcess m_bus;
+    std::optional<FakeAvahiDaemon> m_daemon;
+};
+
+const QString ownID = QStringLiteral("0123456789abcdef0123456789abcdef");
+const QString peerID = QStringLiteral("fedcba9876543210fedcba9876543210");
+
+}
+
+TEST_F(AvahiDaemonTest, PublishesTheServiceUnderItsOwnNameUntilWithdrawn)
+{
+    CapturedStderr stderrText;
+    AvahiDiscovery discovery;
+    discovery.advertise(ownID, QStringLiteral("_imlet._tcp"), 47470);
+    ASSERT_TRUE(waitUntil([&] { return discovery.isAdvertising(); }));
+    m_daemon->with([&](FakeAvahiDaemon::State &state) {
+        ASSERT_TRUE(state.established);
+        EXPECT_EQ(state.established->name, ownID);
+        EXPECT_EQ(state.established->type, QStringLiteral("_imlet._tcp"));
+        EXPECT_EQ(state.established->port, 47470);
+        EXPECT_EQ(state.established->txt, QList<QByteArray>()) << "no TXT strings of our own";
+        EXPECT_EQ(state.unknown, QStringList());
+    });
+    EXPECT_EQ(discovery.hostName(), QStringLiteral("studio-2")) << "the daemon's name, after its own renaming";
+
+    discovery.withdraw();
+    EXPECT_FALSE(discovery.isAdvertising());
+    EXPECT_FALSE(m_daemon->with([](FakeAvahiDaemon::State &state) { return state.established.has_value(); }));
+
+    // Another port is another publication of the same name.
+    discovery.advertise(ownID, QStringLiteral("_imlet._tcp"), 5123);
+    ASSERT_TRUE(waitUntil([&] { return discovery.isAdvertising(); }));
+    EXPECT_EQ(m_daemon->with([](FakeAvahiDaemon::State &state) { return state.established->port; }), 5123);
+    EXPECT_EQ(stderrText.text(), QByteArray());
+}
+
+TEST_F(AvahiDaemonTest, ANameTakenOnTheNetworkIsNotRenamed)
+{
+    m_daemon->with([&](FakeAvahiDaemon::State &state) { state.takenNames.insert(ownID); });
+    AvahiDiscovery discovery;
+    discovery.advertise(ownID, QStringLiteral("_imlet._tcp"), 47470);
+    ASSERT_TRUE(waitUntil([&] {
+        return m_daemon->with([](FakeAvahiDaemon::State &state) { return !state.added.isEmpty(); });
+    }));
+    // Whatever the event loop still delivers, no second name is tried.
+    for (int turn = 0; turn < 20; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_FALSE(discovery.isAdvertising());
+    m_daemon->with([&](FakeAvahiDaemon::State &state) {
+        for (const auto &added : state.added)
+            EXPECT_EQ(added.name, ownID);
+        state.takenNames.clear();
+    });
+
+    // The next advertise tries the same name again.
+    discovery.advertise(ownID, QStringLiteral("_imlet._tcp"), 47470);
+    ASSERT_TRUE(waitUntil([&] { return discovery.isAdvertising(); }));
+}
+
+TEST_F(AvahiDaemonTest, ResolvesServicesAndHostsForIPv4Only)
+{
+    m_daemon->with([&](FakeAvahiDaemon::State &state) {
+        state.services.insert(peerID, {QStringLiteral("192.168.1.5"), 47470});
+        state.hosts.insert(QStringLiteral("Studio.local"), QStringLiteral("192.168.1.5"));
+        state.failing.insert(QStringLiteral("ffffffffffffffffffffffffffffffff"));
+    });
+    AvahiDiscovery discovery;
+    const ServiceDiscovery::Found peer {QHostAddress(QStringLiteral("192.168.1.5")), 47470};
+    EXPECT_EQ(resolve(discovery, peerID), peer);
+    EXPECT_EQ(resolve(discovery, QStringLiteral("ffffffffffffffffffffffffffffffff")), std::nullopt)
+        << "the daemon's failure";
+    EXPECT_EQ(resolve(discovery, QStringLiteral("00000000000000000000000000000000"), 300), std::nullopt)
+        << "no answer within the time given";
+
+    bool came = false;
+    std::optional<ServiceDiscovery::Found> host;
+    discovery.resolveHost(QStringLiteral("Studio.local"), 20000, [&](auto found) {
+        came = true;
+        host = found;
+    });
+    ASSERT_TRUE(waitUntil([&] { return came; }));
+    EXPECT_EQ(host, (ServiceDiscovery::Found {QHostAddress(QStringLiteral("192.168.1.5")), 0}));
+
+    m_daemon->with([&](FakeAvahiDaemon::State &state) {
+        EXPECT_EQ(state.resolverProtocols, (QList<int> {0, 0, 0, 0})) << "every lookup asks for IPv4 addresses";
+        EXPECT_EQ(state.resolversFreed, 4) << "every resolver is let go once it answered or timed out";
+    });
+}
+
+TEST_F(AvahiDaemonTest, ADaemonThatGoesAwayEndsLookupsAndComesBackWithTheNextAdvertise)
+{
+    AvahiDiscovery discovery;
+    discovery.advertise(ownID, QStringLiteral("_imlet._tcp"), 47470);
+    ASSERT_TRUE(waitUntil([&] { return discovery.isAdvertising(); }));
+    bool came = false;
+    discovery.resolve(peerID, QStringLiteral("_imlet._tcp"), 600000, [&](auto) { came = true; });
+
+    m_daemon.reset();
+    ASSERT_TRUE(waitUntil([&] { return came; })) << "a pending lookup ends when the daemon leaves";
+    EXPECT_FALSE(discovery.isAdvertising());
+    EXPECT_EQ(resolve(discovery, peerID), std::nullopt);
+
+    m_daemon.emplace(qEnvironmentVariable("DBUS_SYSTEM_BUS_ADDRESS"));
+    discovery.advertise(ownID, QStringLiteral("_imlet._tcp"), 47470);
+    ASSERT_TRUE(waitUntil([&] { return discovery.isAdvertising(); }));
 }
 
 TEST(AvahiDiscoveryTest, WithoutADaemonNothingIsPublishedAndResolvesFindNothingSoon)
