@@ -33,7 +33,7 @@ public:
 
     // The name the daemon publishes this computer under, which may carry a
     // suffix after a conflict ("studio-2"); empty without a daemon.
-    QString hostName() const;
+    QString hostName() const override;
 
 private:
     friend struct AvahiGlue;

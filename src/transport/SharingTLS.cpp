@@ -135,6 +135,11 @@ bool verify(const std::optional<QString> &mac, const QStringList &parts, const C
 
 QStringList localAddresses(quint16 port)
 {
+    return localAddresses(port, QString());
+}
+
+QStringList localAddresses(quint16 port, const QString &publishedHostName)
+{
     if (qEnvironmentVariableIsSet("IMLET_SHARING_ADDRESSES")) {
         QStringList addresses;
         const QStringList hosts = qEnvironmentVariable("IMLET_SHARING_ADDRESSES").split(QLatin1Char(','));
@@ -148,7 +153,8 @@ QStringList localAddresses(quint16 port)
     const std::optional<QList<Interface>> interfaces = NetworkInterfaces::list();
     if (!interfaces)
         return {};
-    return localAddresses(port, *interfaces, NetworkInterfaces::defaultRouteInterface(), NetworkInterfaces::hostName());
+    return localAddresses(port, *interfaces, NetworkInterfaces::defaultRouteInterface(),
+                          publishedHostName.isEmpty() ? NetworkInterfaces::hostName() : publishedHostName);
 }
 
 QStringList localAddresses(quint16 port, const QList<Interface> &interfaces, const QString &defaultRouteInterface,

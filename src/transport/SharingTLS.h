@@ -79,6 +79,10 @@ using Interface = NetworkInterfaces::Interface;
 // "<host name>.local:<port>" when there was at least one. IMLET_SHARING_ADDRESSES
 // (comma-separated hosts), when set, stands in for the whole list.
 QStringList localAddresses(quint16 port);
+// The same with the host name that discovery publishes (which may carry a
+// suffix after a conflict on the network) in place of the kernel's; an
+// empty name falls back to the kernel's.
+QStringList localAddresses(quint16 port, const QString &publishedHostName);
 // The rule itself, over a given interface list.
 QStringList localAddresses(quint16 port, const QList<Interface> &interfaces, const QString &defaultRouteInterface,
                            const QString &hostName);

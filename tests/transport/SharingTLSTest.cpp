@@ -203,6 +203,9 @@ struct ServerRow {
     QString clientIdentity;
     const char *clientSays; // in the client's output
     bool completes;
+    // Whether the handshake got as far as naming an identity: TLS 1.3 never
+    // asks for a pre-shared key here.
+    bool namesIdentity = true;
 };
 
 class SharingTLSServerTest : public ::testing::TestWithParam<ServerRow>
@@ -243,9 +246,11 @@ TEST_P(SharingTLSServerTest, AnswersAnIndependentClientFromItsKeyTable)
         EXPECT_TRUE(client.waitForExit()) << client.output().toStdString();
         EXPECT_TRUE(client.output().contains(QString::fromLatin1(row.clientSays))) << client.output().toStdString();
         EXPECT_FALSE(listener.outcome.encrypted);
-        if (listener.socket && !QString::fromLatin1(row.name).contains(QLatin1String("Tls13")))
+        if (row.namesIdentity) {
+            ASSERT_TRUE(listener.socket);
             EXPECT_EQ(SharingTLS::offeredIdentity(*listener.socket), offered.identity)
                 << "the identity is recorded even when it is refused";
+        }
     }
 }
 
@@ -260,7 +265,7 @@ INSTANTIATE_TEST_SUITE_P(
         ServerRow {"wrongKey", tls12, 'b', clientID, "bad record mac", false},
         ServerRow {"unknownIdentity", tls12, 'a', QStringLiteral("ffffffffffffffffffffffffffffffff"),
                    "unknown psk identity", false},
-        ServerRow {"clientAsksForTls13", {QStringLiteral("-tls1_3")}, 'a', clientID, "alert protocol version", false}),
+        ServerRow {"clientAsksForTls13", {QStringLiteral("-tls1_3")}, 'a', clientID, "alert protocol version", false, false}),
     [](const ::testing::TestParamInfo<ServerRow> &info) { return std::string(info.param.name); });
 
 TEST(SharingTLSTest, OurClientAndOurListenerAgreeOnlyOnTheSameKey)
