@@ -12,6 +12,7 @@
 #include <QMutex>
 #include <QProcess>
 #include <QSemaphore>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QThread>
 
@@ -223,26 +224,32 @@ private:
     bool m_running = false;
 };
 
-// A bus at the address the test was given for the system bus, where
-// nothing listened until now, so avahi-client finds the fake as it would
-// find the daemon.
+// A system bus of the test's own, where avahi-client finds the fake as it
+// would find the daemon. The bus library reads the system bus's address
+// once per process, before any test runs, so each test runs again in a
+// process of its own that starts with the address of a fresh bus; tests
+// run side by side, so none may put a bus where the others look for theirs.
 class AvahiDaemonTest : public ::testing::Test
 {
 protected:
+    static constexpr char insideVariable[] = "IMLET_TEST_AVAHI_BUS";
+
     void SetUp() override
     {
-        const QString address = qEnvironmentVariable("DBUS_SYSTEM_BUS_ADDRESS");
-        if (!address.startsWith(QLatin1String("unix:path=")))
-            GTEST_SKIP() << "the system bus is not a socket of the test's own";
-        m_socket = address.mid(10);
-        if (QFileInfo::exists(m_socket))
-            GTEST_SKIP() << "something listens at the system bus address";
-        m_bus.setProcessChannelMode(QProcess::MergedChannels);
-        m_bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                     QStringLiteral("--address=") + address,
-                                                     QStringLiteral("--print-address=1")});
-        ASSERT_TRUE(waitUntil([&] { return m_bus.canReadLine(); })) << m_bus.readAll().toStdString();
-        m_daemon.emplace(address);
+        m_inside = qEnvironmentVariableIsSet(insideVariable);
+        if (!m_inside) {
+            const QString address = QStringLiteral("unix:path=") + m_folder.filePath(QStringLiteral("system_bus_socket"));
+            m_bus.setProcessChannelMode(QProcess::MergedChannels);
+            m_bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                         QStringLiteral("--address=") + address,
+                                                         QStringLiteral("--print-address=1")});
+            ASSERT_TRUE(waitUntil([&] { return m_bus.canReadLine(); })) << m_bus.readAll().toStdString();
+            m_address = address;
+            return;
+        }
+        m_address = qEnvironmentVariable(insideVariable);
+        ASSERT_EQ(qEnvironmentVariable("DBUS_SYSTEM_BUS_ADDRESS"), m_address);
+        m_daemon.emplace(m_address);
         ASSERT_TRUE(m_daemon->isRunning());
     }
     void TearDown() override
@@ -252,8 +259,32 @@ protected:
             m_bus.kill();
             m_bus.waitForFinished();
         }
-        if (!m_socket.isEmpty())
-            QFile::remove(m_socket);
+    }
+
+    // Outside: runs this test in a process whose system bus is ours, and
+    // passes as it passes. Inside: false, and the test goes on.
+    bool ranInItsOwnProcess()
+    {
+        if (m_inside)
+            return false;
+        const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), m_address);
+        environment.insert(QLatin1String(insideVariable), m_address);
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=%1.%2")
+                         .arg(QString::fromUtf8(test->test_suite_name()), QString::fromUtf8(test->name()))});
+        const bool finished = child.waitForFinished(300000);
+        const QString output = QString::fromLocal8Bit(child.readAll());
+        EXPECT_TRUE(finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0)
+            << output.toStdString();
+        EXPECT_TRUE(output.contains(QLatin1String("[  PASSED  ] 1 test"))) << output.toStdString();
+        if (!finished)
+            child.kill();
+        return true;
     }
 
     std::optional<ServiceDiscovery::Found> resolve(AvahiDiscovery &discovery, const QString &name, int timeoutMs = 20000)
@@ -269,7 +300,9 @@ protected:
         return found;
     }
 
-    QString m_socket;
+    QTemporaryDir m_folder;
+    bool m_inside = false;
+    QString m_address;
     QProcess m_bus;
     std::optional<FakeAvahiDaemon> m_daemon;
 };
@@ -281,6 +314,8 @@ const QString peerID = QStringLiteral("fedcba9876543210fedcba9876543210");
 
 TEST_F(AvahiDaemonTest, PublishesTheServiceUnderItsOwnNameUntilWithdrawn)
 {
+    if (ranInItsOwnProcess())
+        return;
     CapturedStderr stderrText;
     AvahiDiscovery discovery;
     discovery.advertise(ownID, QStringLiteral("_imlet._tcp"), 47470);
@@ -308,6 +343,8 @@ TEST_F(AvahiDaemonTest, PublishesTheServiceUnderItsOwnNameUntilWithdrawn)
 
 TEST_F(AvahiDaemonTest, ANameTakenOnTheNetworkIsNotRenamed)
 {
+    if (ranInItsOwnProcess())
+        return;
     m_daemon->with([&](FakeAvahiDaemon::State &state) { state.takenNames.insert(ownID); });
     AvahiDiscovery discovery;
     discovery.advertise(ownID, QStringLiteral("_imlet._tcp"), 47470);
@@ -331,6 +368,8 @@ TEST_F(AvahiDaemonTest, ANameTakenOnTheNetworkIsNotRenamed)
 
 TEST_F(AvahiDaemonTest, ResolvesServicesAndHostsForIPv4Only)
 {
+    if (ranInItsOwnProcess())
+        return;
     m_daemon->with([&](FakeAvahiDaemon::State &state) {
         state.services.insert(peerID, {QStringLiteral("192.168.1.5"), 47470});
         state.hosts.insert(QStringLiteral("Studio.local"), QStringLiteral("192.168.1.5"));
@@ -361,6 +400,8 @@ TEST_F(AvahiDaemonTest, ResolvesServicesAndHostsForIPv4Only)
 
 TEST_F(AvahiDaemonTest, ADaemonThatGoesAwayEndsLookupsAndComesBackWithTheNextAdvertise)
 {
+    if (ranInItsOwnProcess())
+        return;
     AvahiDiscovery discovery;
     discovery.advertise(ownID, QStringLiteral("_imlet._tcp"), 47470);
     ASSERT_TRUE(waitUntil([&] { return discovery.isAdvertising(); }));
@@ -372,7 +413,7 @@ TEST_F(AvahiDaemonTest, ADaemonThatGoesAwayEndsLookupsAndComesBackWithTheNextAdv
     EXPECT_FALSE(discovery.isAdvertising());
     EXPECT_EQ(resolve(discovery, peerID), std::nullopt);
 
-    m_daemon.emplace(qEnvironmentVariable("DBUS_SYSTEM_BUS_ADDRESS"));
+    m_daemon.emplace(m_address);
     discovery.advertise(ownID, QStringLiteral("_imlet._tcp"), 47470);
     ASSERT_TRUE(waitUntil([&] { return discovery.isAdvertising(); }));
 }

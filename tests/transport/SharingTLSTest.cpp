@@ -144,6 +144,11 @@ struct ClientRow {
     bool completes;
 };
 
+void PrintTo(const ClientRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
 class SharingTLSClientTest : public ::testing::TestWithParam<ClientRow>
 {
 };
@@ -207,6 +212,11 @@ struct ServerRow {
     // asks for a pre-shared key here.
     bool namesIdentity = true;
 };
+
+void PrintTo(const ServerRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
 
 class SharingTLSServerTest : public ::testing::TestWithParam<ServerRow>
 {
