@@ -24,23 +24,11 @@
 
 namespace {
 
-// The uid of the process at the other end of a loopback connection a
-// forwarder accepted: the established socket whose own port is the peer's
-// port. When two sockets of different users hold that port (on different
-// addresses) the answer is nothing, so a doubt never lets a stranger in.
-std::optional<uid_t> loopbackPeerOwner(const QTcpSocket &socket)
+// The uid of the process at the other end of a connection a forwarder
+// accepted: the socket whose own end is the connection's far end.
+std::optional<uid_t> connectingUser(const QTcpSocket &socket)
 {
-    const int port = socket.peerPort();
-    std::optional<uid_t> owner;
-    const auto sockets = SocketTable::tcpSockets(SocketTable::stateBit(SocketTable::TcpState::Established));
-    for (const SocketTable::TcpSocket &entry : sockets) {
-        if (entry.localPort != port)
-            continue;
-        if (owner && *owner != entry.uid)
-            return std::nullopt;
-        owner = entry.uid;
-    }
-    return owner;
+    return SocketTable::ownerOf(socket.peerAddress(), socket.peerPort(), socket.localAddress(), socket.localPort());
 }
 
 bool isLocalName(const QString &host)
@@ -68,7 +56,7 @@ SharingClient::SharingClient(ConnectionStore &store, ProfileStore &profile, Serv
     , m_store(store)
     , m_profile(profile)
     , m_discovery(discovery)
-    , m_owner(loopbackPeerOwner)
+    , m_owner(connectingUser)
     , m_allowedUid(::getuid())
 {
 }
@@ -77,7 +65,7 @@ SharingClient::~SharingClient() = default;
 
 void SharingClient::setSocketOwner(SocketOwner owner, uid_t allowed)
 {
-    m_owner = owner ? std::move(owner) : SocketOwner(loopbackPeerOwner);
+    m_owner = owner ? std::move(owner) : SocketOwner(connectingUser);
     m_allowedUid = allowed;
 }
 
@@ -151,6 +139,8 @@ void SharingClient::attempt(const SharingTLS::Endpoint &endpoint, const SharingT
 
     auto *timer = new QTimer(this);
     timer->setSingleShot(true);
+    // A coarse timer may fire a few hundred milliseconds early.
+    timer->setTimerType(Qt::PreciseTimer);
     state->timer = timer;
     // A peer that accepts and then says nothing costs this much and no more.
     connect(timer, &QTimer::timeout, this, [this, state] {

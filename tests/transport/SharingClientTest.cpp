@@ -6,8 +6,8 @@
 #include "IdentityKeyStorage.h"
 #include "PairingKeys.h"
 #include "ProfileStore.h"
-#include "ServiceDiscovery.h"
 
+#include "support/FakeServiceDiscovery.h"
 #include "support/Sandbox.h"
 #include "support/ScriptedSharingServer.h"
 #include "support/WaitFor.h"
@@ -18,7 +18,6 @@
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -61,36 +60,6 @@ struct Outcome {
         return std::nullopt;
     }
     T value() const { return std::get<T>(*result); }
-};
-
-// DNS-SD as a table: services and ".local" hosts that resolve, and the
-// order in which they were asked for.
-class TableDiscovery : public ServiceDiscovery
-{
-public:
-    QHash<QString, Found> services;
-    QHash<QString, Found> hosts;
-    QStringList asked;
-
-    void advertise(const QString &, const QString &, quint16) override {}
-    void withdraw() override {}
-    bool isAdvertising() const override { return false; }
-    void resolve(const QString &name, const QString &type, int, Done done) override
-    {
-        asked.append(type + u'/' + name);
-        answer(services.contains(name) ? std::optional(services.value(name)) : std::nullopt, std::move(done));
-    }
-    void resolveHost(const QString &hostName, int, Done done) override
-    {
-        asked.append(hostName);
-        answer(hosts.contains(hostName) ? std::optional(hosts.value(hostName)) : std::nullopt, std::move(done));
-    }
-
-private:
-    void answer(std::optional<Found> found, Done done)
-    {
-        QTimer::singleShot(0, this, [found, done = std::move(done)] { done(found); });
-    }
 };
 
 // An imlet that sends back whatever it reads.
@@ -155,6 +124,7 @@ protected:
     {
         client.reset();
         store.reset();
+        FakeServiceDiscovery::reset();
         qunsetenv("IMLET_SHARING_ADDRESSES");
         Sandbox::TearDown();
     }
@@ -247,7 +217,7 @@ protected:
                                  [&](const Wire &w) { return w.type == type; }));
     }
 
-    TableDiscovery discovery;
+    FakeServiceDiscovery discovery;
     std::unique_ptr<ProfileStore> viewer;
     std::unique_ptr<ProfileStore> owner;
     std::unique_ptr<ConnectionStore> store;
@@ -311,7 +281,7 @@ TEST_F(SharingClientTest, EveryStoredAddressIsTriedInOrderAndTheServiceLast)
     ScriptedSharingServer first(Mode::hangUp);
     ScriptedSharingServer second(Mode::hangUp);
     ScriptedSharingServer service(Mode::hangUp);
-    discovery.services.insert(owner->id(), {QHostAddress::LocalHost, service.port()});
+    FakeServiceDiscovery::publish(owner->id(), QStringLiteral("_imlet._tcp"), {QHostAddress::LocalHost, service.port()});
 
     EXPECT_EQ(refreshError(addOwner({first.address(), second.address()})), SharingError::unreachable());
     ASSERT_EQ(first.acceptedAt.size(), 1);
@@ -319,18 +289,18 @@ TEST_F(SharingClientTest, EveryStoredAddressIsTriedInOrderAndTheServiceLast)
     ASSERT_EQ(service.acceptedAt.size(), 1);
     EXPECT_LT(first.acceptedAt[0], second.acceptedAt[0]);
     EXPECT_LT(second.acceptedAt[0], service.acceptedAt[0]);
-    EXPECT_EQ(discovery.asked, QStringList{QStringLiteral("_imlet._tcp/") + owner->id()});
+    EXPECT_EQ(discovery.asked(), QStringList{owner->id()});
 }
 
 TEST_F(SharingClientTest, LocalNamesAreResolvedAndAddressesOutsideTheLocalNetworkNeverDialled)
 {
     auto server = ownerServer();
-    discovery.hosts.insert(QStringLiteral("Studio.local"), {QHostAddress::LocalHost, 0});
+    FakeServiceDiscovery::setHost(QStringLiteral("Studio.local"), QHostAddress::LocalHost);
     // A public address a peer handed out would have us knock on any host.
     const Connection c = addOwner({QStringLiteral("8.8.8.8:%1").arg(server->port()),
                                    QStringLiteral("Studio.local:%1").arg(server->port())});
     EXPECT_EQ(refreshError(c), std::nullopt);
-    EXPECT_EQ(discovery.asked, QStringList{QStringLiteral("Studio.local")});
+    EXPECT_EQ(discovery.asked(), QStringList{QStringLiteral("Studio.local")});
     EXPECT_EQ(server->acceptedAt.size(), 1);
 }
 
@@ -662,7 +632,8 @@ TEST_F(SharingClientTest, EveryBrowserConnectionIsItsOwnTunnel)
     const quint16 port = openPort(received(kNotes));
 
     // A mebibyte one way, so the relay's chunks and the TLS records are
-    // many, and a second connection alongside it.
+    // many, and a second connection alongside it. The owner lookup is the
+    // real one: it must let this user's own connections in.
     QByteArray big(1 << 20, Qt::Uninitialized);
     for (qsizetype i = 0; i < big.size(); ++i)
         big[i] = char((i * 131) ^ (i >> 9));
