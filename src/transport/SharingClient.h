@@ -33,6 +33,11 @@ class WireChannel;
 // DNS-SD, 6 seconds each: greeted, proven, one request, one answer. Each
 // received imlet that is opened gets a local forwarder on 127.0.0.1 whose
 // every browser connection becomes its own tunnel to the owner's imlet.
+//
+// Only addresses the connection store would keep are dialled, so an
+// address a peer handed out cannot point us at any host. Outcomes come from
+// the event loop, never from inside the call; a client that is destroyed
+// calls none and leaves the store alone.
 class SharingClient : public QObject
 {
     Q_OBJECT
