@@ -18,6 +18,7 @@
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -708,20 +709,20 @@ TEST_F(SharingClientTest, ABrowserSeesARefusedOrUnprovenTunnelOnlyAsAClosedConne
 
 TEST_F(SharingClientTest, AClientThatIsGoneLeavesTheStoreAlone)
 {
+    // Discovery outlives the client, and answers after it is gone.
     auto server = ownerServer();
-    const Connection c = addOwner({server->address()});
-    auto base = server->script;
-    // The client goes away while its request is with the owner.
-    server->script = [this, base](const Wire &message, const QString &nonce) {
-        if (message.type == QLatin1String("list"))
-            client.reset();
-        return base(message, nonce);
-    };
+    FakeServiceDiscovery::publish(owner->id(), QStringLiteral("_imlet._tcp"), {QHostAddress::LocalHost, server->port()});
+    const Connection c = addOwner({});
     Outcome<QList<SharedImletInfo>> outcome;
     client->refresh(c, [&](const QList<SharedImletInfo> &) { ++outcome.calls; }, outcome.callback());
-    ASSERT_TRUE(waitUntil([&] { return !client && server->findChildren<QSslSocket *>().isEmpty(); }));
+    ASSERT_EQ(discovery.asked(), QStringList{owner->id()});
+    client.reset();
+    bool answered = false;
+    QTimer::singleShot(0, [&] { answered = true; });
+    ASSERT_TRUE(waitUntil([&] { return answered; }));
     EXPECT_EQ(outcome.calls, 0);
-    EXPECT_TRUE(store->received().isEmpty()) << "the list of a client that is gone was taken in";
+    EXPECT_TRUE(server->acceptedAt.isEmpty()) << "a client that is gone dialled";
+    EXPECT_FALSE(store->connection(owner->id())->lastSeen);
 }
 
 }
