@@ -161,8 +161,6 @@ QString SharingServer::ownID() const
     return m_profile.id();
 }
 
-// ---- Listening ---------------------------------------------------------
-
 QList<SharingTLS::KeyEntry> SharingServer::preSharedKeys() const
 {
     QList<SharingTLS::KeyEntry> keys;
@@ -305,8 +303,6 @@ void SharingServer::stop()
     }
 }
 
-// ---- Accepting -----------------------------------------------------------
-
 bool SharingServer::servesSource(const QHostAddress &given, const std::optional<QList<QNetworkAddressEntry>> &interfaces)
 {
     const QHostAddress address = asIPv4(given);
@@ -381,7 +377,6 @@ void SharingServer::accept(qintptr descriptor)
         if (l && !l->relay)
             cancel(id);
     });
-    connect(socket, &QSslSocket::sslErrors, this, [this, id] { cancel(id); });
     QTimer::singleShot(proofTimeoutMs, this, [this, id] {
         Link *l = link(id);
         if (l && !l->proven)
@@ -442,8 +437,6 @@ void SharingServer::drop(quint64 id)
         l->socket->deleteLater();
     }
 }
-
-// ---- Greeting and proofs ---------------------------------------------------
 
 void SharingServer::sendHello(quint64 id)
 {
@@ -560,8 +553,6 @@ void SharingServer::handleJoin(quint64 id, const Wire &message)
     answer(id, joined, true);
 }
 
-// ---- Requests ----------------------------------------------------------------
-
 void SharingServer::answer(quint64 id, const Wire &message, bool thenReadNext)
 {
     Link *l = link(id);
@@ -669,7 +660,7 @@ void SharingServer::check(quint64 id, const Wire &message, bool opening)
     }
     l->imlet = imlet;
     m_host->noteVisit(imlet, l->peer);
-    if (!link(id) || !m_host)
+    if (!link(id))
         return;
     if (const auto port = runningPort(imlet)) {
         bridge(id, *port);
@@ -839,8 +830,6 @@ QList<SharedImletInfo> SharingServer::fittedItems(QList<SharedImletInfo> items, 
         items.removeLast();
     return items;
 }
-
-// ---- Access changes ------------------------------------------------------------
 
 void SharingServer::cutRefused()
 {

@@ -301,27 +301,46 @@ TEST(SharingServerSources, OnlyLocalNetworksAreServed)
     }
 }
 
-TEST_F(SharingServerTest, WithoutKeysNothingListensAndTheCallerStillHearsBack)
+TEST_F(SharingServerTest, TheListenerFollowsTheKeyTableAndKeepsItsPort)
 {
-    bool done = false;
-    server->restart([&] { done = true; });
-    ASSERT_TRUE(waitUntil([&] { return done; }));
+    const auto restarted = [&] {
+        bool done = false;
+        server->restart([&] { done = true; });
+        return waitUntil([&] { return done; });
+    };
+    ASSERT_TRUE(restarted()) << "with no key at all the caller still hears back";
     EXPECT_FALSE(server->port());
     EXPECT_TRUE(server->addresses().isEmpty());
 
-    // A removed person keeps a key, so that they can be told they were
-    // removed; the table is swapped in place, and the port stays.
-    pair(bo, Connection::State::connected);
-    startServer();
+    // A live invite alone is a key; once it is ended there is none, and
+    // nothing may listen.
+    const PairingTicket ticket = ann.store->makeTicket(std::nullopt);
+    ASSERT_TRUE(restarted());
+    ASSERT_TRUE(server->port());
     const quint16 port = *server->port();
+    TestPeer joiner(port, *SharingTLS::ticketEntry(ticket.id, ticket.secret));
+    EXPECT_TRUE(joiner.greeted());
+    ann.store->endTickets(std::nullopt);
+    ASSERT_TRUE(restarted());
+    EXPECT_FALSE(server->port());
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress::LocalHost, port);
+    EXPECT_FALSE(probe.waitForConnected(2000)) << "no listener without keys";
+
+    // Back on the same port; a person removed since keeps a key, so that
+    // they can be told they were removed.
+    pair(bo, Connection::State::connected);
+    ASSERT_TRUE(restarted());
+    EXPECT_EQ(server->port(), port);
     ann.store->remove(bo.id());
+    ASSERT_TRUE(restarted());
+    EXPECT_EQ(server->port(), port) << "the key table is swapped in place";
     TestPeer peer(*server->port(), keyOf(bo));
     ASSERT_TRUE(peer.greeted());
     peer.send(authOf(bo, *peer.hello));
     const auto answer = peer.next();
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->refusal, ShareRefusal::removed);
-    EXPECT_EQ(server->port(), port);
 }
 
 TEST_F(SharingServerTest, RestartsAskedForTogetherRunInOrderWithTheLatestKeys)
