@@ -173,7 +173,9 @@ TEST_F(SharingServerTest, RandomAndMangledFramesNeverGetAnAnswerAndTheServerStil
 {
     pair(bo, Connection::State::connected);
     startServer();
-    auto *random = QRandomGenerator::global();
+    // A fixed seed, so that a failing round can be run again.
+    QRandomGenerator generator(20270101);
+    QRandomGenerator *random = &generator;
 
     // Proofs under a key no one holds, so that no mutation can make one
     // valid by chance: any answer at all is a fault.
