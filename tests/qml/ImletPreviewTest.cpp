@@ -109,6 +109,7 @@ TEST_F(ImletPreviewTest, RunningStoppedAndNoneYet)
     EXPECT_TRUE(itemNamed(running, "imletRefreshButton")->isEnabled());
     EXPECT_EQ(textOf(running, "imletPlaceholderText"), QStringLiteral("Taking a picture of the page…"));
     host->saveScreenshot(QStringLiteral("imlet-preview-running.png"));
+    host->grab();
     const QQuickItem *dot = itemNamed(running, "statusDotCircle");
     ASSERT_TRUE(dot && dot->isVisible());
     const QPointF dotMiddle = dot->mapToItem(running, QPointF(dot->width() / 2, dot->height() / 2));

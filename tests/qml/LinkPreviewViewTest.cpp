@@ -129,6 +129,8 @@ TEST_F(LinkPreviewViewTest, TheFallbackCardLightAndDark)
     EXPECT_EQ(itemNamed(view, "linkTitle")->property("lineCount").toInt(), 2);
     EXPECT_EQ(textOf(view, "linkServiceLabel"), QStringLiteral("Google Doc"));
     host.saveScreenshot(QStringLiteral("link-preview-fallback-light.png"));
+    // Drawn once first, so the column has placed the icon.
+    host.grab();
     const QQuickItem *iconItem = itemNamed(view, "linkIcon");
     const QPointF iconMiddle = iconItem->mapToItem(view, QPointF(20, 20));
     EXPECT_TRUE(sameColour(pixel(iconMiddle.x(), iconMiddle.y()), QColor(210, 60, 90), 3));
