@@ -3,6 +3,7 @@
 #include "ManagedRun.h"
 
 #include "Defaults.h"
+#include "LinkPreviewStore.h"
 #include "PreviewStore.h"
 #include "QmlValues.h"
 #include "RegistryStore.h"
@@ -27,6 +28,13 @@ namespace {
 class ImletPreviewStateTest : public ListenerSandbox
 {
 protected:
+    void TearDown() override
+    {
+        // The store hands its setting on to the link previews, which must
+        // not be left free to fetch pages for the tests after this one.
+        LinkPreviewStore::shared().setCanFetch(false);
+        ListenerSandbox::TearDown();
+    }
     QString pictureFile(const QUuid &id) const
     {
         return store->previewsFolder() + QLatin1Char('/') + uuidText(id) + QStringLiteral(".png");

@@ -1,3 +1,4 @@
+#include "LinkPreviewStore.h"
 #include "ManagedRun.h"
 #include "PreviewStore.h"
 #include "QmlValues.h"
@@ -30,6 +31,9 @@ class ImletPreviewTest : public ListenerSandbox
 protected:
     void TearDown() override
     {
+        // The store hands its setting on to the link previews, which must
+        // not be left free to fetch pages for the tests after this one.
+        LinkPreviewStore::shared().setCanFetch(false);
         items.clear();
         host.reset();
         ListenerSandbox::TearDown();
