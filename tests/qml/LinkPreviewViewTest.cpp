@@ -173,4 +173,22 @@ TEST_F(LinkPreviewViewTest, ThePagePreviewIsASmallBrowserWindow)
     EXPECT_TRUE(catcher.messages().isEmpty()) << catcher.messages().join('\n').toStdString();
 }
 
+// The page preview hidden on the page (another kind of imlet is shown)
+// asks nothing of the store; shown, it asks for a refresh, which starts a
+// fetch. The address is one the store's policy refuses, so nothing leaves
+// the machine.
+TEST_F(LinkPreviewViewTest, OnlyAPreviewOnScreenAsksForARefresh)
+{
+    LinkPreviewStore::shared().setCanFetch(true);
+    const QUuid id = QUuid::createUuid();
+    QQuickItem *page = add(QStringLiteral("app/LinkPagePreview.qml"),
+                           {{"project", link(id, QStringLiteral("http://127.0.0.2:9/handbook"))}, {"visible", false}},
+                           QSizeF(340, 224));
+    ASSERT_TRUE(page);
+    EXPECT_FALSE(LinkPreviewStore::shared().isFetching(id));
+    page->setVisible(true);
+    EXPECT_TRUE(LinkPreviewStore::shared().isFetching(id));
+    EXPECT_TRUE(catcher.messages().isEmpty()) << catcher.messages().join('\n').toStdString();
+}
+
 }
