@@ -109,6 +109,7 @@ TEST_F(ImletPreviewTest, RunningStoppedAndNoneYet)
     showOnly(running);
     EXPECT_TRUE(shown(running, "imletAddressPill"));
     EXPECT_TRUE(textOf(running, "imletAddressText").endsWith(QStringLiteral(":%1").arg(port)));
+    EXPECT_EQ(itemNamed(running, "imletAddressText")->property("textFormat").toInt(), int(Qt::PlainText));
     EXPECT_FALSE(shown(running, "imletNotRunning"));
     EXPECT_TRUE(itemNamed(running, "imletRefreshButton")->isEnabled());
     EXPECT_EQ(textOf(running, "imletPlaceholderText"), QStringLiteral("Taking a picture of the page…"));

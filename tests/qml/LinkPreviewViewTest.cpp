@@ -128,6 +128,10 @@ TEST_F(LinkPreviewViewTest, TheFallbackCardLightAndDark)
     EXPECT_EQ(textOf(view, "linkTitle").left(15), QStringLiteral("<b>Handbook</b>"));
     EXPECT_EQ(itemNamed(view, "linkTitle")->property("lineCount").toInt(), 2);
     EXPECT_EQ(textOf(view, "linkServiceLabel"), QStringLiteral("Google Doc"));
+    // A page's title is the page's to choose: never read as markup.
+    for (const char *name : {"linkTitle", "linkServiceLabel"})
+        EXPECT_EQ(itemNamed(view, QString::fromLatin1(name))->property("textFormat").toInt(), int(Qt::PlainText))
+            << name;
     host.saveScreenshot(QStringLiteral("link-preview-fallback-light.png"));
     // Drawn once first, so the column has placed the icon.
     host.grab();
@@ -160,6 +164,7 @@ TEST_F(LinkPreviewViewTest, ThePagePreviewIsASmallBrowserWindow)
     page->setSize(QSizeF(page->implicitWidth(), page->implicitHeight()));
     EXPECT_EQ(page->size(), QSizeF(340, 224));
     EXPECT_EQ(textOf(page, "linkHostText"), QStringLiteral("Example.org"));
+    EXPECT_EQ(itemNamed(page, "linkHostText")->property("textFormat").toInt(), int(Qt::PlainText));
     host.saveScreenshot(QStringLiteral("link-page-preview.png"));
     EXPECT_TRUE(sameColour(pixel(170, 28 + 8), QColor(25, 35, 60), 3));
     EXPECT_TRUE(sameColour(pixel(170, 28 + 190), QColor(245, 243, 238), 3));
