@@ -1,7 +1,6 @@
 #include "SharingServerTestFixture.h"
 
-#include "ServiceDiscovery.h"
-
+#include "support/FakeServiceDiscovery.h"
 #include "support/FreePort.h"
 
 #include <QJsonDocument>
@@ -401,29 +400,12 @@ TEST_F(SharingServerTest, StopDuringARestartCallsTheWaitingAndNothingListensAfte
     EXPECT_FALSE(server->port());
 }
 
-namespace {
-
-class RecordingDiscovery : public ServiceDiscovery
-{
-public:
-    void advertise(const QString &name, const QString &type, quint16 port) override
-    {
-        published = QStringLiteral("%1 %2 %3").arg(name, type).arg(port);
-    }
-    void withdraw() override { published.clear(); }
-    bool isAdvertising() const override { return !published.isEmpty(); }
-    void resolve(const QString &, const QString &, int, Done) override {}
-    void resolveHost(const QString &, int, Done) override {}
-
-    QString published;
-};
-
-}
-
 TEST_F(SharingServerTest, TheServiceIsPublishedOnlyWhileAdvertisingAndListening)
 {
     pair(bo, Connection::State::connected);
-    RecordingDiscovery discovery;
+    FakeServiceDiscovery::reset();
+    FakeServiceDiscovery discovery;
+    const auto published = [&] { return FakeServiceDiscovery::published(ann.id(), QStringLiteral("_imlet._tcp")); };
     SharingServer advertised(*ann.store, *ann.profile, &host, 0, &discovery);
     const auto restarted = [&] {
         bool done = false;
@@ -431,15 +413,22 @@ TEST_F(SharingServerTest, TheServiceIsPublishedOnlyWhileAdvertisingAndListening)
         return waitUntil([&] { return done; });
     };
     ASSERT_TRUE(restarted());
-    EXPECT_TRUE(discovery.published.isEmpty()) << "not discoverable: nothing is published";
+    EXPECT_FALSE(published()) << "not discoverable: nothing is published";
 
     advertised.setAdvertises(true);
     ASSERT_TRUE(restarted());
     ASSERT_TRUE(advertised.port());
-    EXPECT_EQ(discovery.published, QStringLiteral("%1 _imlet._tcp %2").arg(ann.id()).arg(*advertised.port()));
+    ASSERT_TRUE(published()) << "published under the own profile id";
+    EXPECT_EQ(published()->port, *advertised.port());
 
+    advertised.setAdvertises(false);
+    ASSERT_TRUE(restarted());
+    EXPECT_FALSE(published()) << "withdrawn when no longer discoverable";
+
+    advertised.setAdvertises(true);
+    ASSERT_TRUE(restarted());
     advertised.stop();
-    EXPECT_TRUE(discovery.published.isEmpty());
+    EXPECT_FALSE(published()) << "withdrawn on stop";
 }
 
 TEST_F(SharingServerTest, ThePortIsKeptForTheNextLaunch)
