@@ -183,11 +183,17 @@ void SharingServer::restart(std::function<void()> then)
 {
     m_active = true;
     m_waiting.append(std::move(then));
+    // A start still queued reads the keys after this call: it serves this
+    // caller too, so the center's restart and the server's own after one
+    // access change make one round, not two.
+    if (m_startQueued)
+        return;
     if (m_restarting) {
         m_needsAnotherRestart = true;
         return;
     }
     m_restarting = true;
+    m_startQueued = true;
     // The step runs from the event loop, as a listener's own restart would,
     // so that a stop() in between is seen and nothing comes back after it.
     const quint64 generation = m_generation;
@@ -198,6 +204,7 @@ void SharingServer::start(quint64 generation)
 {
     if (generation != m_generation)
         return;
+    m_startQueued = false;
     const QList<SharingTLS::KeyEntry> keys = preSharedKeys();
     m_keys.clear();
     for (const SharingTLS::KeyEntry &entry : keys)
@@ -293,6 +300,7 @@ void SharingServer::stop()
         }
     }
     m_restarting = false;
+    m_startQueued = false;
     m_needsAnotherRestart = false;
     // Whoever waits for a restart (a share sheet making an invite, say)
     // would otherwise wait for ever once sharing is paused.

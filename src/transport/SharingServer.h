@@ -144,6 +144,7 @@ private:
     quint64 m_nextLink = 1;
     QList<std::function<void()>> m_waiting;
     bool m_restarting = false;
+    bool m_startQueued = false;
     bool m_needsAnotherRestart = false;
     // Between a restart and a stop: access changes restart the key table
     // only then, so that they never bring back a paused server.
