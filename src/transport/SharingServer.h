@@ -36,7 +36,9 @@ class SharingHost;
 // requests from the connection store and the host; an "open" turns the
 // connection into a tunnel to the imlet's port on this computer's loopback.
 // Protocol violations close a connection without an answer; only access
-// decisions are answered, with "refused" and the reason.
+// decisions are answered, with "refused" and the reason. A change of access
+// in the store ends the live connections it now refuses, tunnels included,
+// and restarts the key table.
 class SharingServer : public QObject
 {
     Q_OBJECT
@@ -63,11 +65,13 @@ public:
     QStringList addresses() const;
 
     // Listens with the current keys (no keys: not at all) and calls `then`
-    // once listening or having given up. Restarts asked for while one runs
-    // are run one after the other.
+    // once listening or having given up. The keys are swapped in place: the
+    // port stays while there are any. Restarts asked for together are
+    // served in order, each by a round that read the keys after it was
+    // asked for.
     void restart(std::function<void()> then = {});
     // Stops listening and ends every connection; waiting completions are
-    // called.
+    // called. Until the next restart, access changes restart nothing.
     void stop();
 
     // Open connections, tunnels included; for tests and benchmarks.
