@@ -98,12 +98,19 @@ TEST_F(SharingServerTest, AnIndependentTlsClientIsGreetedAndThenClosedWithoutAFr
     ASSERT_TRUE(badMac.ends());
     EXPECT_TRUE(badMac.rest().isEmpty()) << "a failed proof gets no answer";
 
+    // Nor does a connection that never even begins TLS: the limit counts
+    // from the TCP accept.
+    QTcpSocket bare;
+    bare.connectToHost(QHostAddress::LocalHost, *server->port());
+    ASSERT_TRUE(bare.waitForConnected(5000));
     SClient silent(*server->port(), keyOf(bo));
     const auto second = silent.hello();
     ASSERT_TRUE(second);
     EXPECT_NE((*second)[QStringLiteral("nonce")].toString(), nonce) << "every connection gets a fresh challenge";
     ASSERT_TRUE(silent.ends()) << "a connection that proves nothing is ended after ten seconds";
     EXPECT_TRUE(silent.rest().isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return bare.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_EQ(server->openConnectionCount(), 0);
 }
 
 TEST_F(SharingServerTest, ProtocolViolationsCloseTheConnectionWithoutAnAnswer)
