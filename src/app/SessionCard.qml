@@ -6,22 +6,19 @@ import Imlet
 // The current session on a card: when it was, what it was about, its
 // details, how far the project has come since its commit, and the buttons
 // that continue it. Its context menu is the session's menu.
-Control {
+Rectangle {
     id: card
     objectName: "sessionCard"
 
     required property SessionsTabModel tabModel
     readonly property var session: card.tabModel.current
 
-    padding: 16
+    implicitHeight: content.implicitHeight + 2 * 16
     Layout.fillWidth: true
-
-    background: Rectangle {
-        radius: Theme.radiusLg
-        color: Theme.dark ? Qt.rgba(0.12, 0.12, 0.13, 0.6) : Qt.rgba(1, 1, 1, 0.6)
-        border.width: 1
-        border.color: Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, 0.12)
-    }
+    radius: Theme.radiusLg
+    color: Theme.dark ? Qt.rgba(0.12, 0.12, 0.13, 0.6) : Qt.rgba(1, 1, 1, 0.6)
+    border.width: 1
+    border.color: Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, 0.12)
 
     TapHandler {
         acceptedButtons: Qt.RightButton
@@ -34,7 +31,10 @@ Control {
         sessionID: card.session.id ?? ""
     }
 
-    contentItem: ColumnLayout {
+    ColumnLayout {
+        id: content
+        anchors.fill: parent
+        anchors.margins: 16
         spacing: 0
 
         RowLayout {

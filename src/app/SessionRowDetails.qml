@@ -20,7 +20,6 @@ RowLayout {
 
     component Dot: Text {
         text: "·"
-        font.pixelSize: details.size
         color: Theme.tertiaryText
     }
 
@@ -39,6 +38,7 @@ RowLayout {
         color: Theme.secondaryText
     }
     Dot {
+        font.pixelSize: details.size
         visible: details.compact
     }
     Text {
@@ -50,6 +50,7 @@ RowLayout {
         color: Theme.secondaryText
     }
     Dot {
+        font.pixelSize: details.size
         visible: !details.compact && (details.session.branch ?? "").length > 0
     }
     Text {
@@ -68,6 +69,7 @@ RowLayout {
         color: Theme.secondaryText
     }
     Dot {
+        font.pixelSize: details.size
         visible: details.session.hasCommit === true
     }
     AbstractButton {
@@ -107,6 +109,7 @@ RowLayout {
         }
     }
     Dot {
+        font.pixelSize: details.size
         visible: details.session.hasNote === true
     }
     Text {
@@ -125,10 +128,10 @@ RowLayout {
         color: Theme.secondaryText
         elide: Text.ElideRight
         maximumLineCount: 1
-        Layout.fillWidth: true
-        Layout.maximumWidth: implicitWidth
+        Layout.maximumWidth: 260
     }
     Dot {
+        font.pixelSize: details.size
         visible: details.compact && details.session.cantResume === true
     }
     Text {

@@ -29,6 +29,9 @@ Item {
         undoStack: tab.state ? tab.state.undoStack : null
         active: tab.visible
     }
+    // An unloaded tab stops binding before it is deleted: it lets go of
+    // the keys at once.
+    Component.onDestruction: tabModel.active = false
 
     function addChatLink() {
         if (tab.state)
@@ -129,13 +132,9 @@ Item {
                 }
             }
 
-            Loader {
-                active: tabModel.hasCurrent
-                visible: active
-                Layout.fillWidth: true
-                sourceComponent: SessionCard {
-                    tabModel: tabModel
-                }
+            SessionCard {
+                visible: tabModel.hasCurrent
+                tabModel: tabModel
             }
 
             RowLayout {
