@@ -11,7 +11,7 @@ Rectangle {
     objectName: "sessionCard"
 
     required property SessionsTabModel tabModel
-    readonly property var session: card.tabModel.current
+    readonly property var session: card.tabModel?.current ?? ({})
 
     implicitHeight: content.implicitHeight + 2 * 16
     Layout.fillWidth: true
@@ -84,7 +84,7 @@ Rectangle {
         }
         RowLayout {
             objectName: "sessionCardBadge"
-            visible: card.tabModel.distanceText.length > 0
+            visible: (card.tabModel?.distanceText ?? "").length > 0
             spacing: 5
             Layout.topMargin: 6
 
@@ -96,7 +96,7 @@ Rectangle {
             }
             Text {
                 objectName: "sessionCardBadgeText"
-                text: card.tabModel.distanceText
+                text: card.tabModel?.distanceText ?? ""
                 textFormat: Text.PlainText
                 font.pixelSize: 12
                 color: Theme.secondaryText

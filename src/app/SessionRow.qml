@@ -14,8 +14,8 @@ Item {
     // The row's values as the model gives them.
     required property var modelData
 
-    readonly property string sessionID: row.modelData.id ?? ""
-    readonly property bool selected: row.modelData.selected === true
+    readonly property string sessionID: row.modelData?.id ?? ""
+    readonly property bool selected: row.modelData?.selected === true
     readonly property bool highlighted: row.selected || hover.hovered
 
     implicitHeight: Math.max(44, content.implicitHeight + 12)
@@ -60,7 +60,7 @@ Item {
 
             Rectangle {
                 objectName: "timelineAbove"
-                visible: row.modelData.isFirst !== true
+                visible: row.modelData?.isFirst !== true
                 width: 1
                 height: parent.height / 2
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -69,7 +69,7 @@ Item {
             }
             Rectangle {
                 objectName: "timelineBelow"
-                visible: row.modelData.isLast !== true
+                visible: row.modelData?.isLast !== true
                 width: 1
                 height: parent.height / 2
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -85,7 +85,7 @@ Item {
 
                 Rectangle {
                     objectName: "webChatRing"
-                    visible: row.modelData.isWebChat === true
+                    visible: row.modelData?.isWebChat === true
                     width: 9
                     height: 9
                     radius: 4.5
@@ -95,9 +95,9 @@ Item {
                     border.color: Theme.secondaryText
                 }
                 Text {
-                    visible: row.modelData.isWebChat !== true
+                    visible: row.modelData?.isWebChat !== true
                     anchors.centerIn: parent
-                    text: Symbols.glyph(row.modelData.symbol ?? "terminal")
+                    text: Symbols.glyph(row.modelData?.symbol ?? "terminal")
                     font.family: Symbols.fontFamily
                     font.pixelSize: 13
                     color: Theme.secondaryText
@@ -112,7 +112,7 @@ Item {
 
             Text {
                 objectName: "sessionRowTitle"
-                text: row.modelData.title ?? ""
+                text: row.modelData?.title ?? ""
                 textFormat: Text.PlainText
                 font.pixelSize: 13
                 font.weight: Font.Medium
@@ -131,10 +131,10 @@ Item {
 
         LinkButtonStyle {
             objectName: "sessionRowPrimary"
-            visible: row.highlighted && (row.modelData.primaryTitle ?? "").length > 0
-            text: row.modelData.primaryTitle ?? ""
+            visible: row.highlighted && (row.modelData?.primaryTitle ?? "").length > 0
+            text: row.modelData?.primaryTitle ?? ""
             onClicked: {
-                if (row.modelData.isWebChat === true)
+                if (row.modelData?.isWebChat === true)
                     row.tabModel.resume(row.sessionID)
                 else
                     row.tabModel.showChanges(row.sessionID, false)

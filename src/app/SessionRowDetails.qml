@@ -25,14 +25,14 @@ RowLayout {
 
     Text {
         visible: !details.compact
-        text: Symbols.glyph(details.session.symbol ?? "terminal")
+        text: Symbols.glyph(details.session?.symbol ?? "terminal")
         font.family: Symbols.fontFamily
         font.pixelSize: details.size + 2
-        color: details.session.warmSymbol === true ? Theme.warm : Theme.secondaryText
+        color: details.session?.warmSymbol === true ? Theme.warm : Theme.secondaryText
     }
     Text {
         objectName: "sessionProvider"
-        text: details.session.providerName ?? ""
+        text: details.session?.providerName ?? ""
         textFormat: Text.PlainText
         font.pixelSize: details.size
         color: Theme.secondaryText
@@ -44,17 +44,17 @@ RowLayout {
     Text {
         objectName: "sessionDate"
         visible: details.compact
-        text: details.session.dateText ?? ""
+        text: details.session?.dateText ?? ""
         textFormat: Text.PlainText
         font.pixelSize: details.size
         color: Theme.secondaryText
     }
     Dot {
         font.pixelSize: details.size
-        visible: !details.compact && (details.session.branch ?? "").length > 0
+        visible: !details.compact && (details.session?.branch ?? "").length > 0
     }
     Text {
-        visible: !details.compact && (details.session.branch ?? "").length > 0
+        visible: !details.compact && (details.session?.branch ?? "").length > 0
         text: Symbols.glyph("arrow.triangle.branch")
         font.family: Symbols.fontFamily
         font.pixelSize: details.size + 1
@@ -62,29 +62,29 @@ RowLayout {
     }
     Text {
         objectName: "sessionBranch"
-        visible: !details.compact && (details.session.branch ?? "").length > 0
-        text: details.session.branch ?? ""
+        visible: !details.compact && (details.session?.branch ?? "").length > 0
+        text: details.session?.branch ?? ""
         textFormat: Text.PlainText
         font.pixelSize: details.size
         color: Theme.secondaryText
     }
     Dot {
         font.pixelSize: details.size
-        visible: details.session.hasCommit === true
+        visible: details.session?.hasCommit === true
     }
     AbstractButton {
         id: commitButton
         objectName: "sessionCommitButton"
-        visible: details.session.hasCommit === true
-        text: details.session.shortCommit ?? ""
+        visible: details.session?.hasCommit === true
+        text: details.session?.shortCommit ?? ""
         hoverEnabled: true
         implicitWidth: implicitContentWidth
         implicitHeight: implicitContentHeight
         ToolTip.visible: hovered
         ToolTip.delay: 600
-        ToolTip.text: details.session.commitTip ?? ""
-        Accessible.name: details.session.commitTip ?? ""
-        onClicked: details.tabModel.copy(details.session.commit ?? "")
+        ToolTip.text: details.session?.commitTip ?? ""
+        Accessible.name: details.session?.commitTip ?? ""
+        onClicked: details.tabModel.copy(details.session?.commit ?? "")
         contentItem: Text {
             text: commitButton.text
             textFormat: Text.PlainText
@@ -96,7 +96,7 @@ RowLayout {
     }
     Text {
         objectName: "sessionUncommitted"
-        visible: !details.compact && details.session.uncommitted === true
+        visible: !details.compact && details.session?.uncommitted === true
         text: "+ changes not yet committed"
         font.pixelSize: details.size
         color: Theme.secondaryText
@@ -110,10 +110,10 @@ RowLayout {
     }
     Dot {
         font.pixelSize: details.size
-        visible: details.session.hasNote === true
+        visible: details.session?.hasNote === true
     }
     Text {
-        visible: details.session.hasNote === true
+        visible: details.session?.hasNote === true
         text: Symbols.glyph("note.text")
         font.family: Symbols.fontFamily
         font.pixelSize: details.size + 1
@@ -121,8 +121,8 @@ RowLayout {
     }
     Text {
         objectName: "sessionNote"
-        visible: details.session.hasNote === true
-        text: details.session.note ?? ""
+        visible: details.session?.hasNote === true
+        text: details.session?.note ?? ""
         textFormat: Text.PlainText
         font.pixelSize: details.size
         color: Theme.secondaryText
@@ -132,11 +132,11 @@ RowLayout {
     }
     Dot {
         font.pixelSize: details.size
-        visible: details.compact && details.session.cantResume === true
+        visible: details.compact && details.session?.cantResume === true
     }
     Text {
         objectName: "sessionCantResume"
-        visible: details.compact && details.session.cantResume === true
+        visible: details.compact && details.session?.cantResume === true
         text: "Can't be resumed"
         font.pixelSize: details.size
         color: Theme.tertiaryText

@@ -4,6 +4,7 @@
 #include "ContentViewState.h"
 #include "Defaults.h"
 #include "DetailTab.h"
+#include "MenuCommands.h"
 #include "ProjectDetailState.h"
 #include "QmlEngineSetup.h"
 #include "RegistryStore.h"
@@ -227,12 +228,62 @@ TEST_F(SessionsTabTest, TheKeysRemoveTheSelectedSessionAndCtrlZPutsItBack)
     EXPECT_EQ(storedIDs(record.id), (QStringList{"web", "cur", "codex", "bare"}));
     EXPECT_EQ(store->record(record.id)->allSessions()[2].note, QStringLiteral("Demo for Sam"));
 
+    // Delete too; this time Edit ▸ Undo, which names what it undoes.
     tab->setSelectedID("bare");
     press(Qt::Key_Delete);
     EXPECT_EQ(storedIDs(record.id), (QStringList{"web", "cur", "codex"}));
-    press(Qt::Key_Z, Qt::ControlModifier);
+    auto *menus = window->findChild<MenuCommands *>();
+    ASSERT_TRUE(menus);
+    ASSERT_TRUE(menus->item("undo"));
+    EXPECT_EQ(menus->item("undo")->title, "Undo Remove Session");
+    EXPECT_TRUE(menus->trigger("undo"));
     EXPECT_EQ(storedIDs(record.id), (QStringList{"web", "cur", "codex", "bare"}));
+    EXPECT_FALSE(menus->item("undo")->enabled) << "nothing left to undo";
     EXPECT_EQ(store->projects().size(), 1);
+}
+
+// The note editor over the window: typed into and saved with Return, or
+// left with Escape; and the question before an older session is resumed.
+TEST_F(SessionsTabTest, TheNoteEditorAndTheResumeQuestionComeOverTheWindow)
+{
+    const ProjectRecord record = imletWithHistory();
+    openWindow({record});
+    SessionsTabModel *tab = showSessions(record);
+    ASSERT_TRUE(tab);
+
+    tab->trigger("codex", "editNote");
+    QQuickItem *field = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (field = shown("sessionsNoteField")) && field->hasActiveFocus(); }));
+    EXPECT_EQ(field->property("text").toString(), "Demo for Sam");
+    EXPECT_EQ(text("sessionsNoteSubtitle"), "Moved prices to a table");
+    screenshot("sessions-note-editor.png");
+    QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+    for (const QChar c : QStringLiteral("For the launch"))
+        QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return shown("sessionsNoteField") == nullptr; }));
+    store->load();
+    EXPECT_EQ(store->record(record.id)->allSessions()[2].note, QStringLiteral("For the launch"));
+
+    tab->editNote("codex");
+    ASSERT_TRUE(waitUntil([&] { return (field = shown("sessionsNoteField")) && field->hasActiveFocus(); }));
+    QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(window, Qt::Key_Backspace);
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return shown("sessionsNoteField") == nullptr; }));
+    EXPECT_EQ(tab->noteTargetID(), QString());
+    store->load();
+    EXPECT_EQ(store->record(record.id)->allSessions()[2].note, QStringLiteral("For the launch"));
+
+    tab->trigger("codex", "askResume");
+    ASSERT_TRUE(waitUntil([&] { return shown("sessionsResumeMessage") != nullptr; }));
+    EXPECT_EQ(text("sessionsResumeMessage"),
+              "This conversation doesn't know about the 2 sessions after it, so it may work from older code. "
+              "Continuing the current version is usually safer.");
+    screenshot("sessions-resume-question.png");
+    clickCentre(*window, shown("sessionsResumeCancel"));
+    EXPECT_TRUE(waitUntil([&] { return shown("sessionsResumeMessage") == nullptr; }));
+    EXPECT_EQ(tab->resumeTargetID(), QString());
 }
 
 // "Add Chat Link…" opens the window's chat-link sheet for this imlet; the
