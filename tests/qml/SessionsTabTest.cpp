@@ -321,6 +321,9 @@ TEST_F(SessionsTabTest, AnImletWithoutSessionsTellsHowTheyGetThere)
     EXPECT_TRUE(shown("sessionsEmptyState"));
     EXPECT_FALSE(shown("sessionsList"));
     EXPECT_FALSE(AppCommands::shared().sessionsFocused());
+    // Delete is the sessions list's key only: it never asks to remove the imlet.
+    press(Qt::Key_Delete);
+    EXPECT_EQ(state->presentation(), QString());
     screenshot("sessions-tab-empty.png");
     Theme::shared().setDark(true);
     screenshot("sessions-tab-empty-dark.png");
