@@ -2,6 +2,7 @@
 
 #include "AppCommands.h"
 #include "CommandBus.h"
+#include "ExternalApps.h"
 #include "RegistryStore.h"
 #include "UuidText.h"
 #include "support/FakeApps.h"
@@ -316,6 +317,30 @@ TEST_F(SessionsTabModelTest, TheCardsFurtherWaysToContinueFollowTheSession)
     tab.trigger("codex", "copyResume");
     EXPECT_EQ(clipboard.copied, QStringList{"codex resume '" + kCodexID + "'"});
     EXPECT_EQ(store->notice(), "Copied");
+}
+
+// With a second terminal the card offers to continue once in either, the
+// one the session was recorded in checked; the choice is not remembered.
+TEST_F(SessionsTabModelTest, TheCardContinuesOnceInAnotherTerminal)
+{
+    apps->addProgram("konsole", "#!/bin/bash\nprintf '%s\\n' \"$@\" >> '" + path("konsole-args").toUtf8() + "'\n");
+    SessionEntry current = withID(entry("cur", "claude", "20"), kClaudeID);
+    current.app = QStringLiteral("org.kde.konsole.desktop");
+    SessionsTabModel &tab = tabFor(imletWith({current}));
+
+    const QVariantList menu = tab.moreWaysMenu("cur");
+    EXPECT_EQ(titles(menu), (QStringList{"Continue Once In", "GNOME Terminal", "Konsole", "-",
+                                         "Start New Chat with Context", "Copy Resume Command"}));
+    EXPECT_FALSE(menu[0].toMap().value("enabled").toBool()) << "a heading";
+    EXPECT_EQ(menu[1].toMap().value("symbol"), QString());
+    EXPECT_EQ(menu[2].toMap().value("symbol"), "checkmark");
+    EXPECT_EQ(tab.currentValue().value("resumeTip"), "Pick up this conversation where it left off. Opens in Konsole");
+
+    tab.trigger("cur", menu[1].toMap().value("action").toString());
+    ASSERT_TRUE(waitUntil([&] { return !terminalArguments().isEmpty(); }));
+    EXPECT_EQ(terminalArguments(), (QStringList{"--", store->terminalScriptsFolder() + "/Resume 0b1c2d3e.command"}));
+    EXPECT_FALSE(QFile::exists(path("konsole-args")));
+    EXPECT_EQ(ExternalApps::currentTerminal(), std::nullopt) << "the Terminal setting stays as it was";
 }
 
 TEST_F(SessionsTabModelTest, TheArrowsMoveThroughTheShownEarlierSessionsAndStopAtTheEnds)
