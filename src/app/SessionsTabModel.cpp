@@ -489,13 +489,12 @@ QVariantList SessionsTabModel::moreWaysMenu(const QString &sessionID) const
         const QList<SessionTerminalMenu::Item> terminals =
             SessionTerminalMenu::items(m_store->sessionTerminal(*chosen));
         if (!terminals.isEmpty()) {
-            // The submenu as a headed group of its own.
-            items << QVariantMap{{"title", SessionTerminalMenu::title}, {"enabled", false}};
+            QVariantList submenu;
             for (const SessionTerminalMenu::Item &each : terminals) {
-                items << menuItem(each.terminal.name, QStringLiteral("terminal:") + each.terminal.id,
-                                  each.checked ? QStringLiteral("checkmark") : QString());
+                submenu << menuItem(each.terminal.name, QStringLiteral("terminal:") + each.terminal.id,
+                                    each.checked ? QStringLiteral("checkmark") : QString());
             }
-            items << divider();
+            items << QVariantMap{{"title", SessionTerminalMenu::title}, {"enabled", true}, {"submenu", submenu}};
         }
     }
     items << menuItem(QStringLiteral("Start New Chat with Context"), QStringLiteral("newChat"));

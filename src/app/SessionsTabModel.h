@@ -24,8 +24,8 @@ class SessionChangesState;
 // nothing here is a stale copy.
 //
 // Sessions are named by their `id` everywhere. Menus are lists of
-// {title, action, enabled, divider, symbol}; `trigger` carries out an
-// action of them.
+// {title, action, enabled, divider, symbol}, where an entry may instead hold
+// a `submenu` list of its own; `trigger` carries out an action of them.
 class SessionsTabModel : public QObject
 {
     Q_OBJECT

@@ -329,14 +329,15 @@ TEST_F(SessionsTabModelTest, TheCardContinuesOnceInAnotherTerminal)
     SessionsTabModel &tab = tabFor(imletWith({current}));
 
     const QVariantList menu = tab.moreWaysMenu("cur");
-    EXPECT_EQ(titles(menu), (QStringList{"Continue Once In", "GNOME Terminal", "Konsole", "-",
-                                         "Start New Chat with Context", "Copy Resume Command"}));
-    EXPECT_FALSE(menu[0].toMap().value("enabled").toBool()) << "a heading";
-    EXPECT_EQ(menu[1].toMap().value("symbol"), QString());
-    EXPECT_EQ(menu[2].toMap().value("symbol"), "checkmark");
+    EXPECT_EQ(titles(menu),
+              (QStringList{"Continue Once In", "Start New Chat with Context", "Copy Resume Command"}));
+    const QVariantList terminals = menu[0].toMap().value("submenu").toList();
+    EXPECT_EQ(titles(terminals), (QStringList{"GNOME Terminal", "Konsole"}));
+    EXPECT_EQ(terminals[0].toMap().value("symbol"), QString());
+    EXPECT_EQ(terminals[1].toMap().value("symbol"), "checkmark");
     EXPECT_EQ(tab.currentValue().value("resumeTip"), "Pick up this conversation where it left off. Opens in Konsole");
 
-    tab.trigger("cur", menu[1].toMap().value("action").toString());
+    tab.trigger("cur", terminals[0].toMap().value("action").toString());
     ASSERT_TRUE(waitUntil([&] { return !terminalArguments().isEmpty(); }));
     EXPECT_EQ(terminalArguments(), (QStringList{"--", store->terminalScriptsFolder() + "/Resume 0b1c2d3e.command"}));
     EXPECT_FALSE(QFile::exists(path("konsole-args")));

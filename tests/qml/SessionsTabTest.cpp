@@ -12,6 +12,7 @@
 #include "SidebarSort.h"
 #include "Theme.h"
 #include "UuidText.h"
+#include "support/FakeApps.h"
 #include "support/GitRepo.h"
 #include "support/ItemHost.h"
 #include "support/Sandbox.h"
@@ -310,6 +311,41 @@ TEST_F(SessionsTabTest, AddChatLinkOpensTheSheetAndTheChatJoinsTheHistory)
     EXPECT_EQ(store->record(record.id)->allSessions().first().link, QStringLiteral("https://chatgpt.com/c/42"));
     EXPECT_TRUE(waitUntil([&] { return text("sessionsEarlierCount") == "4"; }));
     EXPECT_TRUE(AppCommands::shared().sessionsFocused()) << "back on the list";
+}
+
+// Two terminals installed: the card's further ways to continue hold the
+// "Continue Once In" submenu, and its choice opens the session there.
+TEST_F(SessionsTabTest, TheCardsMenuContinuesOnceInAnotherTerminal)
+{
+    const ProjectRecord record = imletWithHistory();
+    FakeApps apps(path("apps"));
+    apps.addProgram("gnome-terminal", "#!/bin/bash\nprintf '%s\\n' \"$@\" >> '" + path("gnome-args").toUtf8() + "'\n");
+    apps.addProgram("konsole", "#!/bin/bash\nexit 0\n");
+    openWindow({record});
+    ASSERT_TRUE(showSessions(record));
+
+    clickCentre(*window, shown("sessionMoreWays"));
+    auto *menu = window->findChild<QObject *>("sessionMoreWaysMenu");
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(waitUntil([&] { return menu->property("opened").toBool(); }));
+    EXPECT_EQ(menu->property("count").toInt(), 3);
+    QObject *onceIn = nullptr;
+    for (QObject *each : menu->findChildren<QObject *>()) {
+        if (QByteArray(each->metaObject()->className()).startsWith("SessionRowSubmenu"))
+            onceIn = each;
+    }
+    ASSERT_TRUE(onceIn);
+    EXPECT_EQ(onceIn->property("title").toString(), "Continue Once In");
+    screenshot("sessions-more-ways-menu.png");
+
+    QQuickItem *gnome = nullptr;
+    QMetaObject::invokeMethod(onceIn, "itemAt", Q_RETURN_ARG(QQuickItem *, gnome), Q_ARG(int, 0));
+    ASSERT_TRUE(gnome);
+    EXPECT_EQ(gnome->property("text").toString(), "GNOME Terminal");
+    QMetaObject::invokeMethod(gnome, "triggered");
+    ASSERT_TRUE(waitUntil([&] { return !readFile(path("gnome-args")).isEmpty(); }));
+    EXPECT_TRUE(readFile(path("gnome-args")).contains("Resume 0b1c2d3e.command"));
+    EXPECT_TRUE(waitUntil([&] { return !menu->property("opened").toBool(); }));
 }
 
 TEST_F(SessionsTabTest, AnImletWithoutSessionsTellsHowTheyGetThere)
