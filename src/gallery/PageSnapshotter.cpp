@@ -4,6 +4,7 @@
 #include "LinkRules.h"
 #include "PageFetch.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPointer>
@@ -52,7 +53,13 @@ struct ChromiumSnapshotter::Shot {
 
 std::shared_ptr<PageSnapshotter> PageSnapshotter::shared()
 {
-    static std::shared_ptr<PageSnapshotter> snapshotter = std::make_shared<ChromiumSnapshotter>();
+    static std::shared_ptr<ChromiumSnapshotter> snapshotter = [] {
+        auto made = std::make_shared<ChromiumSnapshotter>();
+        // A browser must not outlive Imlet, nor its profile folder stay behind.
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit, made.get(), &ChromiumSnapshotter::cancelAll);
+        return made;
+    }();
     return snapshotter;
 }
 
@@ -70,6 +77,15 @@ ChromiumSnapshotter::~ChromiumSnapshotter()
         disconnect(m_browser, nullptr, this, nullptr);
         delete m_browser;
     }
+}
+
+void ChromiumSnapshotter::cancelAll()
+{
+    const QList<std::shared_ptr<Shot>> shots = m_shots.values();
+    for (const std::shared_ptr<Shot> &shot : shots)
+        finish(shot, std::nullopt);
+    if (m_browser)
+        m_browser->stop();
 }
 
 pid_t ChromiumSnapshotter::browserGroup() const

@@ -79,6 +79,10 @@ public:
     void snapshot(const PageShot &shot, QObject *context,
                   std::function<void(std::optional<QByteArray> png)> done) override;
 
+    // Ends every picture under way with nothing and stops the browser, as
+    // when Imlet quits.
+    void cancelAll();
+
     // The running browser's process group; -1 while none runs.
     pid_t browserGroup() const;
     // Pictures asked for and not yet answered.

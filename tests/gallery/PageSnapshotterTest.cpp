@@ -160,15 +160,30 @@ TEST_F(PageSnapshotterTest, PageReachesNoLocalAddress)
     EXPECT_TRUE(privateSide.requests().isEmpty());
 }
 
-TEST_F(PageSnapshotterTest, DialogsDoNotHoldThePage)
+// What a page asks of the browser is refused without holding the page up:
+// dialogs are dismissed, no window opens and no permission is given.
+TEST_F(PageSnapshotterTest, PageAsksAreRefused)
 {
-    pages.answer("/", CannedAnswer::page(200, page("<script>alert('hello'); confirm('sure?'); "
-                                                   "window.open('/popup');</script>")));
+    // The slow picture holds the load until the permission's answer has
+    // been sent back.
+    CannedAnswer slow = CannedAnswer::page(200, "");
+    slow.delay = 1s;
+    pages.answer("/slow", slow);
+    pages.answer("/", CannedAnswer::page(200, page(R"(
+<img src="/slow">
+<script>
+  alert('hello');
+  const sure = confirm('sure?');
+  window.open('/popup');
+  navigator.permissions.query({name: 'geolocation'}).then(
+    (status) => { new Image().src = '/permission?' + status.state + '&confirmed=' + sure; });
+</script>)")));
     Result result;
     link(pages.url("/"), result);
     ASSERT_TRUE(waitUntil([&] { return result.answers > 0; }, 30s));
     EXPECT_TRUE(result.png) << "an unanswered dialog would keep the page from loading";
     EXPECT_EQ(requestsFor(pages, "/popup"), 0) << "no new window opens";
+    EXPECT_EQ(requestsFor(pages, "/permission?denied&confirmed=false"), 1);
 }
 
 TEST_F(PageSnapshotterTest, OverlappingPicturesShareOneBrowser)
@@ -199,6 +214,21 @@ TEST_F(PageSnapshotterTest, ContextGoneMeansNoAnswer)
     ASSERT_TRUE(waitUntil([&] { return chromium->pending() == 0 && chromium->browserGroup() < 0; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(answers, 0);
+}
+
+TEST_F(PageSnapshotterTest, QuittingEndsEveryPicture)
+{
+    watchBrowsers();
+    CannedAnswer silent;
+    silent.pace = CannedAnswer::Pace::Silent;
+    pages.answer("/", silent);
+    Result result;
+    link(pages.url("/"), result);
+    ASSERT_TRUE(waitUntil([&] { return !pages.requests().isEmpty(); }, 30s));
+    chromium->cancelAll();
+    EXPECT_EQ(chromium->browserGroup(), -1);
+    ASSERT_TRUE(waitUntil([&] { return result.answers > 0; }));
+    EXPECT_FALSE(result.png);
 }
 
 // Without Chromium, or with one that dies or hangs, a picture is nothing,
