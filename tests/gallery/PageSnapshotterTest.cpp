@@ -148,8 +148,17 @@ TEST_F(PageSnapshotterTest, PageThatNavigatesAgainAnswersOnce)
 TEST_F(PageSnapshotterTest, PageReachesNoLocalAddress)
 {
     const QByteArray local = privateSide.url("/pixel.png").toEncoded();
-    pages.answer("/", CannedAnswer::page(200, page("<img src=\"" + local + "\"><script>fetch('" + local
-                                                   + "', {mode: 'no-cors'});</script>")));
+    const QByteArray allowed = pages.url("/from-worker").toEncoded();
+    // The worker's own allowed request shows that it ran.
+    const QByteArray worker = "fetch('" + allowed + "'); fetch('" + local + "?worker', {mode: 'no-cors'});";
+    pages.answer("/", CannedAnswer::page(200, page("<img src=\"/late-picture.png\"><img src=\"" + local
+                                                   + "\"><script>fetch('" + local
+                                                   + "', {mode: 'no-cors'}); new Worker(URL.createObjectURL("
+                                                     "new Blob([\"" + worker + "\"])));</script>")));
+    // Holds the page's load until the worker has had its time.
+    CannedAnswer late = CannedAnswer::page(200, "");
+    late.delay = 1s;
+    pages.answer("/late-picture.png", late);
     pages.answer("/away", CannedAnswer::redirect(302, privateSide.url("/").toEncoded()));
     Result pictured, redirected;
     link(pages.url("/"), pictured);
@@ -157,6 +166,7 @@ TEST_F(PageSnapshotterTest, PageReachesNoLocalAddress)
     ASSERT_TRUE(waitUntil([&] { return pictured.answers > 0 && redirected.answers > 0; }, 30s));
     EXPECT_TRUE(pictured.png) << "a refused picture inside the page costs only that picture";
     EXPECT_FALSE(redirected.png) << "a main document sent to a local address is never loaded";
+    EXPECT_EQ(requestsFor(pages, "/from-worker"), 1);
     EXPECT_TRUE(privateSide.requests().isEmpty());
 }
 
