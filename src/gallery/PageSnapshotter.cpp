@@ -140,7 +140,16 @@ void ChromiumSnapshotter::begin(const std::shared_ptr<Shot> &shot)
         return;
     }
     QTimer::singleShot(shot->request.limit, shot->guard.get(), [this, shot] { finish(shot, std::nullopt); });
-    b->send(QStringLiteral("Target.createBrowserContext"), {}, {}, [this, shot](std::optional<QJsonObject> result) {
+    QJsonObject contextParams;
+    if (shot->request.everyRequest) {
+        // Request interception never sees a WebSocket, so sockets get a
+        // proxy that refuses every connection, while http and https go
+        // direct, through the policy. Loopback is no exception here, as it
+        // otherwise is for proxies.
+        contextParams.insert(QStringLiteral("proxyServer"), QStringLiteral("http://127.0.0.1:1"));
+        contextParams.insert(QStringLiteral("proxyBypassList"), QStringLiteral("<-loopback>;http://*;https://*"));
+    }
+    b->send(QStringLiteral("Target.createBrowserContext"), contextParams, {}, [this, shot](std::optional<QJsonObject> result) {
         if (!result)
             return finish(shot, std::nullopt);
         shot->browserContext = result->value(QStringLiteral("browserContextId")).toString();

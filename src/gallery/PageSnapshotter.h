@@ -29,7 +29,8 @@ struct PageShot {
     using Policy = std::function<void(const QUrl &url, QObject *context, std::function<void(bool allowed)> verdict)>;
     Policy policy;
     // Whether the policy sees every request of the page, or only the
-    // documents of its frames.
+    // documents of its frames. A page whose every request is checked opens
+    // no WebSocket.
     bool everyRequest = false;
 
     // Whether the main document's answer ends the picture with nothing (a

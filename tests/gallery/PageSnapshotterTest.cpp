@@ -151,8 +151,10 @@ TEST_F(PageSnapshotterTest, PageReachesNoLocalAddress)
     const QByteArray allowed = pages.url("/from-worker").toEncoded();
     // The worker's own allowed request shows that it ran.
     const QByteArray worker = "fetch('" + allowed + "'); fetch('" + local + "?worker', {mode: 'no-cors'});";
+    QByteArray socket = local;
+    socket.replace("http:", "ws:");
     pages.answer("/", CannedAnswer::page(200, page("<img src=\"/late-picture.png\"><img src=\"" + local
-                                                   + "\"><script>fetch('" + local
+                                                   + "\"><script>new WebSocket('" + socket + "'); fetch('" + local
                                                    + "', {mode: 'no-cors'}); new Worker(URL.createObjectURL("
                                                      "new Blob([\"" + worker + "\"])));</script>")));
     // Holds the page's load until the worker has had its time.
@@ -167,7 +169,8 @@ TEST_F(PageSnapshotterTest, PageReachesNoLocalAddress)
     EXPECT_TRUE(pictured.png) << "a refused picture inside the page costs only that picture";
     EXPECT_FALSE(redirected.png) << "a main document sent to a local address is never loaded";
     EXPECT_EQ(requestsFor(pages, "/from-worker"), 1);
-    EXPECT_TRUE(privateSide.requests().isEmpty());
+    EXPECT_TRUE(privateSide.requests().isEmpty()) << "neither a picture, a fetch, a worker's nor a socket";
+    EXPECT_EQ(privateSide.connections(), 0);
 }
 
 // What a page asks of the browser is refused without holding the page up:
