@@ -47,6 +47,10 @@ struct ChromiumSnapshotter::Shot {
     QString browserContext;
     QString target;
     QString session;
+    // The page's frames in processes of their own, and its workers: each is
+    // a target of its own, whose requests only its own interception sees.
+    QStringList innerSessions;
+    QJsonArray patterns;
     bool ended = false;
     bool taking = false;
 };
@@ -245,7 +249,45 @@ void ChromiumSnapshotter::prepare(const std::shared_ptr<Shot> &shot)
         patterns.append(object({{QStringLiteral("urlPattern"), QStringLiteral("*")},
                                 {QStringLiteral("resourceType"), QStringLiteral("Document")},
                                 {QStringLiteral("requestStage"), QStringLiteral("Response")}}));
+    shot->patterns = patterns;
     setting(QStringLiteral("Fetch.enable"), object({{QStringLiteral("patterns"), patterns}}));
+    setting(QStringLiteral("Target.setAutoAttach"), autoAttach());
+}
+
+QJsonObject ChromiumSnapshotter::autoAttach()
+{
+    // Held until their requests are intercepted too.
+    return object({{QStringLiteral("autoAttach"), true},
+                   {QStringLiteral("waitForDebuggerOnStart"), true},
+                   {QStringLiteral("flatten"), true}});
+}
+
+void ChromiumSnapshotter::attachInner(const std::shared_ptr<Shot> &shot, const QJsonObject &params)
+{
+    const QString inner = params.value(QStringLiteral("sessionId")).toString();
+    if (inner.isEmpty())
+        return;
+    shot->innerSessions.append(inner);
+    m_bySession.insert(inner, shot);
+    // A dedicated worker's requests are its frame's, and intercepted there.
+    const QString type = params.value(QStringLiteral("targetInfo")).toObject().value(QStringLiteral("type")).toString();
+    if (type != QLatin1String("iframe")) {
+        m_browser->send(QStringLiteral("Runtime.runIfWaitingForDebugger"), {}, inner);
+        return;
+    }
+    auto unanswered = std::make_shared<int>(2);
+    auto settled = [this, shot, inner, unanswered](std::optional<QJsonObject> result) {
+        if (shot->ended)
+            return;
+        // A frame that cannot be watched must not run unwatched.
+        if (!result)
+            return finish(shot, std::nullopt);
+        if (--*unanswered == 0)
+            m_browser->send(QStringLiteral("Runtime.runIfWaitingForDebugger"), {}, inner);
+    };
+    m_browser->send(QStringLiteral("Fetch.enable"), object({{QStringLiteral("patterns"), shot->patterns}}), inner,
+                    settled);
+    m_browser->send(QStringLiteral("Target.setAutoAttach"), autoAttach(), inner, settled);
 }
 
 void ChromiumSnapshotter::navigate(const std::shared_ptr<Shot> &shot)
@@ -265,16 +307,29 @@ void ChromiumSnapshotter::navigate(const std::shared_ptr<Shot> &shot)
 void ChromiumSnapshotter::onEvent(const QString &method, const QJsonObject &params, const QString &sessionId)
 {
     if (method == QLatin1String("Target.detachedFromTarget")) {
-        // The page's renderer died or the page closed itself.
-        if (const std::shared_ptr<Shot> shot = m_bySession.value(params.value(QStringLiteral("sessionId")).toString()))
+        const QString detached = params.value(QStringLiteral("sessionId")).toString();
+        const std::shared_ptr<Shot> shot = m_bySession.value(detached);
+        if (!shot)
+            return;
+        // The page's renderer died or the page closed itself; an inner
+        // frame or worker may simply go.
+        if (detached == shot->session) {
             finish(shot, std::nullopt);
+        } else {
+            shot->innerSessions.removeAll(detached);
+            m_bySession.remove(detached);
+        }
         return;
     }
     const std::shared_ptr<Shot> shot = m_bySession.value(sessionId);
     if (!shot || shot->ended)
         return;
     if (method == QLatin1String("Fetch.requestPaused")) {
-        onPaused(shot, params);
+        onPaused(shot, sessionId, params);
+    } else if (method == QLatin1String("Target.attachedToTarget")) {
+        attachInner(shot, params);
+    } else if (sessionId != shot->session) {
+        return;
     } else if (method == QLatin1String("Page.loadEventFired")) {
         // A page that loads again schedules another picture; the first one
         // taken is the answer.
@@ -287,14 +342,13 @@ void ChromiumSnapshotter::onEvent(const QString &method, const QJsonObject &para
     }
 }
 
-void ChromiumSnapshotter::onPaused(const std::shared_ptr<Shot> &shot, const QJsonObject &params)
+void ChromiumSnapshotter::onPaused(const std::shared_ptr<Shot> &shot, const QString &session, const QJsonObject &params)
 {
     const QString requestId = params.value(QStringLiteral("requestId")).toString();
     const QUrl url(params.value(QStringLiteral("request")).toObject().value(QStringLiteral("url")).toString());
     // Chromium names a page's main frame after its target.
     const bool mainDocument = params.value(QStringLiteral("resourceType")).toString() == QLatin1String("Document")
         && params.value(QStringLiteral("frameId")).toString() == shot->target;
-    const QString session = shot->session;
     auto refuse = [this, shot, requestId, session, mainDocument] {
         m_browser->send(QStringLiteral("Fetch.failRequest"),
                         object({{QStringLiteral("requestId"), requestId},
@@ -363,6 +417,8 @@ void ChromiumSnapshotter::finish(const std::shared_ptr<Shot> &shot, std::optiona
     m_shots.remove(shot->id);
     if (!shot->session.isEmpty())
         m_bySession.remove(shot->session);
+    for (const QString &inner : std::as_const(shot->innerSessions))
+        m_bySession.remove(inner);
     // Disposing of the context closes its page and forgets everything it kept.
     if (!shot->browserContext.isEmpty() && m_browser && m_browser->isRunning()) {
         ++m_disposing;

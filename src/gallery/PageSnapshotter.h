@@ -102,7 +102,9 @@ private:
     void prepare(const std::shared_ptr<Shot> &shot);
     void navigate(const std::shared_ptr<Shot> &shot);
     void onEvent(const QString &method, const QJsonObject &params, const QString &sessionId);
-    void onPaused(const std::shared_ptr<Shot> &shot, const QJsonObject &params);
+    void onPaused(const std::shared_ptr<Shot> &shot, const QString &session, const QJsonObject &params);
+    void attachInner(const std::shared_ptr<Shot> &shot, const QJsonObject &params);
+    static QJsonObject autoAttach();
     void take(const std::shared_ptr<Shot> &shot);
     void finish(const std::shared_ptr<Shot> &shot, std::optional<QByteArray> png);
     void stopWhenIdle();

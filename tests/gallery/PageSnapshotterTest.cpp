@@ -173,6 +173,25 @@ TEST_F(PageSnapshotterTest, PageReachesNoLocalAddress)
     EXPECT_EQ(privateSide.connections(), 0);
 }
 
+TEST_F(PageSnapshotterTest, FrameOfAnotherSiteReachesNoLocalAddress)
+{
+    const QHostAddress otherAddress(QStringLiteral("127.0.0.3"));
+    CannedHttpServer otherSite{otherAddress};
+    ASSERT_TRUE(otherSite.isListening());
+    BrowserLinkSnapshotter twoSites{chromium, AddressPolicy::allowing({kPageAddress, otherAddress})};
+    const QByteArray local = privateSide.url("/pixel.png").toEncoded();
+    otherSite.answer("/frame", CannedAnswer::page(200, page("<img src=\"" + local + "\"><script>fetch('" + local
+                                                            + "', {mode: 'no-cors'});</script>")));
+    pages.answer("/", CannedAnswer::page(200, page("<iframe src=\"" + otherSite.url("/frame").toEncoded()
+                                                   + "\"></iframe>")));
+    Result result;
+    twoSites.snapshot(pages.url("/"), &context, result.catcher());
+    ASSERT_TRUE(waitUntil([&] { return result.answers > 0; }, 30s));
+    EXPECT_TRUE(result.png);
+    EXPECT_EQ(otherSite.requests().size(), 1) << "the frame was loaded";
+    EXPECT_TRUE(privateSide.requests().isEmpty());
+}
+
 // What a page asks of the browser is refused without holding the page up:
 // dialogs are dismissed, no window opens and no permission is given.
 TEST_F(PageSnapshotterTest, PageAsksAreRefused)
