@@ -275,6 +275,67 @@ TEST_F(SkillScriptTest, WithoutYesOnlyAnImletThatSaysSoTakesTheSession)
     }
 }
 
+struct TerminalRow {
+    const char *variable;
+    const char *value;
+    std::optional<QString> app; // none: the one recorded before stays
+};
+
+TEST_F(SkillScriptTest, TheSessionRemembersTheTerminalTheToolRunsIn)
+{
+    const char *const marks[] = {"GNOME_TERMINAL_SCREEN", "KONSOLE_VERSION", "KITTY_WINDOW_ID",
+                                 "ALACRITTY_WINDOW_ID",   "WEZTERM_EXECUTABLE", "GHOSTTY_RESOURCES_DIR",
+                                 "TILIX_ID",              "TERMINATOR_UUID", "TERM_PROGRAM"};
+    const std::vector<TerminalRow> rows = {
+        {"GNOME_TERMINAL_SCREEN", "/org/gnome/Terminal/screen/1", "org.gnome.Terminal.desktop"},
+        {"KONSOLE_VERSION", "230805", "org.kde.konsole.desktop"},
+        {"KITTY_WINDOW_ID", "1", "kitty.desktop"},
+        {"ALACRITTY_WINDOW_ID", "94", "Alacritty.desktop"},
+        {"WEZTERM_EXECUTABLE", "/usr/bin/wezterm-gui", "org.wezfurlong.wezterm.desktop"},
+        {"GHOSTTY_RESOURCES_DIR", "/usr/share/ghostty", "com.mitchellh.ghostty.desktop"},
+        {"TILIX_ID", "b6a5", "com.gexperts.Tilix.desktop"},
+        {"TERMINATOR_UUID", "urn:uuid:1", "terminator.desktop"},
+        {"TERM_PROGRAM", "WezTerm", "org.wezfurlong.wezterm.desktop"},
+        {"TERM_PROGRAM", "ghostty", "com.mitchellh.ghostty.desktop"},
+        // A multiplexer or an editor's panel is no terminal Imlet can open.
+        {"TERM_PROGRAM", "tmux", std::nullopt},
+        {"KITTY_WINDOW_ID", "", std::nullopt},
+    };
+    QHash<QString, QByteArray> saved;
+    for (const char *mark : marks) {
+        if (qEnvironmentVariableIsSet(mark))
+            saved.insert(mark, qgetenv(mark));
+        qunsetenv(mark);
+    }
+    const QString folder = path("work/tally");
+    QDir().mkpath(folder);
+    for (const TerminalRow &row : rows) {
+        SCOPED_TRACE(std::string(row.variable) + "=" + row.value);
+        ProjectRecord r(QUuid::createUuid(), "Tally", "", "Other", folder, LaunchAction::none(), std::nullopt,
+                        std::nullopt, false, "2025-03-14T09:26:53.589Z", "2025-03-14T09:26:53.589Z");
+        SessionEntry before;
+        before.id = "S1";
+        before.provider = "claude";
+        before.sessionID = kSession;
+        before.app = "xfce4-terminal.desktop";
+        before.addedAt = "2025-03-14T09:26:53.589Z";
+        before.updatedAt = "2025-03-14T09:26:53.589Z";
+        r.sessions = QList<SessionEntry>{before};
+        writeRegistry({r});
+
+        qputenv(row.variable, row.value);
+        const Outcome outcome = record(folder, "A step");
+        qunsetenv(row.variable);
+
+        ASSERT_EQ(outcome.status, 0) << outcome.errors.toStdString();
+        const ProjectRecord written = decodedRegistry().projects.first();
+        ASSERT_EQ(written.sessions->size(), 1);
+        EXPECT_EQ(written.sessions->first().app, row.app.value_or("xfce4-terminal.desktop"));
+    }
+    for (auto it = saved.cbegin(); it != saved.cend(); ++it)
+        qputenv(it.key().toUtf8().constData(), it.value());
+}
+
 TEST_F(SkillScriptTest, EightToolsAtOnceAndTheAppBetweenThemLoseNothing)
 {
     writeRegistry({});

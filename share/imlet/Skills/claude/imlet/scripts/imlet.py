@@ -42,6 +42,23 @@ PROVIDERS = {"claude": "Claude Code", "codex": "Codex"}
 LAUNCH_KINDS = {"command", "file", "url", "folder", "none"}
 UUID_TEXT = re.compile(r"^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$")
 SESSION_ID_FORMS = {"claude": UUID_TEXT, "codex": re.compile(r"^[A-Za-z0-9-]{1,64}$")}
+# Each terminal marks the shells it runs with a variable of its own; Imlet
+# reopens a session in the terminal named by its desktop id.
+TERMINAL_VARIABLES = (
+    ("GNOME_TERMINAL_SCREEN", "org.gnome.Terminal.desktop"),
+    ("KONSOLE_VERSION", "org.kde.konsole.desktop"),
+    ("KITTY_WINDOW_ID", "kitty.desktop"),
+    ("ALACRITTY_WINDOW_ID", "Alacritty.desktop"),
+    ("WEZTERM_EXECUTABLE", "org.wezfurlong.wezterm.desktop"),
+    ("GHOSTTY_RESOURCES_DIR", "com.mitchellh.ghostty.desktop"),
+    ("TILIX_ID", "com.gexperts.Tilix.desktop"),
+    ("TERMINATOR_UUID", "terminator.desktop"),
+)
+TERM_PROGRAMS = {
+    "ghostty": "com.mitchellh.ghostty.desktop",
+    "WezTerm": "org.wezfurlong.wezterm.desktop",
+    "WarpTerminal": "dev.warp.Warp.desktop",
+}
 
 
 class Refusal(Exception):
@@ -324,6 +341,15 @@ def new_record(folder, provider, now):
     }
 
 
+def terminal_app(environ):
+    """The desktop id of the terminal this runs in; None when no known
+    terminal says so."""
+    for variable, app in TERMINAL_VARIABLES:
+        if environ.get(variable):
+            return app
+    return TERM_PROGRAMS.get(environ.get("TERM_PROGRAM", ""))
+
+
 def session_entry(record, provider, session_id):
     for entry in readable_sessions(record) or []:
         if entry.get("provider") == provider and entry.get("sessionID") == session_id:
@@ -331,9 +357,9 @@ def session_entry(record, provider, session_id):
     return None
 
 
-def apply(record, arguments, git_values, now):
+def apply(record, arguments, git_values, app, now):
     """Adds or updates the session in `record`, in place, keeping every key
-    this script does not set."""
+    this script does not set. An unknown terminal leaves the one recorded."""
     branch, commit, dirty = git_values
     entry = session_entry(record, arguments.provider, arguments.session_id)
     if entry is None:
@@ -351,6 +377,8 @@ def apply(record, arguments, git_values, now):
         sessions.append(entry)
     entry["summary"] = arguments.summary
     entry["updatedAt"] = now
+    if app:
+        entry["app"] = app
     for key, value in (("branch", branch), ("commit", commit), ("dirty", dirty)):
         if value is None:
             entry.pop(key, None)
@@ -388,7 +416,7 @@ def run(arguments):
         if not arguments.yes and record.get("autoAddSessions") is not True:
             print(describe(record, arguments, is_new))
             return NEEDS_YES
-        apply(record, arguments, git_state(arguments.folder), now)
+        apply(record, arguments, git_state(arguments.folder), terminal_app(os.environ), now)
         if is_new:
             projects.append(record)
         write_atomically(path, encode(document))
