@@ -20,6 +20,7 @@ public:
 
     // `pendingA` are bytes already read from `a` (past its last message)
     // that belong to the tunnel; they go to `b` first, and `pendingB` to `a`.
+    // Both sockets are connected, plain or TLS with the handshake done.
     static Relay *join(QTcpSocket *a, QTcpSocket *b, const QByteArray &pendingA = {},
                        const QByteArray &pendingB = {});
 
@@ -27,10 +28,28 @@ public:
     void cancel();
 
 signals:
+    // Both sides have closed; the relay and its sockets go right after.
     void ended();
 
 private:
+    // Bytes go from one socket to the other in one direction.
+    struct Direction {
+        QPointer<QTcpSocket> from;
+        QPointer<QTcpSocket> to;
+    };
+
     Relay(QTcpSocket *a, QTcpSocket *b);
+    void adopt(QTcpSocket *socket);
+    void pump(const Direction &direction);
+    void sideEnded();
+    void close();
+    void finishIfClosed();
+
     QPointer<QTcpSocket> m_a;
     QPointer<QTcpSocket> m_b;
+    Direction m_toB;
+    Direction m_toA;
+    bool m_ending = false;
+    bool m_closing = false;
+    bool m_finished = false;
 };

@@ -66,9 +66,23 @@ bool isKeyRejection(QAbstractSocket::SocketError, std::optional<QSsl::AlertType>
     return false;
 }
 
-std::optional<Endpoint> endpoint(const QString &)
+std::optional<Endpoint> endpoint(const QString &address)
 {
-    return std::nullopt;
+    const qsizetype colon = address.indexOf(QLatin1Char(':'));
+    if (colon <= 0)
+        return std::nullopt;
+    const QStringView digits = QStringView(address).mid(colon + 1);
+    // Only ASCII digits: toUInt alone would take a sign or blanks.
+    if (digits.isEmpty())
+        return std::nullopt;
+    for (const QChar c : digits)
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+    bool ok = false;
+    const uint port = digits.toUInt(&ok);
+    if (!ok || port < 1 || port > 65535)
+        return std::nullopt;
+    return Endpoint{address.left(colon), quint16(port), {}};
 }
 
 }
