@@ -8,12 +8,36 @@
 #include <QPainterPath>
 #include <QStringList>
 
+#include <algorithm>
+
 QMutex DocumentPreviewImages::s_lock;
 QHash<QString, DocumentPreviewImages::Custom> DocumentPreviewImages::s_custom;
 
 namespace {
 
 constexpr auto kEncoding = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
+
+// A rectangle of `size` whose two top corners have the radius `top` and
+// whose two bottom corners have `bottom`.
+QPainterPath roundedShape(const QSizeF &size, qreal top, qreal bottom)
+{
+    const qreal w = size.width();
+    const qreal h = size.height();
+    top = std::clamp(top, 0.0, std::min(w, h) / 2);
+    bottom = std::clamp(bottom, 0.0, std::min(w, h) / 2);
+    QPainterPath shape;
+    shape.moveTo(top, 0);
+    shape.lineTo(w - top, 0);
+    shape.arcTo(QRectF(w - 2 * top, 0, 2 * top, 2 * top), 90, -90);
+    shape.lineTo(w, h - bottom);
+    shape.arcTo(QRectF(w - 2 * bottom, h - 2 * bottom, 2 * bottom, 2 * bottom), 0, -90);
+    shape.lineTo(bottom, h);
+    shape.arcTo(QRectF(0, h - 2 * bottom, 2 * bottom, 2 * bottom), 270, -90);
+    shape.lineTo(0, top);
+    shape.arcTo(QRectF(0, 0, 2 * top, 2 * top), 180, -90);
+    shape.closeSubpath();
+    return shape;
+}
 
 QImage rounded(const QImage &image, const QSize &pixels, int corner)
 {
@@ -29,6 +53,25 @@ QImage rounded(const QImage &image, const QSize &pixels, int corner)
     QPainterPath shape;
     shape.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(pixels)), corner, corner);
     painter.drawPath(shape);
+    return out;
+}
+
+// What of `image` shows when it covers `pixels` with its shape kept: the
+// full width or height, centred across, from the top down.
+QImage covered(const QImage &image, const QSize &pixels, int top, int bottom)
+{
+    if (image.isNull() || pixels.isEmpty())
+        return {};
+    const qreal scale = std::max(qreal(pixels.width()) / image.width(), qreal(pixels.height()) / image.height());
+    const QSizeF shown(pixels.width() / scale, pixels.height() / scale);
+    const QRectF part(QPointF((image.width() - shown.width()) / 2, 0), shown);
+    QImage out(pixels, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    QPainter painter(&out);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setClipPath(roundedShape(QSizeF(pixels), top, bottom));
+    painter.drawImage(QRectF(QPointF(0, 0), QSizeF(pixels)), image, part);
     return out;
 }
 
@@ -48,6 +91,17 @@ QString DocumentPreviewImages::source(const QString &kind, const QString &key, c
         .arg(cornerPixels);
 }
 
+QString DocumentPreviewImages::coverSource(const QString &key, const QSize &pixels, int topCornerPixels,
+                                           int bottomCornerPixels)
+{
+    return QStringLiteral("image://%1/cover/%2/%3x%4/%5,%6")
+        .arg(QLatin1String(kProviderId), QString::fromLatin1(key.toUtf8().toBase64(kEncoding)))
+        .arg(pixels.width())
+        .arg(pixels.height())
+        .arg(topCornerPixels)
+        .arg(bottomCornerPixels);
+}
+
 QImage DocumentPreviewImages::requestImage(const QString &id, QSize *size, const QSize &)
 {
     const QStringList parts = id.split(QLatin1Char('/'));
@@ -59,14 +113,19 @@ QImage DocumentPreviewImages::requestImage(const QString &id, QSize *size, const
         QImage image;
         if (parts[0] == QLatin1String("thumbnail")) {
             image = QuickLookThumbnailCache::shared().imageFor(key);
-        } else if (parts[0] == QLatin1String("custom")) {
+        } else if (parts[0] == QLatin1String("custom") || parts[0] == QLatin1String("cover")) {
             const qsizetype hash = key.lastIndexOf(QLatin1Char('#'));
             const QMutexLocker locker(&s_lock);
             const Custom custom = s_custom.value(key.left(hash));
             if (hash >= 0 && QString::number(custom.version) == key.mid(hash + 1))
                 image = custom.image;
         }
-        out = rounded(image, pixels, parts[3].toInt());
+        if (parts[0] == QLatin1String("cover")) {
+            const QStringList corners = parts[3].split(QLatin1Char(','));
+            out = covered(image, pixels, corners.value(0).toInt(), corners.value(1).toInt());
+        } else {
+            out = rounded(image, pixels, parts[3].toInt());
+        }
     }
     if (size)
         *size = out.size();
@@ -87,10 +146,15 @@ QImage DocumentPreviewImages::customImage(const QString &path, int version)
         reader.setAutoTransform(true);
         image = reader.read();
     }
+    takeIn(path, version, image);
+    return image;
+}
+
+void DocumentPreviewImages::takeIn(const QString &path, int version, const QImage &image)
+{
     const QMutexLocker locker(&s_lock);
     if (image.isNull())
         s_custom.remove(path);
     else
         s_custom.insert(path, {version, image});
-    return image;
 }

@@ -291,10 +291,19 @@ ScrollView {
                         rowSpacing: 10
                         Layout.fillWidth: true
 
-                        OverviewPreview {
-                            objectName: "overviewPreview"
-                            page: pageModel
-                            visible: pageModel.showsPreview && pageModel.previewKind !== "document"
+                        ImletPreview {
+                            objectName: "overviewImletPreview"
+                            store: overview.store
+                            project: overview.pageState?.project
+                            isRunning: overview.pageState?.isRunning ?? false
+                            address: pageModel.previewAddress
+                            visible: pageModel.showsPreview && pageModel.previewKind === "app"
+                            Layout.alignment: Qt.AlignTop
+                        }
+                        LinkPagePreview {
+                            objectName: "overviewLinkPreview"
+                            project: overview.pageState?.project
+                            visible: pageModel.showsPreview && pageModel.previewKind === "link"
                             Layout.alignment: Qt.AlignTop
                         }
                         DocumentPreview {

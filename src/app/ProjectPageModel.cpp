@@ -606,54 +606,12 @@ QString ProjectPageModel::previewKind() const
     return r ? rawValue(r->category()).toLower() : QString();
 }
 
-QString ProjectPageModel::previewSource() const
+QUrl ProjectPageModel::previewAddress() const
 {
-    const std::optional<ProjectRecord> r = record();
-    RegistryStore *s = store();
-    if (!r || !s)
-        return QString();
-    const QString id = uuidText(r->id);
-    // The user's own picture first, then what Imlet captured or the file
-    // itself where it is a picture.
-    QStringList candidates;
-    if (r->category() == ImletCategory::app) {
-        candidates << s->previewsFolder() + u'/' + id + QStringLiteral(".png");
-    } else {
-        candidates << s->linkPreviewFolder() + u'/' + id + QStringLiteral(".custom.png");
-        if (r->launch.kind == LaunchKind::file && OverviewLabels::kindLabel(*r) == QLatin1String("Image"))
-            candidates << XdgPaths::expandTilde(r->launch.target);
-    }
-    for (const QString &path : candidates) {
-        const QFileInfo info(path);
-        if (info.isFile()) {
-            // The version makes the view load the file again after a new capture.
-            QUrl url = QUrl::fromLocalFile(path);
-            url.setQuery(QStringLiteral("v=%1.%2")
-                             .arg(PreviewStore::shared().version(r->id))
-                             .arg(info.lastModified().toMSecsSinceEpoch()));
-            return url.toString();
-        }
-    }
-    return QString();
-}
-
-QString ProjectPageModel::previewCaption() const
-{
-    const std::optional<ProjectRecord> r = record();
-    if (!r)
-        return QString();
-    switch (r->category()) {
-    case ImletCategory::link:
-        return OverviewLabels::kindLabel(*r).value_or(QString());
-    case ImletCategory::document:
-        return QFileInfo(r->launch.target).fileName();
-    case ImletCategory::app:
-        break;
-    }
     const ManagedRun *current = run();
-    if (isRunning() && current && current->detectedURL())
-        return current->detectedURL()->toString();
-    return QStringLiteral("No picture yet");
+    if (!isRunning() || !current || !current->detectedURL())
+        return QUrl();
+    return *current->detectedURL();
 }
 
 // The port watch.

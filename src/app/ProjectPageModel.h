@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QQmlEngine>
 #include <QString>
+#include <QUrl>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -82,11 +83,10 @@ class ProjectPageModel : public QObject
     Q_PROPERTY(QString sessionSummary READ sessionSummary NOTIFY changed)
     Q_PROPERTY(QString sessionDetail READ sessionDetail NOTIFY changed)
 
-    // "app", "document" or "link"; the picture to show, a file URL or empty
-    // for the placeholder; what the placeholder says.
+    // "app", "document" or "link": which preview shows. For a start
+    // script, the address its preview names while it runs; empty otherwise.
     Q_PROPERTY(QString previewKind READ previewKind NOTIFY changed)
-    Q_PROPERTY(QString previewSource READ previewSource NOTIFY changed)
-    Q_PROPERTY(QString previewCaption READ previewCaption NOTIFY changed)
+    Q_PROPERTY(QUrl previewAddress READ previewAddress NOTIFY changed)
 
     // The warning under the tiles: "Port <n> is in use by <holder>".
     Q_PROPERTY(bool clashShown READ clashShown NOTIFY changed)
@@ -212,8 +212,7 @@ public:
     QString sessionDetail() const;
 
     QString previewKind() const;
-    QString previewSource() const;
-    QString previewCaption() const;
+    QUrl previewAddress() const;
 
     const std::optional<PortClash> &portClash() const { return m_portClash; }
     bool clashShown() const;

@@ -30,6 +30,7 @@ const QHash<QString, QString> &table()
         {QStringLiteral("cylinder.split.1x2"), QStringLiteral("storage")},
         {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("warning")},
         {QStringLiteral("lock"), QStringLiteral("lock")},
+        {QStringLiteral("lock.fill"), QStringLiteral("lock")},
         {QStringLiteral("plus"), QStringLiteral("add")},
         {QStringLiteral("chevron.right"), QStringLiteral("chevron_right")},
         {QStringLiteral("checkmark"), QStringLiteral("check")},

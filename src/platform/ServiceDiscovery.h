@@ -39,6 +39,9 @@ public:
     // The IPv4 address of a ".local" host name ("Studio.local"); the port
     // of the answer is 0.
     virtual void resolveHost(const QString &hostName, int timeoutMs, Done done) = 0;
+    // The name this computer is published under in ".local", without the
+    // domain; empty when discovery does not publish host names.
+    virtual QString hostName() const { return {}; }
 
     // The network's own: avahi-daemon over avahi-client, or, while
     // IMLET_DISCOVERY_FOLDER names a folder, files in that folder, so that

@@ -20,6 +20,44 @@ namespace SocketTable {
 
 namespace {
 
+// The kernel keeps addresses in network order: the first word alone for
+// IPv4, all four for IPv6.
+QHostAddress addressOf(int family, const __be32 words[4])
+{
+    if (family == AF_INET) {
+        return QHostAddress(ntohl(words[0]));
+    }
+    Q_IPV6ADDR bytes;
+    std::memcpy(bytes.c, words, 16);
+    return QHostAddress(bytes);
+}
+
+// /proc prints each 32-bit word of an address as the number its bytes make
+// in this machine's order, so the bytes come back by storing the number.
+std::optional<QHostAddress> procAddress(int family, const QByteArray &hex)
+{
+    const int words = family == AF_INET6 ? 4 : 1;
+    if (hex.size() != words * 8)
+        return std::nullopt;
+    __be32 raw[4] = {};
+    for (int i = 0; i < words; ++i) {
+        bool ok = false;
+        const uint32_t value = hex.mid(i * 8, 8).toUInt(&ok, 16);
+        if (!ok)
+            return std::nullopt;
+        std::memcpy(&raw[i], &value, 4);
+    }
+    return addressOf(family, raw);
+}
+
+// Both forms of an IPv4 address count as one.
+QHostAddress plain(const QHostAddress &address)
+{
+    bool isIPv4 = false;
+    const quint32 ipv4 = address.toIPv4Address(&isIPv4);
+    return isIPv4 ? QHostAddress(ipv4) : address;
+}
+
 class Descriptor
 {
 public:
@@ -102,6 +140,9 @@ std::optional<QList<TcpSocket>> netlinkSockets(int family, unsigned states)
             s.localPort = int(ntohs(diag->id.idiag_sport));
             s.state = TcpState(state);
             s.family = diag->idiag_family;
+            s.localAddress = addressOf(s.family, diag->id.idiag_src);
+            s.remoteAddress = addressOf(s.family, diag->id.idiag_dst);
+            s.remotePort = int(ntohs(diag->id.idiag_dport));
             sockets.append(s);
         }
     }
@@ -145,6 +186,17 @@ std::optional<QList<TcpSocket>> procFileSockets(int family, unsigned states)
         s.localPort = local.mid(colon + 1).toInt(&ok, 16);
         if (!ok)
             continue;
+        const std::optional<QHostAddress> localAddress = procAddress(family, local.left(colon));
+        const QByteArray &remote = fields[2];
+        const qsizetype remoteColon = remote.lastIndexOf(':');
+        if (!localAddress || remoteColon < 0)
+            continue;
+        const std::optional<QHostAddress> remoteAddress = procAddress(family, remote.left(remoteColon));
+        s.remotePort = remote.mid(remoteColon + 1).toInt(&ok, 16);
+        if (!remoteAddress || !ok)
+            continue;
+        s.localAddress = *localAddress;
+        s.remoteAddress = *remoteAddress;
         s.uid = uid_t(fields[7].toUInt(&ok));
         if (!ok)
             continue;
@@ -173,6 +225,24 @@ QList<TcpSocket> tcpSockets(unsigned states, Source source)
             sockets += *part;
     }
     return sockets;
+}
+
+std::optional<uid_t> ownerOf(const QHostAddress &local, quint16 localPort, const QHostAddress &remote,
+                             quint16 remotePort, Source source)
+{
+    // Every state a socket that still has a user can be in: a connection
+    // that the other side already closed keeps its owner, a socket in
+    // TIME_WAIT has none and is left out.
+    constexpr unsigned timeWait = 6;
+    constexpr unsigned allButTimeWait = ~0u & ~(1u << timeWait) & ~stateBit(TcpState::Listen);
+    const QHostAddress wantedLocal = plain(local);
+    const QHostAddress wantedRemote = plain(remote);
+    for (const TcpSocket &s : tcpSockets(allButTimeWait, source)) {
+        if (s.localPort == localPort && s.remotePort == remotePort && plain(s.localAddress) == wantedLocal
+            && plain(s.remoteAddress) == wantedRemote)
+            return s.uid;
+    }
+    return std::nullopt;
 }
 
 }

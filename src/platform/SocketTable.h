@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QHostAddress>
 #include <QList>
+
+#include <optional>
 
 #include <sys/types.h>
 
@@ -28,6 +31,9 @@ struct TcpSocket {
     int localPort = 0; // 0–65535
     TcpState state = TcpState::Listen;
     int family = 0;    // AF_INET or AF_INET6
+    QHostAddress localAddress;
+    QHostAddress remoteAddress; // the unspecified address and port 0 for a listener
+    int remotePort = 0;
 
     bool operator==(const TcpSocket &) const = default;
 };
@@ -42,5 +48,13 @@ enum class Source {
 // filters by state inside the kernel; with Automatic, a family that netlink
 // cannot answer for is read from its /proc file instead.
 QList<TcpSocket> tcpSockets(unsigned states, Source source = Source::Automatic);
+
+// The uid that owns the live socket with exactly these two ends, from this
+// side's view (`local` is the socket's own end); nothing when there is no
+// such socket. An IPv4 end matches its IPv4-mapped IPv6 form, as a
+// dual-stack socket lists it. A local server asks this with the two ends of
+// a connection it accepted, swapped, to learn who connected.
+std::optional<uid_t> ownerOf(const QHostAddress &local, quint16 localPort, const QHostAddress &remote,
+                             quint16 remotePort, Source source = Source::Automatic);
 
 }

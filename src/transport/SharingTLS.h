@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Crypto.h"
+#include "NetworkInterfaces.h"
 #include "SharingRecords.h"
 
 #include <QAbstractSocket>
@@ -11,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class QSslSocket;
@@ -49,6 +51,16 @@ QSslConfiguration configuration();
 // A client socket offering `entry` whenever the server asks for a key.
 void offerKey(QSslSocket *socket, const KeyEntry &entry);
 
+// The key of an identity a client named, from the server's current key
+// table; nothing for an identity the table does not hold.
+using KeyLookup = std::function<std::optional<Crypto::SecretBytes>(const QString &identity)>;
+// A server socket answering the client's identity from `lookup` during the
+// handshake. An unknown identity gets no key, which the client sees as
+// "unknown psk identity". The identity is recorded on the socket either way.
+void answerKeys(QSslSocket *socket, KeyLookup lookup);
+// The identity the client named in its handshake; empty before it did.
+QString offeredIdentity(const QSslSocket &socket);
+
 // 32 random bytes as padded standard base64 (44 characters).
 QString makeNonce();
 // Whether a peer's nonce has exactly that form.
@@ -59,13 +71,7 @@ QString sign(const QStringList &parts, const Crypto::SecretBytes &key);
 bool verify(const std::optional<QString> &mac, const QStringList &parts, const Crypto::SecretBytes &key);
 
 // One network interface as the address rule sees it.
-struct Interface {
-    QString name;
-    bool up = false;
-    bool loopback = false;
-    bool pointToPoint = false;
-    QList<QHostAddress> addresses;
-};
+using Interface = NetworkInterfaces::Interface;
 
 // This computer's reachable addresses, each "host:port": IPv4 addresses of
 // interfaces that are up, not loopback and not a point-to-point, container,
@@ -73,6 +79,10 @@ struct Interface {
 // "<host name>.local:<port>" when there was at least one. IMLET_SHARING_ADDRESSES
 // (comma-separated hosts), when set, stands in for the whole list.
 QStringList localAddresses(quint16 port);
+// The same with the host name that discovery publishes (which may carry a
+// suffix after a conflict on the network) in place of the kernel's; an
+// empty name falls back to the kernel's.
+QStringList localAddresses(quint16 port, const QString &publishedHostName);
 // The rule itself, over a given interface list.
 QStringList localAddresses(quint16 port, const QList<Interface> &interfaces, const QString &defaultRouteInterface,
                            const QString &hostName);

@@ -155,7 +155,10 @@ TEST_F(ProjectDetailOverviewTest, ACommandImletNarrowAndWide)
     EXPECT_FALSE(shown(overview, "overviewSideColumn"));
     EXPECT_EQ(textOf(overview, "portTileText"), QString::number(port));
     EXPECT_TRUE(textOf(overview, "statusTileText").startsWith("Live · "));
-    EXPECT_TRUE(shown(overview, "overviewPreview"));
+    EXPECT_TRUE(shown(overview, "overviewImletPreview"));
+    EXPECT_FALSE(shown(overview, "overviewLinkPreview"));
+    EXPECT_TRUE(waitUntil([&] { return textOf(overview, "imletAddressText").endsWith(QStringLiteral(":%1").arg(port)); }))
+        << textOf(overview, "imletAddressText").toStdString();
     screenshot(window, "overview-command-narrow");
 
     QMetaObject::invokeMethod(named(overview, "moreButton"), "clicked");
@@ -233,8 +236,10 @@ TEST_F(ProjectDetailOverviewTest, ALinkImlet)
     QQuickItem *overview = overviewFor(window, link.id);
     ASSERT_TRUE(overview);
 
-    EXPECT_TRUE(shown(overview, "overviewPreview"));
-    EXPECT_EQ(textOf(overview, "previewCaption"), "Link · example.org");
+    EXPECT_TRUE(shown(overview, "overviewLinkPreview"));
+    EXPECT_FALSE(shown(overview, "overviewImletPreview"));
+    EXPECT_EQ(textOf(overview, "linkHostText"), "example.org");
+    EXPECT_EQ(textOf(overview, "linkTitle"), "Team Handbook");
     EXPECT_EQ(textOf(named(overview, "tileType"), "tileText"), "Link · example.org");
     EXPECT_EQ(textOf(named(overview, "tileLastOpened"), "tileText"), "Never");
     EXPECT_FALSE(shown(overview, "statusTile"));
