@@ -248,6 +248,12 @@ TEST_F(SharingTwoInstancesTest, AskingFirstKeepsTheJoinerOutUntilApproved)
     const QJsonObject listed = b.ask("list " + idA.toUtf8());
     EXPECT_EQ(field(listed, "error"), "refused") << text(listed);
     EXPECT_EQ(field(listed, "reason"), "awaitingApproval");
+    EXPECT_EQ(b.stateOf(idA), "waiting");
+
+    ASSERT_TRUE(a.ask("approve " + idB.toUtf8()).value(QStringLiteral("ok")).toBool());
+    const QJsonObject approved = b.ask("list " + idA.toUtf8());
+    EXPECT_EQ(approved.value(QStringLiteral("items")).toArray().size(), 1) << text(approved);
+    EXPECT_EQ(b.stateOf(idA), "connected");
 }
 
 // Where B finds A: at the address it stored, or, once that is gone, only

@@ -10,7 +10,7 @@
 //   join <invite text>          {"state"} or {"error"[, "reason"]}
 //   connections                 {"connections": [{"id", "name", "state", "addresses"}]}
 //   tickets                     {"tickets": [id]}
-//   share <peer> open|openAndStart, unshare <peer>
+//   approve <peer>, share <peer> open|openAndStart, unshare <peer>
 //                               {"ok"} once the server has taken the change
 //   forget-addresses <peer>     {"ok"}: only DNS-SD can find the peer then
 //   list <peer>                 {"items": [{"id", "name", "isRunning", "canStart"}]} or an error
@@ -238,6 +238,9 @@ private:
             for (const PairingTicket &t : m_store.liveTickets())
                 list.append(t.id);
             say({{QStringLiteral("tickets"), list}});
+        } else if (command == QLatin1String("approve")) {
+            m_store.approve(peer);
+            restart([] { say({{QStringLiteral("ok"), true}}); });
         } else if (command == QLatin1String("share")) {
             const auto permission = SharePermissions::fromRawValue(words.value(1));
             if (!permission)
