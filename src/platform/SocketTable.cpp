@@ -24,9 +24,8 @@ namespace {
 // IPv4, all four for IPv6.
 QHostAddress addressOf(int family, const __be32 words[4])
 {
-    if (family == AF_INET) {
+    if (family == AF_INET)
         return QHostAddress(ntohl(words[0]));
-    }
     Q_IPV6ADDR bytes;
     std::memcpy(bytes.c, words, 16);
     return QHostAddress(bytes);
