@@ -1,5 +1,6 @@
 #include "AppKeyFilter.h"
 
+#include "AppCommands.h"
 #include "AppWindows.h"
 #include "CommandBus.h"
 #include "ContentViewState.h"
@@ -12,6 +13,7 @@
 #include <QKeyEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QUndoStack>
 #include <QWindow>
 
 namespace {
@@ -65,7 +67,7 @@ AppKeyFilter::AppKeyFilter(HoldToQuit *hold, Hooks hooks, QObject *parent)
     , m_hooks(std::move(hooks))
 {
     if (!m_hooks.sessionsFocused)
-        m_hooks.sessionsFocused = [] { return false; };
+        m_hooks.sessionsFocused = [] { return AppCommands::shared().sessionsFocused(); };
     if (!m_hooks.paste) {
         m_hooks.paste = [](QQuickWindow *window) {
             ContentViewState *state = viewStateOf(window);
@@ -141,7 +143,8 @@ AppKeyFilter::Route AppKeyFilter::mainWindowRoute(const QKeyEvent &event, QWindo
     auto *quick = qobject_cast<QQuickWindow *>(window);
     if (!quick || !AppWindows::isMainWindow(quick) || QGuiApplication::modalWindow())
         return Route::none;
-    if (const ContentViewState *state = viewStateOf(quick); state && state->isSheetShown())
+    ContentViewState *state = viewStateOf(quick);
+    if (state && state->isSheetShown())
         return Route::none;
     QQuickItem *focus = quick->activeFocusItem();
     // A menu or dialog open in the window keeps its own keys.
@@ -160,6 +163,12 @@ AppKeyFilter::Route AppKeyFilter::mainWindowRoute(const QKeyEvent &event, QWindo
         return modifiers == Qt::NoModifier ? Route::primary : Route::none;
     case Qt::Key_Backspace:
         return modifiers == Qt::ControlModifier ? Route::remove : Route::none;
+    case Qt::Key_Delete:
+        return modifiers == Qt::NoModifier && sessionsFocused ? Route::remove : Route::none;
+    case Qt::Key_Z:
+        // Only with something to undo, so the key stays free otherwise.
+        return modifiers == Qt::ControlModifier && state && state->undoStack()->canUndo() ? Route::undo
+                                                                                         : Route::none;
     case Qt::Key_Down:
         return modifiers == Qt::NoModifier && arrowsFree ? Route::moveDown : Route::none;
     case Qt::Key_Up:
@@ -175,6 +184,10 @@ void AppKeyFilter::act(Route route, QWindow *window)
     CommandBus &bus = CommandBus::shared();
     switch (route) {
     case Route::none:
+        return;
+    case Route::undo:
+        if (ContentViewState *state = viewStateOf(qobject_cast<QQuickWindow *>(window)))
+            state->undoStack()->undo();
         return;
     case Route::paste:
         if (!m_hooks.paste(qobject_cast<QQuickWindow *>(window)))

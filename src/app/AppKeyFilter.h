@@ -15,7 +15,9 @@ class QWindow;
 // of the application, so the keys that act on the whole application are
 // decided in one place and in one order: the hold of Ctrl+Q first; then the
 // main window's own keys (Ctrl+W hides the application; Enter, Ctrl+Backspace,
-// Up, Down and Ctrl+V act on the imlets); then, while a shortcut is being
+// Up, Down and Ctrl+V act on the imlets, or on the sessions list while it
+// is on screen, where Delete removes too; Ctrl+Z undoes the window's last
+// undoable change when no text field takes it); then, while a shortcut is being
 // recorded, every other key press goes to the recorder and nowhere else;
 // last, a shown quick-open panel gets the keys nobody took.
 //
@@ -35,13 +37,15 @@ public:
         remove,
         moveDown,
         moveUp,
+        undo,
     };
 
     // How the filter reaches the rest of the application; each has a
     // default that acts on the real one.
     struct Hooks {
         // Whether the sessions list of the imlet page has the focus, which
-        // turns the main window's keys to the sessions.
+        // turns the main window's keys to the sessions;
+        // AppCommands::sessionsFocused unless set.
         std::function<bool()> sessionsFocused;
         // Adds what the clipboard holds from the main window; false when
         // it holds nothing that can be added.

@@ -32,7 +32,7 @@ const QStringList &ContentViewState::presentationOrder()
         QStringLiteral("error"),           QStringLiteral("portConflict"),       QStringLiteral("leftovers"),
         QStringLiteral("removeConfirmation"), QStringLiteral("firstRun"),        QStringLiteral("terminalQuestion"),
         QStringLiteral("feedback"),        QStringLiteral("bulkAdd"),            QStringLiteral("share"),
-        QStringLiteral("invite"),          QStringLiteral("lostAccess"),
+        QStringLiteral("invite"),          QStringLiteral("lostAccess"),         QStringLiteral("chatLink"),
     };
     return order;
 }
@@ -266,6 +266,15 @@ void ContentViewState::share(const QString &id)
     updatePresentation();
 }
 
+void ContentViewState::addChatLink(const QString &id)
+{
+    const auto parsed = idFrom(id);
+    if (!parsed || !m_store || !m_store->record(*parsed))
+        return;
+    m_chatLinking = parsed;
+    updatePresentation();
+}
+
 void ContentViewState::beginAdd()
 {
     if (!m_store)
@@ -381,7 +390,14 @@ QVariant ContentViewState::presentedProject() const
         id = m_sharing;
     else if (m_presented == QLatin1String("removeConfirmation"))
         id = m_removing;
+    else if (m_presented == QLatin1String("chatLink"))
+        id = m_chatLinking;
     return id ? QmlValues::record(m_store->record(*id)) : QVariant();
+}
+
+QString ContentViewState::presentedProjectID() const
+{
+    return m_presented == QLatin1String("chatLink") && m_chatLinking ? uuidText(*m_chatLinking) : QString();
 }
 
 bool ContentViewState::wants(const QString &kind) const
@@ -410,6 +426,8 @@ bool ContentViewState::wants(const QString &kind) const
         return m_showingBulkAdd;
     if (kind == QLatin1String("share"))
         return m_sharing && m_store->record(*m_sharing);
+    if (kind == QLatin1String("chatLink"))
+        return m_chatLinking && m_store->record(*m_chatLinking);
     // The feedback sheet, the invite and the lost-access alert come with
     // sharing.
     return false;
@@ -463,6 +481,8 @@ void ContentViewState::dismiss(const QString &kind)
         m_showingBulkAdd = false;
     } else if (kind == QLatin1String("share")) {
         m_sharing.reset();
+    } else if (kind == QLatin1String("chatLink")) {
+        m_chatLinking.reset();
     }
     m_presented.clear();
     updatePresentation();

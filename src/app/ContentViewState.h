@@ -9,6 +9,7 @@
 #include <QQmlEngine>
 #include <QString>
 #include <QStringList>
+#include <QUndoStack>
 #include <QUrl>
 #include <QUuid>
 #include <QVariant>
@@ -59,6 +60,10 @@ class ContentViewState : public QObject
     Q_PROPERTY(QUrl droppedURL READ droppedURL NOTIFY presentationChanged)
     Q_PROPERTY(bool dropping READ dropping WRITE setDropping NOTIFY droppingChanged)
     Q_PROPERTY(bool sharingAvailable READ sharingAvailable NOTIFY storeChanged)
+    // The window's undo history (a session removed from an imlet's history).
+    Q_PROPERTY(QUndoStack *undoStack READ undoStack CONSTANT)
+    // The imlet the presented sheet is for, as its upper-case text.
+    Q_PROPERTY(QString presentedProjectID READ presentedProjectID NOTIFY presentationChanged)
 
 public:
     // The order sheets and alerts come in when several wait.
@@ -113,6 +118,8 @@ public:
     // knows ("description", "preview").
     Q_INVOKABLE void edit(const QString &id, const QString &focus = QString());
     Q_INVOKABLE void share(const QString &id);
+    // The chat-link sheet for the imlet.
+    Q_INVOKABLE void addChatLink(const QString &id);
     // The start of every request to add an imlet: the welcome sheet first,
     // once, for a user with no imlets; the add sheet otherwise.
     Q_INVOKABLE void beginAdd();
@@ -136,6 +143,7 @@ public:
 
     QString presentation() const { return m_presented; }
     QVariant presentedProject() const;
+    QString presentedProjectID() const;
     QString editFocus() const { return m_editFocus; }
     QUrl droppedURL() const { return m_droppedURL; }
     // Closes what is in front: `kind` must be what `presentation` says. The
@@ -148,6 +156,7 @@ public:
     bool dropping() const { return m_dropping; }
     void setDropping(bool dropping);
     bool sharingAvailable() const;
+    QUndoStack *undoStack() { return &m_undoStack; }
 
 signals:
     void storeChanged();
@@ -181,5 +190,7 @@ private:
     bool m_showingBulkAdd = false;
     std::optional<QUuid> m_sharing;
     std::optional<QUuid> m_removing;
+    std::optional<QUuid> m_chatLinking;
     QString m_presented;
+    QUndoStack m_undoStack;
 };

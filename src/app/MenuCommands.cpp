@@ -164,7 +164,10 @@ void MenuCommands::setState(ContentViewState *state)
 {
     if (m_state == state)
         return;
+    disconnect(m_undoLink);
     m_state = state;
+    if (state)
+        m_undoLink = connect(state->undoStack(), &QUndoStack::indexChanged, this, &MenuCommands::statesChanged);
     emit stateChanged();
 }
 
@@ -221,6 +224,13 @@ void MenuCommands::watchFocus()
         m_textTarget = nullptr;
 }
 
+QUndoStack *MenuCommands::windowUndo() const
+{
+    if (textTarget() || !m_state || !m_state->undoStack()->canUndo())
+        return nullptr;
+    return m_state->undoStack();
+}
+
 QQuickItem *MenuCommands::textTarget() const
 {
     return m_textTarget;
@@ -230,7 +240,7 @@ bool MenuCommands::textEnabled(const QString &key) const
 {
     const QQuickItem *target = textTarget();
     if (!target)
-        return false;
+        return key == u"undo" && windowUndo();
     const bool readOnly = target->property("readOnly").toBool();
     const bool selected = !target->property("selectedText").toString().isEmpty();
     if (key == u"undo")
@@ -274,6 +284,9 @@ QList<MenuCommands::Menu> MenuCommands::layout() const
     for (int i = 0; i < textKeys().size(); ++i) {
         Item item = standard(textKeys()[i].toLatin1().constData(), textTitles[i], textKeysCombos[i],
                              textEnabled(textKeys()[i]));
+        // Without a text field in use it names the window's change it undoes.
+        if (i == 0 && windowUndo())
+            item.title += QLatin1Char(' ') + windowUndo()->undoText();
         // The text fields answer these keys themselves.
         item.bindsKey = false;
         edit.items << item;
@@ -380,6 +393,8 @@ void MenuCommands::perform(const QString &key)
     else if (textKeys().contains(key)) {
         if (QQuickItem *target = textTarget())
             QMetaObject::invokeMethod(target, key.toLatin1().constData());
+        else if (key == u"undo" && windowUndo())
+            windowUndo()->undo();
     } else if (key == u"findImlet")
         bus.post(QString(ImletCommand::focusSearch));
     else if (key == u"showImlets")

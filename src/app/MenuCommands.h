@@ -19,6 +19,7 @@
 class ContentViewState;
 class ProjectRecord;
 class QQuickItem;
+class QUndoStack;
 class RegistryStore;
 class ShortcutStore;
 
@@ -144,6 +145,9 @@ protected:
 private:
     void watchFocus();
     QQuickItem *textTarget() const;
+    // The window's undo history while it has a change to undo and no text
+    // field takes the Edit items.
+    QUndoStack *windowUndo() const;
     bool textEnabled(const QString &key) const;
     void perform(const QString &key);
     Item stored(ShortcutAction action, bool enabled) const;
@@ -157,5 +161,6 @@ private:
     QPointer<QQuickItem> m_textTarget;
     QList<QMetaObject::Connection> m_storeLinks;
     QMetaObject::Connection m_focusLink;
+    QMetaObject::Connection m_undoLink;
     bool m_updatesConfigured;
 };

@@ -250,9 +250,23 @@ Pane {
                 }
             }
 
-            ProjectDetailSessions {
-                objectName: "projectDetailSessions"
-                name: pageState.name
+            // Made afresh each time the tab is chosen, so it starts with
+            // nothing selected.
+            Item {
+                Loader {
+                    id: sessions
+                    objectName: "projectDetailSessions"
+                    active: pageState.content === "sessions"
+                    anchors.fill: parent
+                    anchors.leftMargin: 36
+                    anchors.rightMargin: 36
+                    anchors.topMargin: 18
+                    Component.onCompleted: sessions.setSource("SessionsTab.qml", {
+                                                                  store: detail.store,
+                                                                  state: detail.state,
+                                                                  projectID: detail.projectID
+                                                              })
+                }
             }
         }
     }

@@ -4,6 +4,7 @@
 #include "RegistryStore.h"
 
 #include <QQmlEngine>
+#include <QUndoStack>
 
 // The types of the lower layers that views name. Those layers know nothing of
 // QML; their types are declared to it here.
@@ -20,4 +21,11 @@ struct ManagedRunForeign {
     QML_FOREIGN(ManagedRun)
     QML_NAMED_ELEMENT(ManagedRun)
     QML_UNCREATABLE("Runs are started by the registry store.")
+};
+
+struct UndoStackForeign {
+    Q_GADGET
+    QML_FOREIGN(QUndoStack)
+    QML_NAMED_ELEMENT(UndoStack)
+    QML_UNCREATABLE("The window keeps its undo history.")
 };

@@ -27,7 +27,7 @@ Dialog {
     padding: host.ownsFrame ? 0 : Theme.spaceXl
     readonly property bool ownsFrame: host.kind === "add" || host.kind === "firstRun" || host.kind === "bulkAdd"
                                       || host.kind === "editor" || host.kind === "dockGuide" || host.kind === "leftovers" || host.kind === "portConflict"
-                                      || host.kind === "terminalQuestion"
+                                      || host.kind === "terminalQuestion" || host.kind === "chatLink"
     onKindChanged: ownSheet.load()
     // The add sheet's Escape depends on its step, so the sheet handles it.
     closePolicy: host.kind === "add" ? Popup.NoAutoClose : Popup.CloseOnEscape
@@ -148,6 +148,13 @@ Dialog {
                     return setSource("TerminalQuestionSheet.qml", {
                                          objectName: "terminalQuestionSheet",
                                          store: host.store
+                                     })
+                case "chatLink":
+                    return setSource("ChatLinkSheet.qml", {
+                                         objectName: "chatLinkSheet",
+                                         store: host.store,
+                                         state: host.state,
+                                         projectID: host.state.presentedProjectID
                                      })
                 case "leftovers":
                     return setSource("LeftoversSheet.qml", {

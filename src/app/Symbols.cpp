@@ -34,6 +34,7 @@ const QHash<QString, QString> &table()
         {QStringLiteral("plus"), QStringLiteral("add")},
         {QStringLiteral("chevron.right"), QStringLiteral("chevron_right")},
         {QStringLiteral("checkmark"), QStringLiteral("check")},
+        {QStringLiteral("note.text"), QStringLiteral("notes")},
         // The sidebar.
         {QStringLiteral("folder.badge.plus"), QStringLiteral("create_new_folder")},
         {QStringLiteral("square.grid.2x2"), QStringLiteral("grid_view")},

@@ -3,6 +3,7 @@
 #include "SharingError.h"
 #include "SharingRecords.h"
 #include "SharingTLS.h"
+#include "Wire.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -15,20 +16,28 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class ConnectionStore;
 struct ProfileInvite;
 class ProfileStore;
+class QSslSocket;
 class QTcpServer;
 class QTcpSocket;
 class ServiceDiscovery;
+class WireChannel;
 
 // The viewer's side of sharing. Every request is a fresh TLS connection to
 // the owner's computer, tried at each stored address and then through
 // DNS-SD, 6 seconds each: greeted, proven, one request, one answer. Each
 // received imlet that is opened gets a local forwarder on 127.0.0.1 whose
 // every browser connection becomes its own tunnel to the owner's imlet.
+//
+// Only addresses the connection store would keep are dialled, so an
+// address a peer handed out cannot point us at any host. Outcomes come from
+// the event loop, never from inside the call; a client that is destroyed
+// calls none and leaves the store alone.
 class SharingClient : public QObject
 {
     Q_OBJECT
@@ -72,8 +81,51 @@ public:
     void setSocketOwner(SocketOwner owner, uid_t allowed);
 
 private:
+    // A proven or greeted connection: the socket (the client's child) and
+    // the channel its messages go through.
+    struct Session {
+        QSslSocket *socket = nullptr;
+        WireChannel *channel = nullptr;
+    };
+    struct Greeting {
+        Session session;
+        Wire hello;
+    };
+    struct Attempt;
+    using Greeted = std::function<void(SharingResult<Greeting>)>;
+    using Opened = std::function<void(SharingResult<Session>)>;
+    using Answered = std::function<void(SharingResult<Wire>)>;
+
+    // Tries each endpoint in turn until one greets; `rejected` tells whether
+    // an earlier one refused our key.
+    void connectTo(QList<SharingTLS::Endpoint> endpoints, const SharingTLS::KeyEntry &key, bool rejected,
+                   Greeted done);
+    // One endpoint, 6 seconds from the start to the greeting. Fails with
+    // notPaired when the peer refused our key, else with unreachable.
+    void attempt(const SharingTLS::Endpoint &endpoint, const SharingTLS::KeyEntry &key, Greeted done);
+    void dial(const std::shared_ptr<Attempt> &attempt, const QString &host, quint16 port,
+              const SharingTLS::KeyEntry &key);
+    // A connection to a paired person, proven with "auth".
+    void openSession(const Connection &person, Opened done);
+    void authenticate(const Greeting &greeting, const Connection &person, const Crypto::SecretBytes &pairingKey,
+                      Opened done);
+    void sendJoin(const Greeting &greeting, const ProfileInvite &invite, const Crypto::SecretBytes &ticketKey,
+                  std::function<void(SharingResult<Connection::State>)> done);
+    // Opens a session, sends `request`, reads one answer, and closes.
+    void ask(const Connection &person, const Wire &request, Answered done);
+    void forwarderPort(const ReceivedImlet &received, std::function<void(SharingResult<quint16>)> done);
+    void tunnel(QTcpSocket *browser, const QString &ownerID, const QUuid &imlet);
+    bool ownerAllowed(const QTcpSocket &browser) const;
+    // Calls `step` from the event loop, never from inside the caller.
+    void later(std::function<void()> step);
+    static void cancel(const Session &session);
+    // The addresses that may be dialled, as the store keeps them.
+    static QStringList dialable(const QStringList &addresses);
+
     ConnectionStore &m_store;
     ProfileStore &m_profile;
     ServiceDiscovery *m_discovery = nullptr;
     QHash<QString, QPointer<QTcpServer>> m_forwarders;
+    SocketOwner m_owner;
+    uid_t m_allowedUid = 0;
 };

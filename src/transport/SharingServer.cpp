@@ -380,11 +380,17 @@ void SharingServer::accept(qintptr descriptor)
             Qt::DirectConnection);
     connect(socket, &QSslSocket::encrypted, this, [this, id] { sendHello(id); });
     connect(socket, &QAbstractSocket::disconnected, this, [this, id] { drop(id); });
-    connect(socket, &QAbstractSocket::errorOccurred, this, [this, id] {
-        Link *l = link(id);
-        if (l && !l->relay)
-            cancel(id);
-    });
+    // Queued: a failed handshake reports its error before the TLS alert
+    // that says why has gone out, and closing at once would swallow it. The
+    // peer tells a refused key from an unreachable computer by that alert.
+    connect(
+        socket, &QAbstractSocket::errorOccurred, this,
+        [this, id] {
+            Link *l = link(id);
+            if (l && !l->relay)
+                cancel(id);
+        },
+        Qt::QueuedConnection);
     QTimer::singleShot(proofTimeoutMs, this, [this, id] {
         Link *l = link(id);
         if (l && !l->proven)

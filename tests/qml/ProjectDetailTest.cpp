@@ -155,7 +155,7 @@ TEST_F(ProjectDetailTest, TheOutputTabFollowsARunStartedFromThePage)
 
     CommandBus::shared().postSwitchTab(1);
     EXPECT_EQ(pageState->content(), "sessions");
-    EXPECT_TRUE(named(page, "projectDetailSessionsText")->isVisible());
+    EXPECT_TRUE(waitUntil([&] { QQuickItem *empty = named(page, "sessionsEmptyState"); return empty && empty->isVisible(); }));
     QMetaObject::invokeMethod(named(named(page, "overviewTab"), "detailTabButton"), "clicked");
     EXPECT_EQ(pageState->content(), "overview");
     EXPECT_TRUE(shownActionBar(page));
