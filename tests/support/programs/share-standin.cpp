@@ -45,6 +45,7 @@
 #include <QTcpSocket>
 
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -89,16 +90,16 @@ public:
         connect(this, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket *socket = nextPendingConnection()) {
                 connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-                connect(socket, &QTcpSocket::readyRead, socket, [socket] { answer(socket); });
+                auto pending = std::make_shared<QByteArray>();
+                connect(socket, &QTcpSocket::readyRead, socket, [socket, pending] { answer(socket, *pending); });
             }
         });
         listen(QHostAddress::LocalHost, 0);
     }
 
 private:
-    static void answer(QTcpSocket *socket)
+    static void answer(QTcpSocket *socket, QByteArray &pending)
     {
-        QByteArray &pending = requests[socket];
         pending += socket->readAll();
         qsizetype end;
         while ((end = pending.indexOf("\r\n\r\n")) >= 0) {
@@ -106,14 +107,11 @@ private:
             pending.remove(0, end + 4);
             socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 11\r\n\r\nhello-imlet");
             if (closes) {
-                requests.remove(socket);
                 socket->disconnectFromHost();
                 return;
             }
         }
     }
-
-    static inline QHash<QTcpSocket *, QByteArray> requests;
 };
 
 // The owner's registry as the server sees it: only X, a running start
