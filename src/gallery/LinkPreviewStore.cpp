@@ -8,6 +8,7 @@
 #include "LinkRules.h"
 #include "LinkSnapshotter.h"
 #include "PageMetaReading.h"
+#include "PageSnapshotter.h"
 #include "PreviewStore.h"
 #include "ProjectRecord.h"
 #include "UuidText.h"
@@ -167,7 +168,11 @@ struct LinkPreviewStore::Fetch {
 
 LinkPreviewStore &LinkPreviewStore::shared()
 {
-    static LinkPreviewStore *store = new LinkPreviewStore(LinkPreviewSetup{});
+    static LinkPreviewStore *store = [] {
+        LinkPreviewSetup setup;
+        setup.snapshotter = std::make_shared<BrowserLinkSnapshotter>(PageSnapshotter::shared(), setup.policy);
+        return new LinkPreviewStore(std::move(setup));
+    }();
     return *store;
 }
 
