@@ -1,5 +1,6 @@
 #include "SessionsTabModel.h"
 
+#include "AITools.h"
 #include "AppCommands.h"
 #include "CommandBus.h"
 #include "ExternalApps.h"
@@ -15,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QUndoStack>
 
 #include <gtest/gtest.h>
@@ -591,6 +593,67 @@ TEST_F(SessionsTabModelTest, TheCardTellsHowFarTheProjectHasComeSinceTheSession)
     store->saveChange(imletID, "Pricing", [&](ProjectRecord &record) { record.sessions->prepend(newer); });
     ASSERT_TRUE(waitUntil([&] { return tab.currentValue().value("id") == "newer"; }));
     EXPECT_TRUE(waitUntil([&] { return tab.distanceText().isEmpty(); }));
+}
+
+// The whole road: the installed skill's script, run the way Claude Code and
+// Codex run it in a terminal, records two sessions in a project that has no
+// imlet yet; a chat link joins them; the project moves on by two commits.
+TEST_F(SessionsTabModelTest, SessionsTheSkillRecordedShowOnTheTab)
+{
+    // git and python3 from the machine's PATH.
+    apps.reset();
+    writeRegistry({});
+    const std::optional<QString> copy = AITools().skillCopyFolder(AITools::Tool::claudeCode);
+    ASSERT_TRUE(copy.has_value());
+    const auto skill = [&](const QString &provider, const QString &sessionID, const QString &summary) {
+        QProcess tool;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("GNOME_TERMINAL_SCREEN", "/org/gnome/Terminal/screen/1");
+        tool.setProcessEnvironment(environment);
+        tool.setWorkingDirectory(repository->folder());
+        tool.start("python3", {*copy + "/scripts/imlet.py", "--provider", provider, "--folder",
+                               repository->folder(), "--session-id", sessionID, "--summary", summary, "--yes"});
+        EXPECT_TRUE(tool.waitForFinished(60000));
+        EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    };
+    writeFile("pricing/draft.txt", "not committed yet\n");
+    skill("claude", kClaudeID, "Drafted the pricing page");
+    skill("codex", kCodexID, "Moved prices to a table");
+
+    store = startedStore(registryPath());
+    waitUntil([this] { return store->launchEnvironment().has_value(); });
+    ASSERT_EQ(store->projects().size(), 1);
+    const ProjectRecord added = store->projects().first();
+    imletID = added.id;
+    const QList<SessionEntry> recorded = added.allSessions();
+    ASSERT_EQ(recorded.size(), 2);
+    for (const SessionEntry &each : recorded) {
+        SCOPED_TRACE(each.provider.toStdString());
+        EXPECT_EQ(each.commit, first);
+        EXPECT_EQ(each.dirty, true);
+        EXPECT_EQ(each.branch, "main");
+        EXPECT_EQ(each.app, "org.gnome.Terminal.desktop");
+    }
+
+    repository->commit("second");
+    repository->commit("third");
+    EXPECT_FALSE(store->addChatLink("https://claude.ai/chat/5f1d2c3b-0000-4000-8000-000000000001",
+                                    "Asked about tiers", added)
+                     .has_value());
+
+    model = std::make_unique<SessionsTabModel>();
+    model->setStore(store.get());
+    model->setProjectID(uuidText(added.id));
+    model->setUndoStack(&undo);
+    model->setActive(true);
+    EXPECT_EQ(model->currentValue().value("title"), "Moved prices to a table");
+    EXPECT_EQ(model->currentValue().value("resumeTitle"), "Continue in Codex");
+    QStringList earlier;
+    for (const QVariant &row : model->earlierRows())
+        earlier << row.toMap().value("title").toString();
+    EXPECT_EQ(earlier, (QStringList{"Asked about tiers", "Drafted the pricing page"}));
+    ASSERT_TRUE(waitUntil([&] { return !model->distanceText().isEmpty(); }));
+    EXPECT_EQ(model->distanceText(), "2 commits since this session");
 }
 
 TEST_F(SessionsTabModelTest, TheEmptyStateOffersTheCommandOfTheToolThatIsThere)
