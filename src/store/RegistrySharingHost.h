@@ -1,0 +1,25 @@
+#pragma once
+
+#include "SharingHost.h"
+
+class RegistryStore;
+
+// The registry's answers to peers: what they see of a shared imlet, the
+// port of its run, a start on a peer's behalf, their visits and notes.
+class RegistrySharingHost final : public SharingHost
+{
+public:
+    // The store must outlive the host.
+    explicit RegistrySharingHost(RegistryStore &store);
+
+    std::optional<SharedImletInfo> sharedInfo(const QUuid &imlet) override;
+    std::optional<int> runningPort(const QUuid &imlet) override;
+    bool canStart(const QUuid &imlet) override;
+    void start(const QUuid &imlet, const QString &peer) override;
+    void noteVisit(const QUuid &imlet, const QString &peer) override;
+    void receiveFeedback(const QUuid &imlet, const QString &peer, const QString &note,
+                         const std::optional<QByteArray> &image) override;
+
+private:
+    RegistryStore &m_store;
+};
