@@ -3,6 +3,7 @@
 #include "Defaults.h"
 #include "ProcessSignals.h"
 #include "PtySpawner.h"
+#include "SessionSpawn.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,15 +52,6 @@ void closeIfOpen(int &fd)
 
 pid_t spawnBrowser(const QString &program, const QStringList &arguments, int commandsFd, int answersFd)
 {
-    QList<QByteArray> texts;
-    texts.append(QFile::encodeName(program));
-    for (const QString &argument : arguments)
-        texts.append(argument.toUtf8());
-    std::vector<char *> argv;
-    for (QByteArray &text : texts)
-        argv.push_back(text.data());
-    argv.push_back(nullptr);
-
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -68,24 +60,10 @@ pid_t spawnBrowser(const QString &program, const QStringList &arguments, int com
     posix_spawn_file_actions_adddup2(&actions, commandsFd, 3);
     posix_spawn_file_actions_adddup2(&actions, answersFd, 4);
     posix_spawn_file_actions_addclosefrom_np(&actions, 5);
-
-    // A session of its own makes the browser the leader of a group that one
-    // signal ends, with everything it has started.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none;
-    sigemptyset(&none);
-    sigset_t all;
-    sigfillset(&all);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-
-    pid_t pid = -1;
-    if (::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ) != 0)
-        pid = -1;
+    // The browser leads a group that one signal ends, with everything it
+    // has started.
+    const pid_t pid = SessionSpawn::start(program, arguments, actions);
     posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
     return pid;
 }
 

@@ -1,5 +1,7 @@
 #include "LoginShell.h"
 
+#include "SessionSpawn.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -158,41 +160,18 @@ std::optional<int> reap(pid_t pid)
 
 pid_t spawn(const QString &shell, const QStringList &arguments, int stdoutFd)
 {
-    QList<QByteArray> texts;
-    texts.append(QFile::encodeName(shell));
-    for (const QString &argument : arguments)
-        texts.append(argument.toUtf8());
-    std::vector<char *> argv;
-    for (QByteArray &text : texts)
-        argv.push_back(text.data());
-    argv.push_back(nullptr);
-
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-
     // A session of its own, not only a group: an interactive zsh without a
     // terminal on 0, 1 or 2 opens /dev/tty, and on our controlling terminal
     // (when Imlet was started from one) it would try to take the foreground
     // and stop itself. A new session has no controlling terminal to find.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none;
-    sigemptyset(&none);
-    sigset_t all;
-    sigfillset(&all);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-
-    pid_t pid = -1;
-    if (::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ) != 0)
-        pid = -1;
+    const pid_t pid = SessionSpawn::start(shell, arguments, actions);
     posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
     return pid;
 }
 
