@@ -1,5 +1,6 @@
 #include "AvahiDiscovery.h"
 
+#include "support/StandardErrorCatcher.h"
 #include "support/WaitFor.h"
 
 #include <QCoreApplication>
@@ -22,41 +23,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Everything the process writes to its standard error while it lives.
-class CapturedStderr
-{
-public:
-    CapturedStderr()
-    {
-        m_file.open();
-        std::fflush(stderr);
-        m_saved = ::dup(STDERR_FILENO);
-        ::dup2(m_file.handle(), STDERR_FILENO);
-    }
-    ~CapturedStderr() { restore(); }
-
-    QByteArray text()
-    {
-        restore();
-        m_file.seek(0);
-        return m_file.readAll();
-    }
-
-private:
-    void restore()
-    {
-        if (m_saved < 0)
-            return;
-        std::fflush(stderr);
-        ::dup2(m_saved, STDERR_FILENO);
-        ::close(m_saved);
-        m_saved = -1;
-    }
-
-    QTemporaryFile m_file;
-    int m_saved = -1;
-};
 
 // Stands in for avahi-daemon on a bus of the test's own, answering from its
 // own thread since avahi-client waits for some answers without running the
@@ -316,7 +282,7 @@ TEST_F(AvahiDaemonTest, PublishesTheServiceUnderItsOwnNameUntilWithdrawn)
 {
     if (ranInItsOwnProcess())
         return;
-    CapturedStderr stderrText;
+    StandardErrorCatcher stderrText;
     AvahiDiscovery discovery;
     discovery.advertise(ownID, QStringLiteral("_imlet._tcp"), 47470);
     ASSERT_TRUE(waitUntil([&] { return discovery.isAdvertising(); }));
@@ -338,7 +304,7 @@ TEST_F(AvahiDaemonTest, PublishesTheServiceUnderItsOwnNameUntilWithdrawn)
     discovery.advertise(ownID, QStringLiteral("_imlet._tcp"), 5123);
     ASSERT_TRUE(waitUntil([&] { return discovery.isAdvertising(); }));
     EXPECT_EQ(m_daemon->with([](FakeAvahiDaemon::State &state) { return state.established->port; }), 5123);
-    EXPECT_EQ(stderrText.text(), QByteArray());
+    EXPECT_EQ(stderrText.text(), QString());
 }
 
 TEST_F(AvahiDaemonTest, ANameTakenOnTheNetworkIsNotRenamed)
@@ -422,7 +388,7 @@ TEST(AvahiDiscoveryTest, WithoutADaemonNothingIsPublishedAndResolvesFindNothingS
 {
     // The test's system bus leads nowhere, as on a computer without the
     // daemon: no crash, nothing printed, and answers that still come.
-    CapturedStderr stderrText;
+    StandardErrorCatcher stderrText;
     {
         AvahiDiscovery discovery;
         discovery.advertise(QStringLiteral("0123456789abcdef0123456789abcdef"), QStringLiteral("_imlet._tcp"), 47470);
@@ -452,7 +418,7 @@ TEST(AvahiDiscoveryTest, WithoutADaemonNothingIsPublishedAndResolvesFindNothingS
         discovery.advertise(QStringLiteral("0123456789abcdef0123456789abcdef"), QStringLiteral("_imlet._tcp"), 47470);
         EXPECT_FALSE(discovery.isAdvertising());
     }
-    EXPECT_EQ(stderrText.text(), QByteArray());
+    EXPECT_EQ(stderrText.text(), QString());
 }
 
 TEST(AvahiDiscoveryTest, ADiscoveryGoneBeforeItsAnswerCallsNothing)

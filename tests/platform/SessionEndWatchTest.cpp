@@ -1,5 +1,6 @@
 #include "SessionEndWatch.h"
 
+#include "support/StandardErrorCatcher.h"
 #include "support/FakeLogin1Manager.h"
 #include "support/FakeSessionManager.h"
 #include "support/MessageCatcher.h"
@@ -21,43 +22,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Whatever reaches the process's standard error while it lives, from Qt,
-// libdbus or anyone else.
-class StandardErrorCatcher
-{
-public:
-    StandardErrorCatcher()
-    {
-        m_file.open();
-        std::fflush(stderr);
-        m_saved = ::dup(STDERR_FILENO);
-        ::dup2(m_file.handle(), STDERR_FILENO);
-    }
-
-    ~StandardErrorCatcher() { restore(); }
-
-    QString text()
-    {
-        restore();
-        m_file.seek(0);
-        return QString::fromLocal8Bit(m_file.readAll());
-    }
-
-private:
-    void restore()
-    {
-        if (m_saved < 0)
-            return;
-        std::fflush(stderr);
-        ::dup2(m_saved, STDERR_FILENO);
-        ::close(m_saved);
-        m_saved = -1;
-    }
-
-    QTemporaryFile m_file;
-    int m_saved = -1;
-};
 
 // Asks the bus daemon something and waits for the answer, so the answers
 // to everything sent on `bus` before it are in too.
