@@ -4,7 +4,7 @@
 #include "LinkPreviewStore.h"
 #include "Theme.h"
 #include "UuidText.h"
-#include "support/Sandbox.h"
+#include "support/LinkPreviewSandbox.h"
 #include "support/SameColour.h"
 #include "support/TestPictures.h"
 
@@ -21,34 +21,9 @@ namespace {
 
 // One link imlet's picture area over the shared link preview store, whose
 // folder is the sandbox's, with the files a fetch and the editor leave.
-class LinkPreviewViewStateTest : public Sandbox
+class LinkPreviewViewStateTest : public LinkPreviewSandbox
 {
 protected:
-    void SetUp() override
-    {
-        Sandbox::SetUp();
-        previousFolder = LinkPreviewStore::shared().folder();
-        previousCanFetch = LinkPreviewStore::shared().canFetch();
-        LinkPreviewStore::shared().setFolder(path("LinkPreviews"));
-        LinkPreviewStore::shared().setCanFetch(false);
-        ASSERT_TRUE(QDir().mkpath(path("LinkPreviews")));
-    }
-    void TearDown() override
-    {
-        LinkPreviewStore::shared().setFolder(previousFolder);
-        LinkPreviewStore::shared().setCanFetch(previousCanFetch);
-        Theme::shared().setDark(false);
-        Sandbox::TearDown();
-    }
-
-    QString file(const QUuid &id, const char *extension) const
-    {
-        return path("LinkPreviews/") + uuidText(id) + QLatin1Char('.') + QLatin1String(extension);
-    }
-    static QVariantMap link(const QUuid &id, const QString &target, const QString &name = QStringLiteral("Handbook"))
-    {
-        return {{"id", uuidText(id)}, {"name", name}, {"launch", QVariantMap{{"kind", "url"}, {"target", target}}}};
-    }
     // A state on screen, as the view makes it, that records its refreshes.
     std::unique_ptr<LinkPreviewViewState> onScreen(const QVariantMap &project)
     {
@@ -65,8 +40,6 @@ protected:
         return image.pixelColor(image.width() / 2, image.height() / 2);
     }
 
-    std::optional<QString> previousFolder;
-    bool previousCanFetch = false;
     QList<QUuid> refreshed;
 };
 

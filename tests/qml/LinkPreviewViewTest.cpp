@@ -3,9 +3,9 @@
 #include "UuidText.h"
 
 #include "support/ItemHost.h"
+#include "support/LinkPreviewSandbox.h"
 #include "support/MessageCatcher.h"
 #include "support/SameColour.h"
-#include "support/Sandbox.h"
 #include "support/TestPictures.h"
 
 #include <QDateTime>
@@ -21,36 +21,9 @@ constexpr QPointF kAt(20, 20);
 
 // A link imlet's picture area and the project page's browser window around
 // it, over the shared link preview store in the sandbox.
-class LinkPreviewViewTest : public Sandbox
+class LinkPreviewViewTest : public LinkPreviewSandbox
 {
 protected:
-    void SetUp() override
-    {
-        Sandbox::SetUp();
-        previousFolder = LinkPreviewStore::shared().folder();
-        previousCanFetch = LinkPreviewStore::shared().canFetch();
-        LinkPreviewStore::shared().setFolder(path("LinkPreviews"));
-        LinkPreviewStore::shared().setCanFetch(false);
-        ASSERT_TRUE(QDir().mkpath(path("LinkPreviews")));
-    }
-    void TearDown() override
-    {
-        LinkPreviewStore::shared().setFolder(previousFolder);
-        LinkPreviewStore::shared().setCanFetch(previousCanFetch);
-        Theme::shared().setDark(false);
-        Sandbox::TearDown();
-    }
-
-    QString file(const QUuid &id, const char *extension) const
-    {
-        return path("LinkPreviews/") + uuidText(id) + QLatin1Char('.') + QLatin1String(extension);
-    }
-    static QVariantMap link(const QUuid &id, const QString &target)
-    {
-        return {{"id", uuidText(id)},
-                {"name", "Team Handbook"},
-                {"launch", QVariantMap{{"kind", "url"}, {"target", target}}}};
-    }
     // A page as a fetch stores it: a dark bar across the top over a light
     // body with a coloured block in its middle.
     static bool writePage(const QString &path)
@@ -78,8 +51,6 @@ protected:
         return item ? item->property("text").toString() : QString();
     }
 
-    std::optional<QString> previousFolder;
-    bool previousCanFetch = false;
     MessageCatcher catcher;
     ItemHost host{QSize(380, 264)};
 };
