@@ -9,8 +9,18 @@ RowLayout {
     id: row
 
     property string imletId
+    property string name
     property string launchKind
     property string target
+
+    readonly property var project: ({
+            "id": row.imletId,
+            "name": row.name,
+            "launch": {
+                "kind": row.launchKind,
+                "target": row.target
+            }
+        })
 
     spacing: 10
 
@@ -31,10 +41,26 @@ RowLayout {
                        Theme.quaternaryFill.a * 0.5)
         clip: true
 
+        // The same pictures the gallery and the page show, at this size.
+        LinkPreviewView {
+            id: linkPreview
+            objectName: "previewLink"
+            anchors.fill: parent
+            visible: row.launchKind === "url"
+            project: row.project
+        }
+        DocumentPreview {
+            id: documentPreview
+            objectName: "previewDocument"
+            anchors.centerIn: parent
+            visible: row.launchKind === "file"
+            project: row.project
+            maxSize: Qt.size(64, 44)
+        }
         Image {
             id: picture
             anchors.fill: parent
-            source: previewState.pictureSource
+            source: linkPreview.visible || documentPreview.visible ? "" : previewState.pictureSource
             cache: false
             asynchronous: false
             fillMode: Image.PreserveAspectCrop
@@ -42,7 +68,7 @@ RowLayout {
         }
         Text {
             anchors.centerIn: parent
-            visible: !picture.visible
+            visible: !picture.visible && !linkPreview.visible && !documentPreview.visible
             text: Symbols.glyph(previewState.symbol)
             font.family: Symbols.fontFamily
             font.pixelSize: 20

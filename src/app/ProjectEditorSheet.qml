@@ -427,6 +427,7 @@ Item {
                         }
                         PreviewRow {
                             imletId: editor.imletId
+                            name: editor.name
                             launchKind: editor.launchKind
                             target: editor.target
                             Layout.fillWidth: true
