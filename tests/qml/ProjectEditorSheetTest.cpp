@@ -242,6 +242,23 @@ TEST_F(ProjectEditorSheetTest, OpensScrolledToThePreviewWhenAskedFor)
     EXPECT_GT(form->property("contentY").toDouble(), 0);
 }
 
+// The preview row shows the picture the gallery and the page show, and
+// follows the kind while it is edited.
+TEST_F(ProjectEditorSheetTest, ThePreviewRowShowsTheLinkOrDocumentPreview)
+{
+    QQuickItem *sheet = openSheet("preview");
+    ASSERT_TRUE(sheet);
+    QQuickItem *link = itemNamed(sheet, "previewLink");
+    QQuickItem *document = itemNamed(sheet, "previewDocument");
+    ASSERT_TRUE(link && document);
+    EXPECT_TRUE(link->isVisible());
+    EXPECT_FALSE(document->isVisible());
+    EXPECT_EQ(link->property("project").toMap().value("name").toString(), "Weather");
+
+    editorOf(sheet)->setLaunchKind(LaunchKind::file);
+    EXPECT_TRUE(waitUntil([&] { return document->isVisible() && !link->isVisible(); }));
+}
+
 TEST_F(ProjectEditorSheetTest, APictureDroppedOnTheIconBecomesItAndAPipeDoesNot)
 {
     QQuickItem *sheet = openSheet();
