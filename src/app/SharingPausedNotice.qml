@@ -7,7 +7,9 @@ import Imlet
 Item {
     id: notice
 
-    readonly property bool paused: SharingPause.isPaused
+    // The one pause of the process; tests hand in one of their own.
+    property SharingPause pause: SharingPause
+    readonly property bool paused: notice.pause !== null && notice.pause.isPaused
 
     visible: paused
     implicitWidth: paused ? row.implicitWidth + 24 : 0
@@ -43,7 +45,7 @@ Item {
 
             Text {
                 objectName: "pauseTitle"
-                text: SharingPause.title
+                text: notice.pause ? notice.pause.title : ""
                 textFormat: Text.PlainText
                 font.pixelSize: 13
                 font.weight: Font.DemiBold
@@ -55,7 +57,7 @@ Item {
             // as markup.
             Text {
                 objectName: "pauseBanner"
-                text: SharingPause.bannerText
+                text: notice.pause ? notice.pause.bannerText : ""
                 textFormat: Text.PlainText
                 font.pixelSize: 12
                 color: Theme.secondaryText

@@ -8,6 +8,7 @@
 #include "support/Sandbox.h"
 #include "support/SameColour.h"
 
+#include <QFile>
 #include <QQuickItem>
 
 #include <gtest/gtest.h>
@@ -118,12 +119,26 @@ TEST_F(SharingPausedNoticeTest, ShowsTheMessageBeforeTheReassuranceWrapped)
     EXPECT_TRUE(catcher.messages().isEmpty()) << catcher.messages().join('\n').toStdString();
 }
 
-TEST_F(SharingPausedNoticeTest, AnEmptyMessageShowsTheReassuranceAlone)
+// A pause stored by an earlier run is shown from the start, before any feed
+// has been loaded.
+TEST_F(SharingPausedNoticeTest, APauseStoredWithoutWordsShowsTheReassuranceAlone)
 {
-    SharingPause::shared().setMessage(QString());
-    QQuickItem *made = notice();
-    ASSERT_TRUE(made);
+    {
+        QFile settings(Defaults::shared().filePath());
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        settings.write("[General]\nsharingPaused=\n");
+    }
+    Defaults::reload();
+    SharingPause launched(Defaults::shared());
+    QQuickItem *made = host.add(QStringLiteral("app/SharingPausedNotice.qml"),
+                                {{"width", 340}, {"pause", QVariant::fromValue<QObject *>(&launched)}});
+    ASSERT_TRUE(made) << host.errors().join('\n').toStdString();
+    EXPECT_TRUE(made->isVisible());
     EXPECT_EQ(part(made, "pauseBanner")->property("text").toString(), SharingPause::reassurance());
+
+    launched.setMessage(std::nullopt);
+    EXPECT_FALSE(made->isVisible());
+    delete made;
 }
 
 // The message comes from the feed; markup in it is shown as typed.
