@@ -2,6 +2,7 @@
 
 #include "ManagedRun.h"
 #include "RegistryStore.h"
+#include "SharingPause.h"
 
 #include <QQmlEngine>
 #include <QUndoStack>
@@ -21,6 +22,22 @@ struct ManagedRunForeign {
     QML_FOREIGN(ManagedRun)
     QML_NAMED_ELEMENT(ManagedRun)
     QML_UNCREATABLE("Runs are started by the registry store.")
+};
+
+// The one pause of the process, so every banner shows the same state.
+struct SharingPauseForeign {
+    Q_GADGET
+    QML_FOREIGN(SharingPause)
+    QML_NAMED_ELEMENT(SharingPause)
+    QML_SINGLETON
+
+public:
+    static SharingPause *create(QQmlEngine *, QJSEngine *)
+    {
+        SharingPause *pause = &SharingPause::shared();
+        QJSEngine::setObjectOwnership(pause, QJSEngine::CppOwnership);
+        return pause;
+    }
 };
 
 struct UndoStackForeign {
