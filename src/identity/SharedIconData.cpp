@@ -1,8 +1,9 @@
 #include "SharedIconData.h"
 
+#include "XdgPaths.h"
+
 #include <QBuffer>
 #include <QColor>
-#include <QDir>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
@@ -20,15 +21,6 @@ struct Attempt {
 
 // Best quality first, so the first fit is the one sent.
 constexpr std::array attempts{Attempt{96, 75}, Attempt{96, 50}, Attempt{64, 60}, Attempt{64, 35}};
-
-QString expandedHome(const QString &path)
-{
-    if (path == QLatin1String("~"))
-        return QDir::homePath();
-    if (path.startsWith(QLatin1String("~/")))
-        return QDir::homePath() + path.mid(1);
-    return path;
-}
 
 std::optional<QByteArray> jpeg(const QImage &image, int quality)
 {
@@ -48,7 +40,7 @@ std::optional<QByteArray> encode(const std::optional<QString> &path)
 {
     if (!path || path->isEmpty())
         return std::nullopt;
-    QImageReader reader(expandedHome(*path));
+    QImageReader reader(XdgPaths::expandTilde(*path));
     reader.setDecideFormatFromContent(true);
     const QImage image = reader.read();
     if (image.isNull())

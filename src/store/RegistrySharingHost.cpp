@@ -6,9 +6,9 @@
 #include "RegistryStore.h"
 #include "SharedIconData.h"
 #include "SharingCenter.h"
+#include "XdgPaths.h"
 
 #include <QBuffer>
-#include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
@@ -29,15 +29,6 @@ constexpr int kPictureAllocationMB = 64;
 constexpr int kPictureMaxWidth = 900;
 constexpr qsizetype kPictureKeptBelow = 150000;
 constexpr std::array kPictureQualities{60, 40, 25};
-
-QString expandedHome(const QString &path)
-{
-    if (path == QLatin1String("~"))
-        return QDir::homePath();
-    if (path.startsWith(QLatin1String("~/")))
-        return QDir::homePath() + path.mid(1);
-    return path;
-}
 
 bool validPort(int port)
 {
@@ -119,7 +110,7 @@ std::optional<QByteArray> RegistrySharingHost::iconData(const ProjectRecord &rec
 {
     if (!record.iconPath || record.iconPath->isEmpty())
         return std::nullopt;
-    const QString path = expandedHome(*record.iconPath);
+    const QString path = XdgPaths::expandTilde(*record.iconPath);
     const QDateTime modified = QFileInfo(path).fileTime(QFileDevice::FileModificationTime);
     // Milliseconds, so that a file replaced within the same second still
     // counts as changed.

@@ -298,7 +298,9 @@ TEST_F(RegistrySharingHostTest, AKnownPeerIsNamedInNoticesAndVisits)
     ASSERT_TRUE(store->isRunning(script.id));
     EXPECT_EQ(store->notice(), QStringLiteral("Ann started server"));
 
+    EXPECT_FALSE(center->connections()->openedDate(script.id, kKnownPeer));
     host.noteVisit(script.id, kKnownPeer);
+    EXPECT_TRUE(center->connections()->openedDate(script.id, kKnownPeer));
     host.noteVisit(script.id, kPeer);
     const QMap<QString, Visit> visits = store->presence().value(script.id);
     ASSERT_TRUE(visits.contains("peer:" + kKnownPeer));
