@@ -96,6 +96,7 @@ void RunNotifier::attach(RegistryStore *store)
         if (run)
             notifyFailure(record, *run);
     });
+    connect(store, &RegistryStore::remoteStarted, this, &RunNotifier::notifyRemoteStart);
 }
 
 bool RunNotifier::notifiesOnFailure()

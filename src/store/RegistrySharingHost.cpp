@@ -1,36 +1,211 @@
 #include "RegistrySharingHost.h"
 
+#include "ConnectionStore.h"
+#include "ImletCategory.h"
+#include "ManagedRun.h"
 #include "RegistryStore.h"
+#include "SharedIconData.h"
+#include "SharingCenter.h"
+#include "XdgPaths.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace {
+
+const QString kUnknownPeer = QStringLiteral("A connection");
+
+// What a peer's picture may be before it is decoded at all.
+constexpr qsizetype kPictureMaxBytes = 512 * 1024;
+constexpr int kPictureAllocationMB = 64;
+// What a kept feedback picture becomes.
+constexpr int kPictureMaxWidth = 900;
+constexpr qsizetype kPictureKeptBelow = 150000;
+constexpr std::array kPictureQualities{60, 40, 25};
+
+bool validPort(int port)
+{
+    return port >= 1 && port <= 65535;
+}
+
+// The peer's bytes never reach the disk: only a JPEG made here from what
+// they decode to, and only when they are a JPEG or PNG of modest size.
+std::optional<QByteArray> reencodedPicture(const std::optional<QByteArray> &bytes)
+{
+    if (!bytes || bytes->isEmpty() || bytes->size() > kPictureMaxBytes)
+        return std::nullopt;
+    const bool looksJpeg = bytes->startsWith(QByteArrayView("\xFF\xD8\xFF", 3));
+    const bool looksPng = bytes->startsWith(QByteArrayView("\x89PNG\r\n\x1A\n", 8));
+    if (!looksJpeg && !looksPng)
+        return std::nullopt;
+    QByteArray copy = *bytes;
+    QBuffer input(&copy);
+    input.open(QIODevice::ReadOnly);
+    QImageReader reader(&input, looksJpeg ? "jpeg" : "png");
+    reader.setAllocationLimit(kPictureAllocationMB);
+    const QImage image = reader.read();
+    if (image.isNull())
+        return std::nullopt;
+
+    const double factor = std::min(double(kPictureMaxWidth) / image.width(), 1.0);
+    const int width = int(image.width() * factor);
+    const int height = int(image.height() * factor);
+    if (width < 1 || height < 1)
+        return std::nullopt;
+    QImage scaled(width, height, QImage::Format_ARGB32_Premultiplied);
+    if (scaled.isNull())
+        return std::nullopt;
+    // JPEG has no transparency; what was clear shows as white.
+    scaled.fill(Qt::white);
+    {
+        QPainter painter(&scaled);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRect(0, 0, width, height), image);
+    }
+    for (const int quality : kPictureQualities) {
+        QByteArray out;
+        QBuffer output(&out);
+        output.open(QIODevice::WriteOnly);
+        QImageWriter writer(&output, "jpeg");
+        writer.setQuality(quality);
+        if (writer.write(scaled) && !out.isEmpty() && out.size() < kPictureKeptBelow)
+            return out;
+    }
+    return std::nullopt;
+}
+
+}
 
 RegistrySharingHost::RegistrySharingHost(RegistryStore &store)
     : m_store(store)
 {
 }
 
-std::optional<SharedImletInfo> RegistrySharingHost::sharedInfo(const QUuid &)
+std::optional<ProjectRecord> RegistrySharingHost::record(const QUuid &imlet) const
 {
+    const QList<ProjectRecord> &projects = m_store.projects();
+    const auto it = std::find_if(projects.cbegin(), projects.cend(),
+                                 [&](const ProjectRecord &record) { return record.id == imlet; });
+    if (it == projects.cend())
+        return std::nullopt;
+    return *it;
+}
+
+std::optional<Connection> RegistrySharingHost::connection(const QString &peer) const
+{
+    const SharingCenter *center = m_store.sharing();
+    if (!center || !center->connections())
+        return std::nullopt;
+    return center->connections()->connection(peer);
+}
+
+std::optional<QByteArray> RegistrySharingHost::iconData(const ProjectRecord &record)
+{
+    if (!record.iconPath || record.iconPath->isEmpty())
+        return std::nullopt;
+    const QString path = XdgPaths::expandTilde(*record.iconPath);
+    const QDateTime modified = QFileInfo(path).fileTime(QFileDevice::FileModificationTime);
+    // Milliseconds, so that a file replaced within the same second still
+    // counts as changed.
+    const qint64 stamp = modified.isValid() ? modified.toMSecsSinceEpoch() : 0;
+    const QString key = path + QLatin1Char('|') + QString::number(stamp);
+    const auto cached = m_store.sharedIcons().constFind(key);
+    if (cached != m_store.sharedIcons().constEnd())
+        return *cached;
+    const std::optional<QByteArray> icon = SharedIconData::encode(path);
+    m_store.rememberSharedIcon(key, icon);
+    return icon;
+}
+
+std::optional<SharedImletInfo> RegistrySharingHost::sharedInfo(const QUuid &imlet)
+{
+    const std::optional<ProjectRecord> found = record(imlet);
+    if (!found)
+        return std::nullopt;
+    SharedImletInfo info;
+    info.id = found->id;
+    info.name = found->name;
+    info.summary = found->summary;
+    info.kind = title(found->category());
+    info.isRunning = m_store.isRunning(found->id);
+    info.icon = iconData(*found);
+    return info;
+}
+
+std::optional<int> RegistrySharingHost::runningPort(const QUuid &imlet)
+{
+    if (!record(imlet))
+        return std::nullopt;
+    const ManagedRun *run = m_store.run(imlet);
+    if (!run || !run->isRunning())
+        return std::nullopt;
+    // The tunnel goes only to a port the imlet's own process group listens
+    // on: an address it printed may name some other local service.
+    const QList<int> listening = run->listeningPorts();
+    if (const std::optional<QUrl> detected = run->detectedURL()) {
+        const int port = detected->port();
+        if (validPort(port) && listening.contains(port))
+            return port;
+    }
+    for (const int port : listening) {
+        if (validPort(port))
+            return port;
+    }
     return std::nullopt;
 }
 
-std::optional<int> RegistrySharingHost::runningPort(const QUuid &)
+bool RegistrySharingHost::canStart(const QUuid &imlet)
 {
-    return std::nullopt;
+    const std::optional<ProjectRecord> found = record(imlet);
+    return found && found->isCommand();
 }
 
-bool RegistrySharingHost::canStart(const QUuid &)
+void RegistrySharingHost::start(const QUuid &imlet, const QString &peer)
 {
-    return false;
+    const std::optional<ProjectRecord> found = record(imlet);
+    if (!found || !found->isCommand() || m_store.isRunning(imlet))
+        return;
+    m_store.markNextStartQuiet(imlet);
+    m_store.open(*found, false);
+    // A start that stopped before it used the quiet start must not leave it
+    // for the owner's own next start.
+    m_store.clearQuietStart(imlet);
+    if (!m_store.isRunning(imlet))
+        return;
+    const std::optional<Connection> sender = connection(peer);
+    const QString name = sender ? sender->name : kUnknownPeer;
+    m_store.setNotice(QStringLiteral("%1 started %2").arg(name, found->name));
+    emit m_store.remoteStarted(*found, name);
 }
 
-void RegistrySharingHost::start(const QUuid &, const QString &)
+void RegistrySharingHost::noteVisit(const QUuid &imlet, const QString &peer)
 {
+    if (SharingCenter *center = m_store.sharing(); center && center->connections())
+        center->connections()->noteOpened(imlet, peer);
+    recordVisit(imlet, peer);
 }
 
-void RegistrySharingHost::noteVisit(const QUuid &, const QString &)
+void RegistrySharingHost::recordVisit(const QUuid &imlet, const QString &peer)
 {
+    const std::optional<Connection> sender = connection(peer);
+    m_store.recordVisit(imlet, QStringLiteral("peer:") + peer, sender ? sender->name : kUnknownPeer,
+                        sender ? std::optional<QString>(sender->mac) : std::nullopt, false,
+                        QDateTime::currentDateTimeUtc());
 }
 
-void RegistrySharingHost::receiveFeedback(const QUuid &, const QString &, const QString &,
-                                          const std::optional<QByteArray> &)
+void RegistrySharingHost::receiveFeedback(const QUuid &imlet, const QString &peer, const QString &note,
+                                          const std::optional<QByteArray> &image)
 {
+    const std::optional<Connection> sender = connection(peer);
+    m_store.receiveFeedback(imlet, sender ? sender->name : kUnknownPeer,
+                            sender ? std::optional<QString>(sender->mac) : std::nullopt, note,
+                            QDateTime::currentDateTimeUtc(), reencodedPicture(image));
+    recordVisit(imlet, peer);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ProjectRecord.h"
 #include "SharingHost.h"
 
 class RegistryStore;
@@ -21,5 +22,12 @@ public:
                          const std::optional<QByteArray> &image) override;
 
 private:
+    std::optional<ProjectRecord> record(const QUuid &imlet) const;
+    std::optional<Connection> connection(const QString &peer) const;
+    // The record's icon as wire bytes, remembered per file version.
+    std::optional<QByteArray> iconData(const ProjectRecord &record);
+    // The visit a feedback note also counts as, without noting an opening.
+    void recordVisit(const QUuid &imlet, const QString &peer);
+
     RegistryStore &m_store;
 };

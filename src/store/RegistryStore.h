@@ -26,6 +26,7 @@
 #include "WatchTimer.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QHash>
 #include <QMap>
 #include <QObject>
@@ -175,11 +176,22 @@ public:
     // Unpublished state other subsystems use.
     // The imlet's next start opens no web page on this computer.
     void markNextStartQuiet(const QUuid &id);
+    // Takes back a quiet start the start it was meant for never used.
+    void clearQuietStart(const QUuid &id);
     SharingCenter *sharing() const { return m_sharing; }
     void setSharing(SharingCenter *center) { m_sharing = center; }
     // Icon bytes sharing has looked up, by key; nothing where there is none.
     const QMap<QString, std::optional<QByteArray>> &sharedIcons() const { return m_sharedIcons; }
     void rememberSharedIcon(const QString &key, const std::optional<QByteArray> &icon);
+    // A viewer was seen at `at`; an existing visit's last-seen time moves
+    // only once 10 seconds have passed since it last did. In memory only.
+    void recordVisit(const QUuid &projectID, const QString &key, const QString &name,
+                     const std::optional<QString> &detail, bool viaPhone, const QDateTime &at);
+    // A viewer's note. `image` must already be JPEG bytes this program
+    // made; it is kept as "<UUID>.jpg" in the feedback folder. The notes
+    // themselves are kept in memory.
+    void receiveFeedback(const QUuid &imletID, const QString &from, const std::optional<QString> &mac,
+                         const QString &note, const QDateTime &receivedAt, const std::optional<QByteArray> &image);
     bool previewsEnabled() const { return m_previewsEnabled; }
     void setPreviewsEnabled(bool enabled);
     const std::optional<QMap<QString, QString>> &launchEnvironment() const { return m_launchEnvironment; }
@@ -552,6 +564,8 @@ signals:
     void imletsRemoved(const QList<QUuid> &ids);
     // A run of the record ended in failure.
     void runFailed(const ProjectRecord &record, ManagedRun *run);
+    // A peer started the imlet; `person` is the name they go by here.
+    void remoteStarted(const ProjectRecord &record, const QString &person);
     // The window asks for the folder and answers with relink(id, folder).
     void relinkAsked(const QString &id, const QString &message);
     // The window should show this imlet's page.
