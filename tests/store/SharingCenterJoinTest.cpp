@@ -37,6 +37,8 @@ protected:
         annStore = std::make_unique<ConnectionStore>(ConnectionStore::Profile::of(*annProfile), path(QStringLiteral("ann")));
         annServer = std::make_unique<SharingServer>(*annStore, *annProfile, &annHost, 0, &annDiscovery);
         QObject::connect(annStore.get(), &ConnectionStore::accessChanged, annServer.get(), [this] { annServer->restart(); });
+        // Ann's server listens only once there is a ticket to answer for.
+        annStore->makeInvite(std::nullopt, {});
         annServer->restart();
         ASSERT_TRUE(waitUntil([&] { return annServer->port().has_value(); }));
 
