@@ -56,8 +56,7 @@ void SharingCenter::wire()
         m_server->restart();
     });
     QObject::connect(m_connections, &ConnectionStore::ticketEnded, this, [this](const PairingTicket &ticket) {
-        if (m_shelf && ticket.link && ticket.link->id && ticket.link->revokeToken)
-            m_shelf->revoke(*ticket.link->id, *ticket.link->revokeToken);
+        withdraw(ticket);
     });
     QObject::connect(m_connections, &ConnectionStore::inviteAccepted, this, [this](const Connection &person) {
         notice(QStringLiteral("%1 accepted. You're now connected").arg(person.name));

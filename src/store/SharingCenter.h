@@ -15,6 +15,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QUuid>
 
 #include <chrono>
@@ -142,6 +143,35 @@ public:
     void settlePrompt();
     std::optional<ReceivedImlet> receivedImlet(const ProfileInvite &invite) const;
 
+    // A new invite, or for an imlet the live one whose link can be handed
+    // out again, once the server answers for its ticket. The link's text
+    // comes at most once; nothing comes while paused.
+    void invite(const std::optional<QUuid> &imlet, std::function<void(const QString &link)> done);
+    // The same with the ticket, which comes exactly once: none while
+    // paused, when a pause stops the server first, or when the ticket ended
+    // while its link was being made.
+    void createInviteLink(const std::optional<QUuid> &imlet, std::function<void(std::optional<PairingTicket>)> done);
+    void endTickets(const std::optional<QUuid> &imlet);
+
+    // Access to my imlets. A permission change is held back while paused;
+    // none withdraws access.
+    void setPermission(const QUuid &imlet, const Connection &person, std::optional<SharePermission> permission);
+    void stop(const QUuid &imlet, const Connection &person);
+    void approve(const Connection &person);
+    void remove(const Connection &person);
+    void removeReceived(const ReceivedImlet &item);
+    void setAcceptsFeedback(bool accepts, const QUuid &imlet);
+
+    // Opens an imlet someone shares with me in the browser, or shows its
+    // invite when the owner never listed it; a failure becomes lostAccess.
+    void openReceived(const ReceivedImlet &item);
+    // The browser address of its forwarder, or none; changes no state.
+    void open(const ReceivedImlet &item, std::function<void(std::optional<QUrl>)> done);
+    void sendFeedback(const ReceivedImlet &item, const QString &note, const std::optional<QByteArray> &image,
+                      std::function<void(SharingResult<SharingDone>)> done);
+    // What a failed open tells the user.
+    static LostAccess::Reason lostAccessReason(const SharingError &error);
+
 signals:
     // Anything the views read of the center changed.
     void changed();
@@ -168,6 +198,11 @@ private:
     void setBusy(const QString &person, bool busy);
     void setPrompt(const std::optional<ProfileInvite> &prompt);
     void setOffers(const QList<ProfileInvite> &offers);
+    void makeInvite(const std::optional<QUuid> &imlet, std::function<void(std::optional<PairingTicket>)> deliver);
+    void startSharing(std::function<void()> then);
+    void withdraw(const PairingTicket &ticket);
+    void setLostAccess(LostAccess::Reason reason, const std::optional<Connection> &person,
+                       const std::optional<ReceivedImlet> &item);
     QDateTime now() const;
 
     ProfileStore &m_profile;
