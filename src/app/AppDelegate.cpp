@@ -27,10 +27,12 @@
 #include "ThemeController.h"
 #include "TrayController.h"
 #include "TrayPanelModel.h"
+#include "ServiceDiscovery.h"
 #include "SharingCenter.h"
 #include "SingleInstance.h"
 #include "TerminationSignals.h"
 #include "Updates.h"
+#include "WebInviteShelf.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -166,7 +168,16 @@ bool AppDelegate::didFinishLaunching(const QStringList &arguments)
     connect(&RunNotifier::shared(), &RunNotifier::activationRequested, this, &AppDelegate::reopen);
 
     ProfileStore &profile = ProfileStore::shared();
-    auto *sharing = new SharingCenter(profile, store->registryFolder(), this);
+    // Without an invite service there is no shelf, and whole links still work.
+    std::unique_ptr<WebInviteShelf> shelf = WebInviteShelf::fromSettings(Defaults::shared());
+    SharingCenter::Setup setup;
+    setup.registry = store;
+    setup.shelf = shelf.get();
+    auto *sharing = new SharingCenter(profile, store->registryFolder(), std::move(setup), this);
+    if (shelf)
+        shelf.release()->setParent(sharing);
+    connect(sharing, &SharingCenter::inviteAccepted, &RunNotifier::shared(), &RunNotifier::notifyInviteAccepted);
+    connect(sharing, &SharingCenter::activationRequested, this, &AppDelegate::reopen);
     store->setSharing(sharing);
     connect(sharing->connections(), &ConnectionStore::unreadableFileKept, store,
             [store](const QString &, const QString &notice) { store->setNotice(notice); });

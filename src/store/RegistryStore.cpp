@@ -14,6 +14,7 @@
 #include "FileLock.h"
 #include "XdgPaths.h"
 #include "ManagedRun.h"
+#include "SharingCenter.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -891,4 +892,14 @@ void RegistryStore::startLoginEnvironmentCapture()
         if (captured)
             m_launchEnvironment = std::move(*captured);
     });
+}
+
+SharingCenter *RegistryStore::sharing() const
+{
+    return m_sharing;
+}
+
+void RegistryStore::setSharing(SharingCenter *center)
+{
+    m_sharing = center;
 }

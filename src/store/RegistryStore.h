@@ -21,7 +21,6 @@
 #include "FeedbackNote.h"
 #include "LauncherFiles.h"
 #include "Visit.h"
-#include "SharingCenter.h"
 #include "StatusPublisher.h"
 #include "WatchTimer.h"
 
@@ -48,6 +47,7 @@
 class ManagedRun;
 class PhoneShare;
 class RegistryWatcher;
+class SharingCenter;
 
 // The one observable store of the application: the imlets as read from the
 // registry file, the selection, the one error text and the one notice the
@@ -178,8 +178,8 @@ public:
     void markNextStartQuiet(const QUuid &id);
     // Takes back a quiet start the start it was meant for never used.
     void clearQuietStart(const QUuid &id);
-    SharingCenter *sharing() const { return m_sharing; }
-    void setSharing(SharingCenter *center) { m_sharing = center; }
+    SharingCenter *sharing() const;
+    void setSharing(SharingCenter *center);
     // Icon bytes sharing has looked up, by key; nothing where there is none.
     const QMap<QString, std::optional<QByteArray>> &sharedIcons() const { return m_sharedIcons; }
     void rememberSharedIcon(const QString &key, const std::optional<QByteArray> &icon);
@@ -552,6 +552,8 @@ signals:
     void presenceChanged();
     void feedbackNotesChanged();
     void leftoversChanged();
+    // Anything about sharing changed; views that watch only the registry follow it.
+    void sharingChanged();
     void activeLaunchIDsChanged();
     // Runs came or went.
     void runsChanged();

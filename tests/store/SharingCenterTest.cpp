@@ -6,6 +6,7 @@
 #include "ProfileStore.h"
 
 #include "support/Sandbox.h"
+#include "support/WaitFor.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -34,7 +35,7 @@ TEST_F(SharingCenterTest, InvitesCarryTheUsersOwnIdentityOnceStarted)
     SharingCenter center(*profile, path(QStringLiteral("Imlet")));
     bool started = false;
     center.start([&] { started = true; });
-    EXPECT_TRUE(started);
+    EXPECT_TRUE(waitUntil([&] { return started; }));
     ASSERT_TRUE(profile->hasKeys());
     EXPECT_TRUE(profile->keysNotice().isEmpty());
     EXPECT_EQ(QFileInfo(identity).size(), 64) << "a first start makes and keeps the identity";
@@ -59,7 +60,7 @@ TEST_F(SharingCenterTest, AnIdentityThatCannotBeReadLeavesANoticeAndMakesNoNewOn
     QSignalSpy notice(profile.get(), &ProfileStore::keysNoticeChanged);
     bool started = false;
     center.start([&] { started = true; });
-    EXPECT_TRUE(started);
+    EXPECT_TRUE(waitUntil([&] { return started; }));
     EXPECT_EQ(notice.size(), 1);
     EXPECT_FALSE(profile->keysNotice().isEmpty());
     EXPECT_TRUE(QFileInfo(identity).isDir()) << "the unreadable identity is left as it was";
