@@ -60,6 +60,15 @@ struct SharingServer::Link {
 
 namespace {
 
+// Ends a socket that no relay has taken over.
+void abortAndDelete(QAbstractSocket *socket)
+{
+    if (socket) {
+        socket->abort();
+        socket->deleteLater();
+    }
+}
+
 std::optional<quint16> validPort(std::optional<int> port)
 {
     if (port && *port >= 1 && *port <= 65535)
@@ -288,15 +297,9 @@ void SharingServer::stop()
     for (const auto &[id, link] : links) {
         if (link->relay) {
             link->relay->cancel();
-            continue;
-        }
-        if (link->local) {
-            link->local->abort();
-            link->local->deleteLater();
-        }
-        if (link->socket) {
-            link->socket->abort();
-            link->socket->deleteLater();
+        } else {
+            abortAndDelete(link->local);
+            abortAndDelete(link->socket);
         }
     }
     m_restarting = false;
@@ -440,15 +443,9 @@ void SharingServer::drop(quint64 id)
     const std::unique_ptr<Link> l = std::move(found->second);
     m_open.erase(found);
     // Once joined, the relay owns both sockets and ends them itself.
-    if (l->relay)
-        return;
-    if (l->local) {
-        l->local->abort();
-        l->local->deleteLater();
-    }
-    if (l->socket) {
-        l->socket->abort();
-        l->socket->deleteLater();
+    if (!l->relay) {
+        abortAndDelete(l->local);
+        abortAndDelete(l->socket);
     }
 }
 
