@@ -2,6 +2,7 @@
 
 #include "ManagedRun.h"
 #include "RegistryStore.h"
+#include "SharingCenter.h"
 #include "SharingPause.h"
 
 #include <QQmlEngine>
@@ -15,6 +16,13 @@ struct RegistryStoreForeign {
     QML_FOREIGN(RegistryStore)
     QML_NAMED_ELEMENT(RegistryStore)
     QML_UNCREATABLE("The registry store is made by the application.")
+};
+
+struct SharingCenterForeign {
+    Q_GADGET
+    QML_FOREIGN(SharingCenter)
+    QML_NAMED_ELEMENT(SharingCenter)
+    QML_UNCREATABLE("The sharing center is made by the application.")
 };
 
 struct ManagedRunForeign {

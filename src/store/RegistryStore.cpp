@@ -901,5 +901,8 @@ SharingCenter *RegistryStore::sharing() const
 
 void RegistryStore::setSharing(SharingCenter *center)
 {
+    if (m_sharing == center)
+        return;
     m_sharing = center;
+    emit sharingCenterChanged();
 }

@@ -11,6 +11,7 @@
 #include "RunRecords.h"
 #include "RunState.h"
 #include "SafetyCopies.h"
+#include "SharingCenter.h"
 #include "AtomicFile.h"
 #include "OutsideRun.h"
 #include "OutsideRunWatch.h"
@@ -47,7 +48,6 @@
 class ManagedRun;
 class PhoneShare;
 class RegistryWatcher;
-class SharingCenter;
 
 // The one observable store of the application: the imlets as read from the
 // registry file, the selection, the one error text and the one notice the
@@ -79,6 +79,8 @@ class RegistryStore : public QObject
     Q_PROPERTY(QVariantList leftovers READ leftoversForQml NOTIFY leftoversChanged)
     Q_PROPERTY(QStringList activeLaunchIDs READ activeLaunchIDsForQml NOTIFY activeLaunchIDsChanged)
     Q_PROPERTY(QVariantMap runs READ runsForQml NOTIFY runsChanged)
+    // The sharing center; null while sharing is not there.
+    Q_PROPERTY(SharingCenter *sharingCenter READ sharing NOTIFY sharingCenterChanged)
 
 public:
     struct DockGuide {
@@ -554,6 +556,7 @@ signals:
     void leftoversChanged();
     // Anything about sharing changed; views that watch only the registry follow it.
     void sharingChanged();
+    void sharingCenterChanged();
     void activeLaunchIDsChanged();
     // Runs came or went.
     void runsChanged();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ConnectionStore.h"
+#include "ProjectRecord.h"
 #include "ProfileInvite.h"
 #include "SharingError.h"
 #include "SharingRecords.h"
@@ -51,6 +52,16 @@ class SharingCenter : public QObject
     Q_PROPERTY(bool hasLostAccess READ hasLostAccess NOTIFY lostAccessChanged)
 
 public:
+    // Where an invite shown in the popup stands, worked out afresh from the
+    // center each time it is asked.
+    struct InviteStep {
+        enum class Kind { stopped, invited, connecting, waiting, ready, connected, unreachable, gone };
+        Kind kind = Kind::invited;
+        // Only for stopped: whether the owner lets me start it.
+        bool canStart = false;
+        bool operator==(const InviteStep &) const = default;
+    };
+
     // The last failure to reach something shared; a fresh id each time, so
     // the same failure twice is shown twice.
     struct LostAccess {
@@ -142,6 +153,19 @@ public:
     // The invite popup went away.
     void settlePrompt();
     std::optional<ReceivedImlet> receivedImlet(const ProfileInvite &invite) const;
+    InviteStep inviteStep(const ProfileInvite &invite) const;
+
+    // What the network views read, in the store's order.
+    QList<Connection> awaitingMyApproval() const;
+    QList<Connection> newConnections() const;
+    // The badge of the network page and the sidebar.
+    int attentionCount() const;
+    // My imlets the person may open, in the registry's order; none once the
+    // registry is gone.
+    QList<ProjectRecord> sharedItems(const Connection &person) const;
+    // A stand-in record for a shared imlet, so record-based icons and pages
+    // can draw it.
+    static ProjectRecord record(const SharedImletInfo &info);
 
     // A new invite, or for an imlet the live one whose link can be handed
     // out again, once the server answers for its ticket. The link's text

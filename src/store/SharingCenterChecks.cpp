@@ -255,9 +255,8 @@ void SharingCenter::settlePrompt()
 {
     if (!m_prompt)
         return;
-    // Without the popup's steps here yet, an answered invite is one the
-    // user chose to connect with.
-    if (m_started.contains(m_prompt->id()))
+    // An invite the user did not answer stays on the network page.
+    if (m_started.contains(m_prompt->id()) || inviteStep(*m_prompt).kind != InviteStep::Kind::invited)
         setPrompt(std::nullopt);
     else
         postpone(*m_prompt);

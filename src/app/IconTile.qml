@@ -1,0 +1,29 @@
+import QtQuick
+import QtQuick.Controls
+import Imlet
+
+// Placeholder: one imlet of the icons layout.
+Item {
+    id: card
+
+    required property RegistryStore store
+    required property string imletID
+
+    signal primary()
+    signal openAddress(url address)
+    signal openDetails()
+    signal reveal()
+    signal favorite()
+    signal edit()
+    signal addToDock()
+    signal activate()
+
+    implicitWidth: 116
+    implicitHeight: 140
+
+    Label {
+        anchors.centerIn: parent
+        text: card.imletID
+        textFormat: Text.PlainText
+    }
+}
