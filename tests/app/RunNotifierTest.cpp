@@ -30,6 +30,21 @@
 
 namespace {
 
+const QString iPhoneAgent = QStringLiteral(
+    "Mozilla/5.0 (iPhone; CPU iPhone OS 17_4_1 like Mac OS X) AppleWebKit/605.1.15 Version/17.4 Mobile Safari/604.1");
+const QString iPadAgent =
+    QStringLiteral("Mozilla/5.0 (iPad; CPU OS 17_4 like Mac OS X) AppleWebKit/605.1.15 Version/17.4 Safari/604.1");
+
+PhoneDevice phone(const QString &id, const std::optional<QString> &name, const QString &userAgent)
+{
+    PhoneDevice device;
+    device.id = id;
+    device.name = name;
+    device.userAgent = userAgent;
+    device.returnPath = QStringLiteral("/");
+    return device;
+}
+
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 
@@ -197,7 +212,7 @@ protected:
     void postMarker(RunNotifier &notifier, const ProjectRecord &record)
     {
         const qsizetype before = server->calls().size();
-        notifier.notifyPhoneAsk(record, PhoneDevice{QStringLiteral("marker-%1").arg(++markers), {}, "iPhone"});
+        notifier.notifyPhoneAsk(record, phone(QStringLiteral("marker-%1").arg(++markers), std::nullopt, iPhoneAgent));
         ASSERT_TRUE(waitUntil([&] {
             const QList<FakeNotificationServer::Call> calls = server->calls();
             return calls.size() > before && calls.last().summary.startsWith("An iPhone wants to open");
@@ -358,7 +373,7 @@ TEST_F(RunNotifierTest, AnswersThatMeanNothingNowChangeNothing)
     QSignalSpy activation(store.get(), &RegistryStore::activationRequested);
     QSignalSpy project(store.get(), &RegistryStore::showProjectRequested);
 
-    notifier.notifyPhoneAsk(asked, PhoneDevice{"phone-a", QStringLiteral("Ada's phone"), "iPhone"});
+    notifier.notifyPhoneAsk(asked, phone("phone-a", QStringLiteral("Ada's phone"), iPhoneAgent));
     ASSERT_TRUE(server->waitForCalls(1));
     const uint phoneID = server->last().id;
     store->open(removed, true);
@@ -475,8 +490,8 @@ TEST_F(RunNotifierTest, ReplacementFollowsTheRequestID)
     auto store = storeWith({record});
     RunNotifier notifier;
     notifier.attach(store.get());
-    const PhoneDevice ada{"phone-a", QStringLiteral("Ada"), "iPhone"};
-    const PhoneDevice pad{"phone-b", std::nullopt, "iPad"};
+    const PhoneDevice ada = phone("phone-a", QStringLiteral("Ada"), iPhoneAgent);
+    const PhoneDevice pad = phone("phone-b", std::nullopt, iPadAgent);
 
     notifier.notifyPhoneAsk(record, ada);
     notifier.notifyPhoneAsk(record, pad);
@@ -544,7 +559,7 @@ TEST_F(RunNotifierTest, WithoutANotificationServerNothingIsPostedUntilOneAppears
     notifier.attach(store.get());
     ManagedRun *run = failedRun(*store, record);
     ASSERT_TRUE(run);
-    notifier.notifyPhoneAsk(record, PhoneDevice{"phone-a", {}, "iPhone"});
+    notifier.notifyPhoneAsk(record, phone("phone-a", std::nullopt, iPhoneAgent));
 
     // Queued behind the notifier's requests, so it is answered once they
     // have come to nothing.
