@@ -1,35 +1,146 @@
 #pragma once
 
+#include "GatePage.h"
+#include "NetworkInterfaces.h"
 #include "PhoneDevice.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
+#include <QString>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUrl>
+#include <QUuid>
 
-// One open-on-phone share of a running imlet. The relay itself comes with its
-// own subsystem; what is here is the admission list the notifier acts on.
+#include <functional>
+#include <memory>
+#include <optional>
+
+class NetworkChangeWatch;
+class QTimer;
+
+// Whether this computer sits on a Wi-Fi without a password, asked through
+// one replaceable check so tests decide the answer.
+namespace NetworkSafety {
+using Check = std::function<bool()>;
+Check &check();
+// NetworkManager's answer; without NetworkManager the Wi-Fi counts as not
+// open, and that is logged once.
+bool isOpenWiFi();
+} // namespace NetworkSafety
+
+// Cryptographically random bytes as URL-safe base64 without padding: 12
+// bytes give a share's 16-character key, 16 bytes a device's 22-character
+// id. None when the random source fails.
+std::optional<QString> randomToken(int byteCount);
+
+// The computer's address on the local network and the interface it is on.
+struct LocalAddress {
+    QString address;
+    QString interface;
+};
+// The first private IPv4 address of an up, physical, non-loopback
+// interface, else the first such address at all. IMLET_PHONE_ADDRESS stands
+// in for the whole rule, and only it may name a loopback address.
+std::optional<LocalAddress> localNetworkAddress();
+// The rule over a given list; `physical` tells whether an interface is a
+// real device (docker, bridges, tunnels and VPNs are not).
+std::optional<LocalAddress> localNetworkAddress(const QList<NetworkInterfaces::Interface> &interfaces,
+                                                const std::function<bool(const QString &)> &physical);
+
+// One imlet opened on a phone: a listener of its own on this computer's
+// local address, a link with a random key, the phones let in and those
+// waiting for the owner, for at most an hour. What happens on each
+// connection is the front end's; the share keeps the lists it decides by.
 class PhoneShare : public QObject
 {
     Q_OBJECT
 
 public:
-    using QObject::QObject;
+    enum class Phase { starting, askOpenWiFi, pausedForOpenWiFi, running };
 
+    static constexpr qint64 lifetimeSeconds = 3600;
+    static constexpr int maxWaiting = 5;
+    static constexpr int recheckDelayMs = 1500;
+
+    // What the share is built with besides the imlet; real ones by default.
+    struct Setup {
+        std::function<QDateTime()> now;
+        std::function<std::optional<QString>(int)> random;
+        std::function<std::optional<LocalAddress>()> address;
+        // Made when the share starts watching the network.
+        std::function<std::unique_ptr<NetworkChangeWatch>()> watch;
+    };
+
+    PhoneShare(const QUuid &projectID, quint16 targetPort, Setup setup = {}, QObject *parent = nullptr);
+    ~PhoneShare() override;
+
+    QUuid projectID() const { return m_projectID; }
+    quint16 targetPort() const { return m_targetPort; }
+    // Never shown except inside the link; empty when no safe key could be
+    // made.
+    QString key() const { return m_key; }
+    QDateTime expiresAt() const { return m_expiresAt; }
+    bool hasExpired() const;
+    Phase phase() const { return m_phase; }
+    std::optional<QUrl> link() const { return m_link; }
+    // "http://<address>:<port>/", without the key; none without a link.
+    std::optional<QString> addressText() const;
+    std::optional<QString> problem() const { return m_problem; }
+    QList<PhoneDevice> devices() const { return m_devices; }
     QList<PhoneDevice> waiting() const { return m_waiting; }
-    QList<PhoneDevice> admitted() const { return m_admitted; }
     bool isDenied(const QString &deviceID) const { return m_denied.contains(deviceID); }
+    QString cookieName() const;
+    QTcpServer *listener() const { return m_listener; }
 
-    void ask(const PhoneDevice &device);
+    GatePage gate;
+    std::function<void()> onEnd;
+    std::function<void(const PhoneDevice &)> onVisit;
+    std::function<void(const PhoneDevice &)> onAsk;
+    // Each accepted connection, while the share listens.
+    std::function<void(QTcpSocket *)> onConnection;
+
+    void start();
+    void stop();
+    void continueOnOpenWiFi();
+    void pauseForOpenWiFi();
     void allow(const QString &deviceID);
     void deny(const QString &deviceID);
-    void stop();
+    // Stops a share whose hour is over by the wall clock; true when it did.
+    bool stopIfExpired();
+
+    // For the front end: a phone starts waiting (at most five at once;
+    // false when it is turned away), or is let in without asking.
+    bool addWaiting(const PhoneDevice &device);
+    void admit(const PhoneDevice &device);
 
 signals:
     void changed();
     void stopped();
 
 private:
+    void listen();
+    void networkChanged();
+    void recheck();
+    void setProblem(const QString &problem);
+
+    QUuid m_projectID;
+    quint16 m_targetPort = 0;
+    Setup m_setup;
+    QString m_key;
+    QDateTime m_expiresAt;
+    Phase m_phase = Phase::starting;
+    std::optional<QUrl> m_link;
+    std::optional<QString> m_problem;
+    QList<PhoneDevice> m_devices;
     QList<PhoneDevice> m_waiting;
-    QList<PhoneDevice> m_admitted;
     QSet<QString> m_denied;
+    std::optional<LocalAddress> m_address;
+    QPointer<QTcpServer> m_listener;
+    QTimer *m_expiry = nullptr;
+    std::unique_ptr<NetworkChangeWatch> m_watch;
+    bool m_stopped = false;
 };

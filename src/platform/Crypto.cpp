@@ -182,6 +182,14 @@ QByteArray randomBytes(int count)
     return out;
 }
 
+std::optional<QByteArray> tryRandomBytes(int count)
+{
+    QByteArray out(count, '\0');
+    if (count <= 0 || RAND_bytes(bytesOf(out), count) != 1)
+        return std::nullopt;
+    return out;
+}
+
 QString randomText(int length, const QByteArray &alphabet)
 {
     Q_ASSERT(!alphabet.isEmpty() && alphabet.size() <= 256);

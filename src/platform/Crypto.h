@@ -39,6 +39,9 @@ private:
 void cleanse(QByteArray &bytes);
 
 QByteArray randomBytes(int count);
+// The same, where a failed random source is an answer rather than the end
+// of the process: none then.
+std::optional<QByteArray> tryRandomBytes(int count);
 // A text of `length` characters, each drawn uniformly from `alphabet` (at most
 // 256 characters), without the bias that taking a byte modulo the size gives.
 QString randomText(int length, const QByteArray &alphabet);
