@@ -1,6 +1,7 @@
 #include "PhoneShare.h"
 
 #include "Crypto.h"
+#include "Relay.h"
 #include "WifiSecurity.h"
 
 #include <QFileInfo>
@@ -208,12 +209,12 @@ void PhoneShare::listen()
     m_listener = listener;
     connect(listener, &QTcpServer::newConnection, this, [this, listener] {
         while (QTcpSocket *socket = listener->nextPendingConnection()) {
-            if (stopIfExpired() || !onConnection) {
+            if (stopIfExpired()) {
                 socket->abort();
                 socket->deleteLater();
                 continue;
             }
-            onConnection(socket);
+            accept(socket);
         }
     });
     QUrl link;
@@ -277,6 +278,12 @@ void PhoneShare::stop()
         m_listener->close();
         m_listener->deleteLater();
         m_listener = nullptr;
+    }
+    for (const QPointer<QObject> &pipe : std::exchange(m_pipes, {})) {
+        if (auto *tunnel = qobject_cast<Relay *>(pipe.data()))
+            tunnel->cancel();
+        else if (pipe)
+            pipe->deleteLater(); // still reaching the imlet, the phone with it
     }
     const bool wasRunning = !m_stopped;
     m_stopped = true;

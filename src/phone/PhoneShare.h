@@ -65,6 +65,12 @@ public:
     static constexpr qint64 lifetimeSeconds = 3600;
     static constexpr int maxWaiting = 5;
     static constexpr int recheckDelayMs = 1500;
+    // What a listener on the local network may cost: a head must come
+    // within 10 s, at most 32 connections wait for theirs, and at most 128
+    // phone connections are relayed at once.
+    static constexpr int headTimeoutMs = 10000;
+    static constexpr int maxReadingHeads = 32;
+    static constexpr int maxRelays = 128;
 
     // What the share is built with besides the imlet; real ones by default.
     struct Setup {
@@ -100,8 +106,6 @@ public:
     std::function<void()> onEnd;
     std::function<void(const PhoneDevice &)> onVisit;
     std::function<void(const PhoneDevice &)> onAsk;
-    // Each accepted connection, while the share listens.
-    std::function<void(QTcpSocket *)> onConnection;
 
     void start();
     void stop();
@@ -112,10 +116,19 @@ public:
     // Stops a share whose hour is over by the wall clock; true when it did.
     bool stopIfExpired();
 
-    // For the front end: a phone starts waiting (at most five at once;
-    // false when it is turned away), or is let in without asking.
+    // A phone starts waiting (at most five at once; false when it is turned
+    // away), or is let in without asking.
     bool addWaiting(const PhoneDevice &device);
     void admit(const PhoneDevice &device);
+
+    // A new connection from the listener: its first request head decides
+    // whether the share answers it or relays it to the imlet.
+    void accept(QTcpSocket *socket);
+    // The decision for one head (with what came after it) from `address`.
+    void handle(const QByteArray &head, QTcpSocket *socket, const QString &address);
+    // The gate's JSON answer for a device, naming it on the way when asked.
+    QByteArray gateAPI(const QString &target, const std::optional<QString> &deviceID);
+    int relayCount() const;
 
 signals:
     void changed();
@@ -126,6 +139,8 @@ private:
     void networkChanged();
     void recheck();
     void setProblem(const QString &problem);
+    void answer(QTcpSocket *socket, const QByteArray &bytes);
+    void relay(QTcpSocket *phone, const QByteArray &initial);
 
     QUuid m_projectID;
     quint16 m_targetPort = 0;
@@ -142,5 +157,7 @@ private:
     QPointer<QTcpServer> m_listener;
     QTimer *m_expiry = nullptr;
     std::unique_ptr<NetworkChangeWatch> m_watch;
+    QList<QPointer<QObject>> m_pipes;
+    int m_readingHeads = 0;
     bool m_stopped = false;
 };

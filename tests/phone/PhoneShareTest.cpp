@@ -152,10 +152,7 @@ TEST_F(PhoneShareTest, OnASecuredNetworkItListensAtOnceOnTheChosenAddressOnly)
     EXPECT_EQ(share->listener()->serverAddress(), QHostAddress(QStringLiteral("127.0.0.1")));
     EXPECT_EQ(share->expiresAt(), now.addSecs(3600));
 
-    QList<QTcpSocket *> handed;
-    share->onConnection = [&](QTcpSocket *socket) { handed.append(socket); };
     EXPECT_TRUE(accepts(port));
-    EXPECT_TRUE(waitUntil([&] { return handed.size() == 1; }));
 }
 
 TEST_F(PhoneShareTest, OpenWiFiWaitsForTheOwner)
