@@ -97,6 +97,7 @@ void RunNotifier::attach(RegistryStore *store)
             notifyFailure(record, *run);
     });
     connect(store, &RegistryStore::remoteStarted, this, &RunNotifier::notifyRemoteStart);
+    connect(store, &RegistryStore::phoneAsked, this, &RunNotifier::notifyPhoneAsk);
 }
 
 bool RunNotifier::notifiesOnFailure()

@@ -23,6 +23,28 @@ QString canonical(const QString &folder)
 
 } // namespace
 
+QImage applicationMark(int side)
+{
+    // Drawn on a 92-unit square: a dark rounded square holding an accent
+    // square, and a green dot ringed in the dark colour at its corner.
+    QImage mark(side, side, QImage::Format_ARGB32);
+    mark.fill(Qt::transparent);
+    QPainter painter(&mark);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(side / 92.0, side / 92.0);
+    painter.setPen(Qt::NoPen);
+    const QColor ink = QColor::fromRgbF(0.078f, 0.086f, 0.122f);
+    painter.setBrush(ink);
+    painter.drawRoundedRect(QRectF(0, 0, 92, 92), 22, 22);
+    painter.setBrush(QColor::fromRgbF(0.31f, 0.42f, 0.96f));
+    painter.drawRoundedRect(QRectF(22, 22, 48, 48), 13, 13);
+    painter.setBrush(ink);
+    painter.drawEllipse(QPointF(70, 22), 12.5, 12.5);
+    painter.setBrush(QColor::fromRgbF(0.21f, 0.77f, 0.42f));
+    painter.drawEllipse(QPointF(70, 22), 10, 10);
+    return mark;
+}
+
 QImage qrCodeImage(const QUrl &link, int side)
 {
     return QrCode::image(link.toString(QUrl::FullyEncoded).toUtf8(), side);

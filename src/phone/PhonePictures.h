@@ -14,6 +14,8 @@
 // code, the pictures the gate page carries, and the imlet's other ports.
 namespace PhonePictures {
 
+// Imlet's own mark, for a gate page whose imlet has no icon of its own.
+QImage applicationMark(int side);
 // The link's code at level M, `side` pixels wide; null when it does not fit.
 QImage qrCodeImage(const QUrl &link, int side);
 // The picture stretched over a `side` × `side` square, as a PNG data URI;

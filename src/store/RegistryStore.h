@@ -47,6 +47,7 @@
 
 class ManagedRun;
 class PhoneShare;
+struct PhoneDevice;
 class RegistryWatcher;
 
 // The one observable store of the application: the imlets as read from the
@@ -461,6 +462,12 @@ public:
     // Takes a page picture of the record's running address when previews are on.
     void capturePreview(const ProjectRecord &record);
     void endPhoneShare(const QUuid &projectID);
+    // The imlet's share for opening on a phone: the one it has while that
+    // one has a link or is still starting, else a new one on the run's
+    // port. None when the imlet has no run with a known port.
+    PhoneShare *openPhoneShare(const ProjectRecord &record);
+    // An admitted phone reached the imlet through its share.
+    void recordPhoneVisit(const PhoneDevice &device, const QUuid &projectID);
 
     // The status file the command-line helper reads ("Status.json").
     QString statusFilePath() const;
@@ -551,6 +558,8 @@ signals:
     void portConflictChanged();
     void outsideRunsChanged();
     void phoneSharesChanged();
+    // A phone waits at a share's door; the notifier asks the owner.
+    void phoneAsked(const ProjectRecord &record, const PhoneDevice &device);
     void presenceChanged();
     void feedbackNotesChanged();
     void leftoversChanged();

@@ -489,12 +489,3 @@ void RegistryStore::capturePreview(const ProjectRecord &record)
     PreviewStore::shared().capture(record.id, *current->detectedURL(), previewsFolder());
 }
 
-void RegistryStore::endPhoneShare(const QUuid &projectID)
-{
-    PhoneShare *share = m_phoneShares.take(projectID);
-    if (!share)
-        return;
-    share->stop();
-    share->deleteLater();
-    emit phoneSharesChanged();
-}
