@@ -27,6 +27,7 @@ Item {
         spacing: 14
 
         Label {
+            color: Theme.text
             text: "Paste an invite"
             font.pixelSize: 15
             font.weight: Font.DemiBold
@@ -48,6 +49,13 @@ Item {
                 placeholderText: sheetState.placeholder
                 font.family: Theme.mono.family
                 font.pixelSize: 12
+                color: Theme.text
+                placeholderTextColor: Theme.secondaryText
+                selectionColor: Theme.accent
+                selectedTextColor: "white"
+                background: AddSheetFieldFrame {
+                    focused: field.activeFocus
+                }
                 focus: true
                 selectByMouse: true
                 Layout.fillWidth: true

@@ -51,6 +51,7 @@ Item {
             Layout.minimumWidth: 60
 
             Label {
+                color: Theme.text
                 objectName: "attentionTitle"
                 text: row.title
                 textFormat: Text.PlainText

@@ -34,14 +34,19 @@ Item {
         active: network.showsConnection
         onActiveChanged: load()
         Component.onCompleted: load()
+        // The person the loaded page is for; another person gets a page of
+        // their own, so no view state carries over.
+        property string loadedID
         function load() {
-            if (active)
-                setSource("ConnectionPage.qml", {store: page.store, center: page.center, connectionID: network.selected})
+            if (!active)
+                return
+            loadedID = network.selected
+            setSource("ConnectionPage.qml", {store: page.store, center: page.center, connectionID: network.selected})
         }
         Connections {
             target: network
             function onSelectedChanged() {
-                if (personPage.active && personPage.item && personPage.item.connectionID !== network.selected)
+                if (personPage.active && personPage.loadedID !== network.selected)
                     personPage.load()
             }
         }
@@ -73,6 +78,7 @@ Item {
                 spacing: 4
                 Layout.alignment: Qt.AlignBottom
                 Label {
+                    color: Theme.text
                     text: "My Network"
                     font.pixelSize: 26
                     font.weight: Font.DemiBold
@@ -137,6 +143,7 @@ Item {
                         Layout.leftMargin: 12
                         Layout.rightMargin: 12
                         Label {
+                            color: Theme.text
                             text: "Needs your attention"
                             font.pixelSize: 13
                             font.weight: Font.DemiBold
@@ -182,6 +189,7 @@ Item {
                     Layout.bottomMargin: 10
 
                     Label {
+                        color: Theme.text
                         text: "Connections"
                         font.pixelSize: 13
                         font.weight: Font.DemiBold
@@ -195,12 +203,46 @@ Item {
                     Item {
                         Layout.fillWidth: true
                     }
-                    AddSheetSegmented {
+                    // "Show": one of the filters, the chosen one raised.
+                    Rectangle {
                         objectName: "filterPicker"
-                        choices: network.filters
-                        current: network.filterIndex
-                        onChosen: index => network.filterIndex = index
+                        implicitWidth: segments.implicitWidth + 4
+                        implicitHeight: 24
+                        radius: 6
+                        color: Theme.quaternaryFill
                         Accessible.name: "Show"
+
+                        Row {
+                            id: segments
+                            anchors.centerIn: parent
+                            Repeater {
+                                model: network.filters
+                                delegate: AbstractButton {
+                                    id: segment
+                                    required property string modelData
+                                    required property int index
+                                    readonly property bool isCurrent: segment.index === network.filterIndex
+                                    objectName: "filter_" + segment.modelData
+                                    implicitWidth: implicitContentWidth + 20
+                                    implicitHeight: 20
+                                    onClicked: network.filterIndex = segment.index
+                                    background: Rectangle {
+                                        radius: 5
+                                        color: segment.isCurrent ? Theme.windowBackground : "transparent"
+                                        border.width: segment.isCurrent ? 1 : 0
+                                        border.color: Qt.rgba(0, 0, 0, 0.08)
+                                    }
+                                    contentItem: Text {
+                                        text: segment.modelData
+                                        font.pixelSize: 11
+                                        font.weight: segment.isCurrent ? Font.Medium : Font.Normal
+                                        color: Theme.text
+                                        horizontalAlignment: Text.AlignHCenter
+                                        verticalAlignment: Text.AlignVCenter
+                                    }
+                                }
+                            }
+                        }
                     }
                     Item {
                         implicitWidth: searchRow.implicitWidth + 16
@@ -231,6 +273,10 @@ Item {
                                 background: null
                                 placeholderText: "Find"
                                 font.pixelSize: 12
+                                color: Theme.text
+                                placeholderTextColor: Theme.tertiaryText
+                                selectionColor: Theme.accent
+                                selectedTextColor: "white"
                                 text: network.query
                                 onTextEdited: network.query = text
                             }
@@ -255,8 +301,10 @@ Item {
                             required property var modelData
                             required property int index
                             objectName: "column_" + column.modelData.key
+                            readonly property int fixedWidth: column.index === 1 ? page.statusWidth : page.countWidth
                             Layout.fillWidth: column.index === 0
-                            Layout.preferredWidth: column.index === 0 ? -1 : column.index === 1 ? page.statusWidth : page.countWidth
+                            Layout.preferredWidth: column.index === 0 ? 1 : column.fixedWidth
+                            Layout.maximumWidth: column.index === 0 ? 100000 : column.fixedWidth
                             implicitHeight: 16
                             ToolTip.visible: hovered
                             ToolTip.text: column.modelData.help
@@ -299,25 +347,26 @@ Item {
                         Layout.fillWidth: true
 
                         AbstractButton {
+                            id: rowButton
                             objectName: "personRow"
                             Layout.fillWidth: true
-                            implicitHeight: cells.implicitHeight + 18
+                            implicitHeight: implicitContentHeight + 18
                             ToolTip.visible: hovered
                             ToolTip.text: personRow.modelData.help
                             ToolTip.delay: 600
                             onClicked: network.show(personRow.modelData.id)
                             background: Rectangle {
                                 color: Theme.quaternaryFill
-                                opacity: parent.hovered ? 0.35 : 0
+                                opacity: rowButton.hovered ? 0.35 : 0
                                 radius: 6
                             }
                             contentItem: RowLayout {
-                                id: cells
                                 spacing: 12
 
                                 RowLayout {
                                     spacing: 10
                                     Layout.fillWidth: true
+                                    Layout.preferredWidth: 1
                                     Layout.leftMargin: 12
                                     Avatar {
                                         name: personRow.modelData.name
@@ -328,6 +377,7 @@ Item {
                                         spacing: 1
                                         Layout.fillWidth: true
                                         Label {
+                                            color: Theme.text
                                             objectName: "personName"
                                             text: personRow.modelData.name
                                             textFormat: Text.PlainText
@@ -352,16 +402,22 @@ Item {
                                 ConnectionStatus {
                                     status: personRow.modelData.status
                                     Layout.preferredWidth: page.statusWidth
+                                    Layout.minimumWidth: page.statusWidth
+                                    Layout.maximumWidth: page.statusWidth
                                 }
                                 IconStack {
                                     objectName: "sharedStack"
                                     records: personRow.modelData.shared
                                     Layout.preferredWidth: page.countWidth
+                                    Layout.minimumWidth: page.countWidth
+                                    Layout.maximumWidth: page.countWidth
                                 }
                                 IconStack {
                                     objectName: "receivedStack"
                                     records: personRow.modelData.received
                                     Layout.preferredWidth: page.countWidth
+                                    Layout.minimumWidth: page.countWidth
+                                    Layout.maximumWidth: page.countWidth
                                     Layout.rightMargin: 12
                                 }
                             }
@@ -390,6 +446,7 @@ Item {
                     visible: !network.hasConnections
                     spacing: 10
                     Layout.fillWidth: true
+                    Layout.preferredWidth: content.width
                     Layout.topMargin: 50
                     Layout.bottomMargin: 50
 
@@ -402,6 +459,7 @@ Item {
                         Layout.alignment: Qt.AlignHCenter
                     }
                     Label {
+                        color: Theme.text
                         text: "No connections yet"
                         font.pixelSize: 15
                         font.weight: Font.Medium
@@ -413,7 +471,7 @@ Item {
                         color: Theme.secondaryText
                         wrapMode: Text.Wrap
                         horizontalAlignment: Text.AlignHCenter
-                        Layout.maximumWidth: 380
+                        Layout.preferredWidth: Math.min(380, content.width)
                         Layout.alignment: Qt.AlignHCenter
                     }
                 }

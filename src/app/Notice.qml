@@ -46,6 +46,7 @@ Item {
             Layout.fillWidth: true
 
             Label {
+                color: Theme.text
                 objectName: "noticeTitle"
                 text: notice.title
                 textFormat: Text.PlainText
