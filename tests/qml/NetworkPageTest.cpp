@@ -210,3 +210,24 @@ TEST_F(NetworkPageViewTest, APeersNameIsShownAsTypedAndNeverFetched)
     host->saveScreenshot(QStringLiteral("network-page-peer-markup.png"));
     expectNoWarnings();
 }
+
+TEST_F(NetworkPageViewTest, TheDetailColumnShowsThePageForTheNetworkWithTheStoresCenter)
+{
+    startCenter();
+    content.setStore(registry.get());
+    content.setPageText(QStringLiteral("network"));
+    host = std::make_unique<ItemHost>(QSize(980, 720));
+    QQuickItem *detail = host->add(QStringLiteral("app/DetailSwitch.qml"),
+                                   {{"store", QVariant::fromValue<QObject *>(registry.get())},
+                                    {"state", QVariant::fromValue<QObject *>(&content)},
+                                    {"width", 980},
+                                    {"height", 720}});
+    ASSERT_TRUE(detail) << host->errors().join('\n').toStdString();
+    QQuickItem *network = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (network = itemNamed(detail, QStringLiteral("networkPage"))) != nullptr; }));
+    EXPECT_EQ(network->property("center").value<QObject *>(), center.get());
+    host->grab();
+    EXPECT_EQ(shown(network, QStringLiteral("personName")).size(), 5);
+    delete detail;
+    expectNoWarnings();
+}
