@@ -147,6 +147,13 @@ TEST_F(NetworkPageModelTest, EachAnswerReachesTheCenterOrItsStore)
     EXPECT_EQ(center->offers().first().name, QStringLiteral("Gus"));
 
     EXPECT_EQ(model.attentionCount(), 1);
+
+    // Connecting takes the invite out of the offers and shows it.
+    model.accept(keyOf(QStringLiteral("Gus wants to share Board with you")));
+    EXPECT_TRUE(center->offers().isEmpty());
+    ASSERT_TRUE(center->prompt().has_value());
+    EXPECT_EQ(center->prompt()->name, QStringLiteral("Gus"));
+    EXPECT_EQ(model.attentionCount(), 0);
     const QByteArray saved = readFile(store->filePath());
     EXPECT_FALSE(saved.contains("needsMyApproval")) << "the approval is kept in sharing.json";
 }
