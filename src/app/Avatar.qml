@@ -1,9 +1,8 @@
 import QtQuick
-import QtQuick.Controls
 import Imlet
 
-// Placeholder: a person's round picture, their initial.
-Rectangle {
+// A person's initials on a tinted circle.
+Item {
     id: avatar
 
     property string name
@@ -11,12 +10,24 @@ Rectangle {
 
     implicitWidth: size
     implicitHeight: size
-    radius: size / 2
-    color: Theme.quaternaryFill
+    Accessible.ignored: true
 
-    Label {
+    Rectangle {
+        objectName: "avatarCircle"
+        anchors.fill: parent
+        radius: width / 2
+        color: Theme.accent
+        opacity: 0.18
+    }
+
+    // Made from a peer's name: never read as markup.
+    Text {
+        objectName: "avatarInitials"
         anchors.centerIn: parent
-        text: avatar.name.length > 0 ? avatar.name.charAt(0) : ""
+        text: NetworkKit.initials(avatar.name)
         textFormat: Text.PlainText
+        font.pixelSize: avatar.size * 0.36
+        font.weight: Font.DemiBold
+        color: Theme.accent
     }
 }

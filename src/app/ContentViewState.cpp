@@ -33,6 +33,7 @@ const QStringList &ContentViewState::presentationOrder()
         QStringLiteral("removeConfirmation"), QStringLiteral("firstRun"),        QStringLiteral("terminalQuestion"),
         QStringLiteral("feedback"),        QStringLiteral("bulkAdd"),            QStringLiteral("share"),
         QStringLiteral("invite"),          QStringLiteral("lostAccess"),         QStringLiteral("chatLink"),
+        QStringLiteral("addTeammate"),
     };
     return order;
 }
@@ -299,6 +300,12 @@ void ContentViewState::beginBulkAdd()
     updatePresentation();
 }
 
+void ContentViewState::addTeammate()
+{
+    m_addingTeammate = true;
+    updatePresentation();
+}
+
 bool ContentViewState::addDropped(const QUrl &url)
 {
     if (m_showingAdd || m_editing || !url.isValid())
@@ -428,6 +435,8 @@ bool ContentViewState::wants(const QString &kind) const
         return m_sharing && m_store->record(*m_sharing);
     if (kind == QLatin1String("chatLink"))
         return m_chatLinking && m_store->record(*m_chatLinking);
+    if (kind == QLatin1String("addTeammate"))
+        return m_addingTeammate && m_store->sharing();
     // The feedback sheet, the invite and the lost-access alert come with
     // sharing.
     return false;
@@ -483,6 +492,8 @@ void ContentViewState::dismiss(const QString &kind)
         m_sharing.reset();
     } else if (kind == QLatin1String("chatLink")) {
         m_chatLinking.reset();
+    } else if (kind == QLatin1String("addTeammate")) {
+        m_addingTeammate = false;
     }
     m_presented.clear();
     updatePresentation();

@@ -51,7 +51,7 @@ class ContentViewState : public QObject
     // The sheet or alert in front ("" when none): "editor", "dockGuide",
     // "add", "error", "portConflict", "leftovers", "removeConfirmation",
     // "firstRun", "terminalQuestion", "feedback", "bulkAdd", "share",
-    // "invite", "lostAccess".
+    // "invite", "lostAccess", "addTeammate".
     Q_PROPERTY(QString presentation READ presentation NOTIFY presentationChanged)
     // The record the open editor, share sheet or removal confirmation is
     // about, as the store's QML form; undefined when none.
@@ -124,6 +124,8 @@ public:
     // once, for a user with no imlets; the add sheet otherwise.
     Q_INVOKABLE void beginAdd();
     Q_INVOKABLE void beginBulkAdd();
+    // The sheet in which an invite someone sent is pasted.
+    Q_INVOKABLE void addTeammate();
     // A dropped file, folder or web address; false when it is refused.
     Q_INVOKABLE bool addDropped(const QUrl &url);
     // Text dropped or pasted on the window: a web link, or the absolute path
@@ -188,6 +190,7 @@ private:
     bool m_showingFirstRun = false;
     bool m_addsAfterWelcome = false;
     bool m_showingBulkAdd = false;
+    bool m_addingTeammate = false;
     std::optional<QUuid> m_sharing;
     std::optional<QUuid> m_removing;
     std::optional<QUuid> m_chatLinking;

@@ -24,7 +24,7 @@ Item {
         const given = {store: detail.store, state: detail.state}
         switch (detail.shown) {
         case "network":
-            page.setSource("PagePlaceholder.qml", {title: "My Network"})
+            page.setSource("NetworkPage.qml", {store: detail.store, state: detail.state, center: detail.store.sharingCenter})
             return
         case "ports":
             page.setSource("PortsView.qml", {store: detail.store})

@@ -27,7 +27,7 @@ Dialog {
     padding: host.ownsFrame ? 0 : Theme.spaceXl
     readonly property bool ownsFrame: host.kind === "add" || host.kind === "firstRun" || host.kind === "bulkAdd"
                                       || host.kind === "editor" || host.kind === "dockGuide" || host.kind === "leftovers" || host.kind === "portConflict"
-                                      || host.kind === "terminalQuestion" || host.kind === "chatLink"
+                                      || host.kind === "terminalQuestion" || host.kind === "chatLink" || host.kind === "addTeammate"
     onKindChanged: ownSheet.load()
     // The add sheet's Escape depends on its step, so the sheet handles it.
     closePolicy: host.kind === "add" ? Popup.NoAutoClose : Popup.CloseOnEscape
@@ -138,6 +138,11 @@ Dialog {
 
             function load() {
                 switch (host.kind) {
+                case "addTeammate":
+                    return setSource("AddTeammateSheet.qml", {
+                                         objectName: "addTeammateSheet",
+                                         center: host.store.sharingCenter
+                                     })
                 case "portConflict":
                     return setSource("PortConflictSheet.qml", {
                                          objectName: "portConflictSheet",

@@ -91,6 +91,9 @@ const QHash<QString, QString> &table()
         {QStringLiteral("trash"), QStringLiteral("delete")},
         {QStringLiteral("plus.bubble"), QStringLiteral("add_comment")},
         {QStringLiteral("tray.and.arrow.down"), QStringLiteral("move_to_inbox")},
+        // My Network.
+        {QStringLiteral("person.badge.plus"), QStringLiteral("person_add")},
+        {QStringLiteral("clock"), QStringLiteral("schedule")},
         // The sharing pause banner.
         {QStringLiteral("pause.circle.fill"), QStringLiteral("pause_circle_filled")},
     };
