@@ -7,8 +7,6 @@
 #include "SharePermission.h"
 #include "SharingCenter.h"
 
-#include <QFileInfo>
-#include <QImageReader>
 
 ProfilePageModel::ProfilePageModel(QObject *parent)
     : QObject(parent)
@@ -203,15 +201,9 @@ void ProfilePageModel::setPhotoProblem(const QString &problem)
 
 void ProfilePageModel::usePhoto(const QUrl &file)
 {
-    const QString path = file.isLocalFile() ? file.toLocalFile() : QString();
-    // The header says how large the picture is; one too large to hold is
-    // refused before a byte of it is decoded.
-    bool fits = false;
-    if (!path.isEmpty() && QFileInfo(path).isFile()) {
-        const QSize size = QImageReader(path).size();
-        fits = size.isValid() && !size.isEmpty() && qint64(size.width()) * size.height() <= largestPhotoPixels;
-    }
-    const bool changed = fits && profile().setPhoto(path);
+    // The profile refuses what is not a regular file and reads the picture's
+    // size from its header before it decodes a byte of it.
+    const bool changed = file.isLocalFile() && profile().setPhoto(file.toLocalFile());
     setPhotoProblem(changed ? QString() : photoProblemText());
 }
 

@@ -50,9 +50,6 @@ class ProfilePageModel : public QObject
 
 public:
     static constexpr int qrSize = 220;
-    // Pictures larger than this many pixels are refused from their header,
-    // before any of them is decoded.
-    static constexpr qint64 largestPhotoPixels = qint64(8192) * 8192;
 
     explicit ProfilePageModel(QObject *parent = nullptr);
 
