@@ -479,28 +479,18 @@ Pane {
                 }
             }
 
-            RowLayout {
-                spacing: 10
-                Layout.fillWidth: true
-
-                SecondaryButtonStyle {
-                    objectName: "resendButton"
-                    text: pageModel.resendTitle
-                    onClicked: pageModel.resendInvite()
+            SecondaryButtonStyle {
+                id: removeButton
+                objectName: "removeButton"
+                text: "Remove from My Network"
+                symbol: "person.badge.minus"
+                contentItem: ButtonLabel {
+                    text: removeButton.text
+                    symbol: removeButton.symbol
+                    font: removeButton.font
+                    color: Theme.failure
                 }
-                SecondaryButtonStyle {
-                    id: removeButton
-                    objectName: "removeButton"
-                    text: "Remove from My Network"
-                    symbol: "person.badge.minus"
-                    contentItem: ButtonLabel {
-                        text: removeButton.text
-                        symbol: removeButton.symbol
-                        font: removeButton.font
-                        color: Theme.failure
-                    }
-                    onClicked: pageModel.confirmingRemove = true
-                }
+                onClicked: pageModel.confirmingRemove = true
             }
         }
     }
