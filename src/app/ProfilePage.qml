@@ -27,24 +27,39 @@ Pane {
         id: section
         property string title
         property string footer
-        property Component header: null
+        property string badge
         default property alias content: box.data
 
         spacing: 6
         Layout.fillWidth: true
 
-        Loader {
+        RowLayout {
+            spacing: 8
             Layout.leftMargin: 4
-            sourceComponent: section.header
-            visible: section.header !== null
-        }
-        Text {
-            visible: section.header === null
-            text: section.title
-            font.pixelSize: 13
-            font.weight: Font.DemiBold
-            color: Theme.text
-            Layout.leftMargin: 4
+
+            Text {
+                text: section.title
+                font.pixelSize: 13
+                font.weight: Font.DemiBold
+                color: Theme.text
+            }
+            Rectangle {
+                objectName: "sectionBadge"
+                visible: section.badge.length > 0
+                implicitWidth: badgeText.implicitWidth + 14
+                implicitHeight: badgeText.implicitHeight + 4
+                radius: height / 2
+                color: Qt.rgba(Theme.busy.r, Theme.busy.g, Theme.busy.b, 0.18)
+
+                Text {
+                    id: badgeText
+                    anchors.centerIn: parent
+                    text: section.badge
+                    font.pixelSize: 10
+                    font.weight: Font.Medium
+                    color: Theme.busy
+                }
+            }
         }
         Rectangle {
             Layout.fillWidth: true
@@ -278,8 +293,10 @@ Pane {
                         Popup {
                             id: qrPopup
                             objectName: "qrPopup"
-                            x: (qrButton.width - width) / 2
+                            // Below the button, kept inside the window.
+                            x: qrButton.width - width
                             y: qrButton.height + 6
+                            margins: 8
                             padding: 16
                             background: Rectangle {
                                 radius: Theme.radiusLg
@@ -332,31 +349,8 @@ Pane {
             Section {
                 footer: "A shared imlet runs on your computer with your files and API keys, and nothing is reachable "
                         + "unless you share it. Finding each other automatically works on the same network."
-                header: Component {
-                    RowLayout {
-                        spacing: 8
-                        Text {
-                            text: "Sharing"
-                            font.pixelSize: 13
-                            font.weight: Font.DemiBold
-                            color: Theme.text
-                        }
-                        Rectangle {
-                            implicitWidth: badge.implicitWidth + 14
-                            implicitHeight: badge.implicitHeight + 4
-                            radius: height / 2
-                            color: Qt.rgba(Theme.busy.r, Theme.busy.g, Theme.busy.b, 0.18)
-                            Text {
-                                id: badge
-                                anchors.centerIn: parent
-                                text: "Early version"
-                                font.pixelSize: 10
-                                font.weight: Font.Medium
-                                color: Theme.busy
-                            }
-                        }
-                    }
-                }
+                title: "Sharing"
+                badge: "Early version"
 
                 RowLayout {
                     Layout.fillWidth: true
