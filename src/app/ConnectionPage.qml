@@ -577,12 +577,12 @@ Pane {
                     onClicked: removeDialog.close()
                 }
                 SecondaryButtonStyle {
-                    id: removeConfirm
                     objectName: "removeConfirm"
                     text: "Remove"
                     contentItem: ButtonLabel {
-                        text: removeConfirm.text
-                        font: removeConfirm.font
+                        text: "Remove"
+                        font.pixelSize: 12
+                        font.weight: Font.Medium
                         color: Theme.failure
                     }
                     onClicked: pageModel.remove()

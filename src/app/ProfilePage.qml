@@ -308,7 +308,7 @@ Pane {
                                 spacing: 10
 
                                 Rectangle {
-                                    visible: qrPicture.hasImage
+                                    visible: profileModel.hasInviteQRCode
                                     Layout.alignment: Qt.AlignHCenter
                                     implicitWidth: 240
                                     implicitHeight: 240
@@ -316,7 +316,6 @@ Pane {
                                     color: "white"
 
                                     ProfilePagePicture {
-                                        id: qrPicture
                                         objectName: "qrPicture"
                                         x: 10
                                         y: 10

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <QVariant>
 #include <QVariantList>
 
 class ProfileStore;
@@ -35,13 +36,15 @@ class ProfilePageModel : public QObject
     Q_PROPERTY(QString initials READ initials NOTIFY profileChanged)
 
     Q_PROPERTY(bool hasPhoto READ hasPhoto NOTIFY photoChanged)
-    Q_PROPERTY(QImage photo READ photo NOTIFY photoChanged)
+    // QImages, for ProfilePagePicture.
+    Q_PROPERTY(QVariant photo READ photoValue NOTIFY photoChanged)
     Q_PROPERTY(QString photoLabel READ photoLabel NOTIFY photoChanged)
     Q_PROPERTY(QString photoProblem READ photoProblem NOTIFY photoProblemChanged)
     Q_PROPERTY(bool photoTargeted READ photoTargeted WRITE setPhotoTargeted NOTIFY photoTargetedChanged)
 
     Q_PROPERTY(QString fingerprint READ fingerprint NOTIFY profileChanged)
-    Q_PROPERTY(QImage inviteQRCode READ inviteQRCode NOTIFY profileChanged)
+    Q_PROPERTY(QVariant inviteQRCode READ inviteQRCodeValue NOTIFY profileChanged)
+    Q_PROPERTY(bool hasInviteQRCode READ hasInviteQRCode NOTIFY profileChanged)
     Q_PROPERTY(QString idFooter READ idFooter NOTIFY profileChanged)
 
     Q_PROPERTY(bool isDiscoverable READ isDiscoverable WRITE setDiscoverable NOTIFY profileChanged)
@@ -72,6 +75,7 @@ public:
 
     bool hasPhoto() const;
     QImage photo() const;
+    QVariant photoValue() const { return QVariant::fromValue(photo()); }
     QString photoLabel() const;
     QString photoProblem() const { return m_photoProblem; }
     bool photoTargeted() const { return m_photoTargeted; }
@@ -79,6 +83,8 @@ public:
 
     QString fingerprint() const;
     QImage inviteQRCode() const;
+    QVariant inviteQRCodeValue() const { return QVariant::fromValue(inviteQRCode()); }
+    bool hasInviteQRCode() const { return !inviteQRCode().isNull(); }
     QString idFooter() const;
 
     bool isDiscoverable() const;

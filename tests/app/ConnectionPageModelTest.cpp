@@ -270,6 +270,22 @@ TEST_F(ConnectionPageModelTest, ResendingPutsTheInviteAloneOnTheClipboard)
     EXPECT_EQ(model.resendTitle(), QStringLiteral("Send My Invite Again"));
 }
 
+TEST_F(ConnectionPageModelTest, AnInviteThatComesAfterThePageMovedOnIsNotCopied)
+{
+    RecordingClipboard clipboard;
+    addPerson(QStringLiteral("ann"), QStringLiteral("Ann Lee"), Connection::State::removedByThem);
+    bool made = false;
+    // The center hands out its links in the order they were asked for, so
+    // once a second request has come back the first one has too.
+    model.resendInvite();
+    addPerson(QStringLiteral("bo"), QStringLiteral("Bo"), Connection::State::connected);
+    center->invite(std::nullopt, [&](const QString &) { made = true; });
+    ASSERT_TRUE(waitUntil([&] { return made; }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(clipboard.copied.isEmpty());
+    EXPECT_EQ(model.resendTitle(), QStringLiteral("Send My Invite Again"));
+}
+
 TEST_F(ConnectionPageModelTest, TheVerifyCodeIsTheFingerprintOfTheStoredKey)
 {
     struct Row {
