@@ -39,13 +39,19 @@ protected:
         Sandbox::SetUp();
         notes = commandImlet(QStringLiteral("Notes"), "exit 0\n");
         board = commandImlet(QStringLiteral("Board"), "exit 0\n");
-        const ProjectRecord link(QUuid::createUuid(), QStringLiteral("Docs link"), QString(), QStringLiteral("Codex"),
+        ProjectRecord link(QUuid::createUuid(), QStringLiteral("Docs link"), QString(), QStringLiteral("Codex"),
                                  path(QStringLiteral("link")), LaunchAction{LaunchKind::url, "https://example.org/"},
                                  std::nullopt, std::nullopt, false, timestampNow(), timestampNow());
-        const ProjectRecord folder(QUuid::createUuid(), QStringLiteral("Assets"), QString(), QStringLiteral("Codex"),
+        ProjectRecord folder(QUuid::createUuid(), QStringLiteral("Assets"), QString(), QStringLiteral("Codex"),
                                    path(QStringLiteral("assets")), LaunchAction{LaunchKind::folder, path("assets")},
                                    std::nullopt, std::nullopt, false, timestampNow(), timestampNow());
-        writeRegistry({notes, link, board, folder});
+        // The registry lists the most recently changed first.
+        QList<ProjectRecord> records{notes, link, board, folder};
+        for (int i = 0; i < records.size(); ++i)
+            records[i].updatedAt = QStringLiteral("2026-05-0%1T10:00:00Z").arg(9 - i);
+        notes = records.at(0);
+        board = records.at(2);
+        writeRegistry(records);
         store = startedStore(registryPath());
 
         Defaults::shared().setValue(QStringLiteral("profile.name"), QStringLiteral("Me"));

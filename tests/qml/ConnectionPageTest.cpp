@@ -39,6 +39,9 @@ protected:
         Sandbox::SetUp();
         notes = commandImlet(QStringLiteral("Notes"), "exit 0\n");
         board = commandImlet(QStringLiteral("Board"), "exit 0\n");
+        // The registry lists the most recently changed first.
+        notes.updatedAt = QStringLiteral("2026-05-02T10:00:00Z");
+        board.updatedAt = QStringLiteral("2026-05-01T10:00:00Z");
         writeRegistry({notes, board});
         store = startedStore(registryPath());
         profile = std::make_unique<ProfileStore>(Defaults::shared(), path(QStringLiteral("Imlet/Profile")),
