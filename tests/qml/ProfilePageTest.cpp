@@ -127,6 +127,10 @@ TEST_F(ProfilePageTest, ShowsTheCentersProfileAndItsPhotoProblem)
     QQuickItem *circle = part("photoCircle");
     const QPoint middle = circle->mapToScene(QPointF(26, 26)).toPoint();
     EXPECT_TRUE(sameColour(picture.pixelColor(middle), QColor(30, 140, 200), 6)) << "the photo fills the circle";
+    EXPECT_TRUE(sameColour(picture.pixelColor(circle->mapToScene(QPointF(2, 2)).toPoint()),
+                           picture.pixelColor(circle->mapToScene(QPointF(-4, -4)).toPoint()), 6))
+        << "the photo's corners are cut off by the circle";
+    host->saveScreenshot(QStringLiteral("profile-page-photo.png"));
 
     // Editing the name field edits the profile on every keystroke.
     part("nameField")->forceActiveFocus();
