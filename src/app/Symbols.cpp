@@ -96,6 +96,11 @@ const QHash<QString, QString> &table()
         {QStringLiteral("clock"), QStringLiteral("schedule")},
         // The sharing pause banner.
         {QStringLiteral("pause.circle.fill"), QStringLiteral("pause_circle_filled")},
+        // The connection page.
+        {QStringLiteral("chevron.left"), QStringLiteral("chevron_left")},
+        {QStringLiteral("clock"), QStringLiteral("schedule")},
+        {QStringLiteral("person.badge.minus"), QStringLiteral("person_remove")},
+        {QStringLiteral("person.fill.xmark"), QStringLiteral("person_off")},
     };
     return glyphs;
 }
