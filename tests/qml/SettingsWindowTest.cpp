@@ -360,8 +360,8 @@ TEST_F(SettingsWindowTest, ContactSupportWritesToTheSupportAddress)
     EXPECT_TRUE(query.queryItemValue("body", QUrl::FullyDecoded).startsWith("\n\n\nImlet "));
 }
 
-// Each tab as it looks, light and dark; General once more in full, taller
-// than the window, so every section is seen.
+// Each tab as it looks, light and dark; General once more scrolled down a
+// window at a time, so every section is seen.
 TEST_F(SettingsWindowTest, Pictures)
 {
     for (const bool dark : {false, true}) {
@@ -374,13 +374,18 @@ TEST_F(SettingsWindowTest, Pictures)
             QTest::qWait(50);
             screenshot(window, QString("settings-%1-%2").arg(tab, tone));
         }
-        AppWindows::shared().setUp(&engine, store.get());
-
-        ItemHost host(QSize(540, 2000));
-        QQuickItem *page = host.add("app/GeneralSettings.qml", {{"width", 540}, {"height", 2000}});
-        ASSERT_TRUE(page) << host.errors().join('\n').toStdString();
+        Defaults::shared().setValue("settingsTab", "general");
         QTest::qWait(50);
-        host.saveScreenshot("settings-general-full-" + tone + ".png");
+        QQuickItem *flickable = named(window, "generalPage")->property("contentItem").value<QQuickItem *>();
+        ASSERT_TRUE(flickable);
+        const qreal end = flickable->property("contentHeight").toReal() - flickable->height();
+        int part = 0;
+        for (qreal y = 0; y < end + flickable->height(); y += flickable->height() - 40) {
+            flickable->setProperty("contentY", std::min(y, end));
+            QTest::qWait(50);
+            screenshot(window, QString("settings-general-%1-part%2").arg(tone).arg(++part));
+        }
+        AppWindows::shared().setUp(&engine, store.get());
     }
 }
 
