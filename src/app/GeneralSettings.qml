@@ -160,7 +160,7 @@ ScrollView {
         // The updates section, in builds that carry it.
         Loader {
             objectName: "updatesSlot"
-            active: general.updatesSection.toString().length > 0
+            active: general.hasUpdatesSection
             source: general.updatesSection
             visible: active
             Layout.fillWidth: true

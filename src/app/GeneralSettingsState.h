@@ -42,6 +42,7 @@ class GeneralSettingsState : public QObject
     Q_PROPERTY(QString supportAddress READ supportAddress CONSTANT)
     // The updates section, while this build carries one; empty otherwise.
     Q_PROPERTY(QUrl updatesSection READ updatesSection CONSTANT)
+    Q_PROPERTY(bool hasUpdatesSection READ hasUpdatesSection CONSTANT)
 
 public:
     static constexpr QLatin1StringView showMenuBarIconKey{"showMenuBarIcon"};
@@ -100,6 +101,7 @@ public:
     Q_INVOKABLE void contactSupport() const;
 
     static QUrl updatesSection();
+    static bool hasUpdatesSection() { return !updatesSection().isEmpty(); }
 
 signals:
     void loginChanged();
