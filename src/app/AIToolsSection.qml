@@ -18,7 +18,8 @@ ColumnLayout {
 
     // Read again whenever the page comes into view: a tool may have been
     // installed meanwhile.
-    onVisibleChanged: if (visible) tools.refresh()
+    readonly property bool shown: visible && Window.visibility !== Window.Hidden
+    onShownChanged: if (shown) tools.refresh()
 
     GroupBox {
         title: "AI Tools"

@@ -12,9 +12,10 @@ ScrollView {
     objectName: "generalPage"
     contentWidth: availableWidth
 
-    // The autostart entry may have been changed in the desktop's settings
-    // meanwhile.
-    onVisibleChanged: if (visible) general.refreshLogin()
+    // Shown: this tab in a window on screen. The autostart entry may have
+    // been changed in the desktop's settings meanwhile.
+    readonly property bool shown: visible && Window.visibility !== Window.Hidden
+    onShownChanged: if (shown) general.refreshLogin()
 
     GeneralSettingsState {
         id: general

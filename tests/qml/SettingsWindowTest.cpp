@@ -339,6 +339,15 @@ TEST_F(SettingsWindowTest, OpenAtLoginIsTheAutostartEntry)
     Defaults::shared().setValue("settingsTab", "general");
     ASSERT_TRUE(waitUntil([&] { return shownPage(window) == "generalPage"; }));
     EXPECT_FALSE(isOn(window, "openAtLogin"));
+
+    // ... and when the window opens again.
+    writeFile(".config/autostart/imlet.desktop",
+              "[Desktop Entry]\nType=Application\nName=Imlet\nExec=x --autostart\n", 0644);
+    window->close();
+    ASSERT_TRUE(waitUntil([&] { return !window->isVisible(); }));
+    window = open();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(waitUntil([&] { return isOn(window, "openAtLogin"); }));
 }
 
 TEST_F(SettingsWindowTest, ContactSupportWritesToTheSupportAddress)
