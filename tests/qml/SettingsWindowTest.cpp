@@ -369,6 +369,53 @@ TEST_F(SettingsWindowTest, ContactSupportWritesToTheSupportAddress)
     EXPECT_TRUE(query.queryItemValue("body", QUrl::FullyDecoded).startsWith("\n\n\nImlet "));
 }
 
+// The AI tools rows over a home of the test's: a tool that appeared while the
+// window was closed shows when it opens again, and its button installs.
+TEST_F(SettingsWindowTest, TheAIToolsRowsFollowTheToolsAndInstallTheSkill)
+{
+    struct Variables {
+        Variables(const QString &tools, const QString &copies)
+        {
+            qputenv("IMLET_TOOLS_HOME", tools.toUtf8());
+            qputenv("IMLET_SKILLS_DIR", copies.toUtf8());
+        }
+        ~Variables()
+        {
+            qunsetenv("IMLET_TOOLS_HOME");
+            qunsetenv("IMLET_SKILLS_DIR");
+        }
+    } variables(path("tools"), path("copies"));
+    for (const char *tool : {"claude", "codex"}) {
+        writeFile(QString("copies/%1/imlet/SKILL.md").arg(tool), "---\nname: imlet\n---\n");
+        writeFile(QString("copies/%1/imlet/scripts/imlet.py").arg(tool), "print('imlet')\n", 0755);
+    }
+    const auto status = [](QQuickWindow *window, const char *tool) {
+        QQuickItem *row = named(window, QString("aiTool-") + tool);
+        QQuickItem *label = row ? itemNamed(row, "status") : nullptr;
+        return label ? label->property("text").toString() : QStringLiteral("<no row>");
+    };
+
+    QQuickWindow *window = open();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(status(window, "claudeCode"), "Not on this computer");
+    EXPECT_EQ(status(window, "codex"), "Not on this computer");
+    EXPECT_EQ(status(window, "claude"), "<no row>") << "the chat apps take no skill";
+
+    QDir().mkpath(path("tools/.claude"));
+    window->close();
+    ASSERT_TRUE(waitUntil([&] { return !window->isVisible(); }));
+    window = open();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(waitUntil([&] { return status(window, "claudeCode") == "Not connected"; }));
+    QQuickItem *button = itemNamed(named(window, "aiTool-claudeCode"), "skillButton");
+    ASSERT_TRUE(button && button->isVisible());
+    EXPECT_EQ(button->property("text").toString(), "Install");
+    click(window, button);
+    EXPECT_EQ(status(window, "claudeCode"), "Ready");
+    EXPECT_TRUE(QFileInfo::exists(path("tools/.claude/skills/imlet/SKILL.md")));
+    EXPECT_FALSE(visible(window, "aiToolsError"));
+}
+
 // Each tab as it looks, light and dark; General once more scrolled down a
 // window at a time, so every section is seen.
 TEST_F(SettingsWindowTest, Pictures)
