@@ -7,6 +7,7 @@
 #include "CommandBus.h"
 #include "ConnectionStore.h"
 #include "DesktopSystemTray.h"
+#include "GeneralSettingsState.h"
 #include "HoldToQuit.h"
 #include "HoldToQuitHud.h"
 #include "Defaults.h"
@@ -106,6 +107,7 @@ bool AppDelegate::didFinishLaunching(const QStringList &arguments)
     QuitController::Hooks hooks;
     TrayController *tray = m_trayController.get();
     hooks.trayAvailable = [tray] { return tray->available(); };
+    GeneralSettingsState::setTrayCheck([tray] { return tray->available(); });
     m_quit = std::make_unique<QuitController>(*store, *m_quitAlert, hooks);
     // The end of the session stops every run and quits without a question;
     // a second signal while that is under way quits at once.

@@ -74,110 +74,11 @@ ApplicationWindow {
         anchors.fill: parent
         currentIndex: tabs.currentIndex
 
-        // General
-        ScrollView {
-            objectName: "generalPage"
-            contentWidth: availableWidth
-            ColumnLayout {
-                width: parent.width
-                spacing: Theme.spaceMd
+        GeneralSettings {}
 
-                GroupBox {
-                    Layout.fillWidth: true
-                    Layout.margins: Theme.spaceLg
-                    Layout.bottomMargin: 0
-                    ColumnLayout {
-                        anchors.fill: parent
-                        Switch {
-                            objectName: "showMenuBarIcon"
-                            text: "Show Imlet in the system tray"
-                            checked: settings.showMenuBarIcon
-                            onToggled: settings.showMenuBarIcon = checked
-                        }
-                    }
-                }
-                Label {
-                    text: "The system tray shows what's running and starts favorites from any app."
-                    font.pixelSize: 11
-                    color: Theme.secondaryText
-                    wrapMode: Text.Wrap
-                    Layout.fillWidth: true
-                    Layout.leftMargin: Theme.spaceLg + Theme.spaceSm
-                    Layout.rightMargin: Theme.spaceLg
-                }
-
-                GroupBox {
-                    title: "Running"
-                    Layout.fillWidth: true
-                    Layout.leftMargin: Theme.spaceLg
-                    Layout.rightMargin: Theme.spaceLg
-                    ColumnLayout {
-                        anchors.fill: parent
-                        spacing: Theme.spaceSm
-                        Switch {
-                            objectName: "keepAwakeWhileRunning"
-                            text: "Keep the computer awake while imlets run"
-                            checked: settings.keepAwakeWhileRunning
-                            onToggled: settings.keepAwakeWhileRunning = checked
-                        }
-                        RowLayout {
-                            spacing: Theme.spaceSm
-                            Label {
-                                text: "When you quit with imlets running"
-                            }
-                            ComboBox {
-                                objectName: "quitBehavior"
-                                model: settings.quitBehaviors
-                                textRole: "title"
-                                valueRole: "value"
-                                currentIndex: settings.quitBehaviorIndex
-                                onActivated: settings.quitBehavior = currentValue
-                                Layout.fillWidth: true
-                            }
-                        }
-                    }
-                }
-                Label {
-                    text: "The screen can still turn off. On battery, closing the lid still puts the computer to sleep. In the background, Imlet has no window and stays in the system tray; hold Ctrl+Q to quit."
-                    font.pixelSize: 11
-                    color: Theme.secondaryText
-                    wrapMode: Text.Wrap
-                    Layout.fillWidth: true
-                    Layout.leftMargin: Theme.spaceLg + Theme.spaceSm
-                    Layout.rightMargin: Theme.spaceLg
-                }
-
-                ExternalAppsSection {
-                    Layout.fillWidth: true
-                }
-
-                GroupBox {
-                    Layout.fillWidth: true
-                    Layout.leftMargin: Theme.spaceLg
-                    Layout.rightMargin: Theme.spaceLg
-                    RowLayout {
-                        anchors.fill: parent
-                        spacing: Theme.spaceSm
-                        Label {
-                            text: "Appearance"
-                        }
-                        ComboBox {
-                            objectName: "appearance"
-                            model: settings.appearances
-                            textRole: "title"
-                            valueRole: "value"
-                            currentIndex: settings.appearanceIndex
-                            onActivated: settings.setAppearance(currentValue)
-                            Layout.fillWidth: true
-                        }
-                    }
-                }
-            }
-        }
-
-        // Profile
-        Item {
+        ProfilePage {
             objectName: "profilePage"
+            store: window.store
         }
 
         ShortcutsSettingsTab {

@@ -3,8 +3,10 @@
 #include "AtomicFile.h"
 #include "XdgPaths.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -74,6 +76,8 @@ Defaults::Defaults(QObject *parent)
     open();
 }
 
+Defaults::~Defaults() = default;
+
 Defaults &Defaults::shared()
 {
     if (!s_shared)
@@ -94,6 +98,47 @@ void Defaults::open()
     const QString path = folder + QStringLiteral("/Imlet.conf");
     preparePrivateFile(folder, path);
     m_settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
+    watchFile();
+}
+
+void Defaults::watchFile()
+{
+    // The watcher needs the application's event loop; settings read before
+    // it exists are read again at the next open.
+    m_watcher.reset();
+    if (!QCoreApplication::instance())
+        return;
+    m_watcher = std::make_unique<QFileSystemWatcher>();
+    const QString path = m_settings->fileName();
+    // A writer that replaces the file by a rename ends the watch on the old
+    // one, so the folder is watched too, and the file again after each change.
+    m_watcher->addPath(QFileInfo(path).absolutePath());
+    m_watcher->addPath(path);
+    connect(m_watcher.get(), &QFileSystemWatcher::fileChanged, this, &Defaults::takeOutsideChanges);
+    connect(m_watcher.get(), &QFileSystemWatcher::directoryChanged, this, &Defaults::takeOutsideChanges);
+}
+
+void Defaults::takeOutsideChanges()
+{
+    QMap<QString, QVariant> before;
+    for (const QString &key : m_settings->allKeys())
+        before.insert(key, m_settings->value(key));
+    // Writes what this process changed and reads what others wrote; this
+    // process's own changes were announced when they were made.
+    m_settings->sync();
+    QStringList changed;
+    for (const QString &key : m_settings->allKeys()) {
+        const auto old = before.constFind(key);
+        if (old == before.constEnd() || *old != m_settings->value(key))
+            changed << key;
+        before.remove(key);
+    }
+    changed << before.keys();
+    const QString path = m_settings->fileName();
+    if (m_watcher && QFileInfo::exists(path) && !m_watcher->files().contains(path))
+        m_watcher->addPath(path);
+    for (const QString &key : std::as_const(changed))
+        emit valueChanged(key);
 }
 
 QString Defaults::filePath() const

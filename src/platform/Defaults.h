@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 
+class QFileSystemWatcher;
+
 // The user's settings, kept in an INI file in Imlet's config folder. INI keeps
 // every value as text, so the typed reads parse what they find and answer
 // "nothing" for a value of another type, as if the key were not set.
@@ -42,12 +44,18 @@ public:
     void sync();
 
 signals:
+    // Also for a change another process (another Imlet, the helper) wrote
+    // into the file, once the file shows it.
     void valueChanged(const QString &key);
 
 private:
     explicit Defaults(QObject *parent = nullptr);
+    ~Defaults() override;
     void open();
     void keepFilePrivate();
+    void watchFile();
+    void takeOutsideChanges();
 
     std::unique_ptr<QSettings> m_settings;
+    std::unique_ptr<QFileSystemWatcher> m_watcher;
 };
