@@ -3,6 +3,7 @@
 #include "Defaults.h"
 #include "UpdateArchive.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -501,7 +502,16 @@ bool UpdateEngine::finishAtQuit()
     m_staged.reset();
     if (std::exchange(m_relaunch, false)) {
         const QString program = QDir(currentLink()).filePath(m_settings.program);
-        QProcess::startDetached(program, {"--relaunched"}, QDir::homePath());
+        if (m_settings.waitForExit) {
+            // The new build would find this one still holding the instance
+            // and hand itself over to it; it starts once this process is gone.
+            QProcess::startDetached("/bin/sh",
+                                    {"-c", "while kill -0 \"$1\" 2>/dev/null; do sleep 0.1; done; exec \"$2\" --relaunched",
+                                     "sh", QString::number(QCoreApplication::applicationPid()), program},
+                                    QDir::homePath());
+        } else {
+            QProcess::startDetached(program, {"--relaunched"}, QDir::homePath());
+        }
     }
     return true;
 }

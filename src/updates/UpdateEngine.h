@@ -53,6 +53,8 @@ public:
         bool canInstall = true;
         // The program to start after an install, inside a build's folder.
         QString program = "bin/imlet-app";
+        // Whether the new build waits for this process to end first.
+        bool waitForExit = true;
     };
 
     // `trustedCertificates`, when given, are the only authorities the

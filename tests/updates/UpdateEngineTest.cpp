@@ -39,6 +39,7 @@ protected:
         settings.arch = "x86_64";
         settings.installRoot = installRoot;
         settings.downloadFolder = path(".cache/Imlet/Updates");
+        settings.waitForExit = false;
         auto made = std::make_unique<UpdateEngine>(settings, Defaults::shared(), driver, server.authority());
         made->setQuitForInstall([this, e = made.get()] { quitSwitched = e->finishAtQuit(); });
         EXPECT_TRUE(made->start());
