@@ -126,6 +126,8 @@ UpdateEngine &Updates::updater()
     settings.downloadFolder = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation))
                                   .filePath("Imlet/Updates");
     settings.canInstall = runsFromOwnInstall(settings.installRoot);
+    if (adjustSettings)
+        adjustSettings(settings);
     m_updater = new UpdateEngine(settings, m_defaults, *m_driver, m_trusted, this);
     m_driver->updater = m_updater;
     connect(m_updater, &UpdateEngine::feedLoaded, &m_feedReader, &FeedReader::feedLoaded);

@@ -82,6 +82,10 @@ public:
     void setQuitForInstall(std::function<void()> quit);
     // From the application's last moments: installs what is staged.
     void finishAtQuit();
+    // Applied to the engine's settings when it is made; tests point the
+    // install somewhere of their own with it.
+    std::function<void(UpdateEngine::Settings &)> adjustSettings;
+
     // This process was started by "Install & Restart".
     void setRelaunched(bool relaunched) { m_relaunched = relaunched; }
 
