@@ -60,6 +60,11 @@ Item {
                 indeterminate: view.model.progress < 0
                 value: Math.max(0, view.model.progress)
                 Layout.fillWidth: true
+                background: Rectangle {
+                    implicitHeight: 6
+                    radius: 3
+                    color: Theme.quaternaryFill
+                }
             }
             Label {
                 objectName: "updateProgressText"
@@ -90,7 +95,7 @@ Item {
                     anchors.fill: parent
                     anchors.margins: Theme.spaceMd
                     clip: true
-                    ScrollBar.vertical.policy: notes.implicitHeight > scroller.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+                    ScrollBar.vertical.policy: ScrollBar.AsNeeded
                     ColumnLayout {
                         id: notes
                         width: scroller.availableWidth
@@ -168,7 +173,7 @@ Item {
     }
 
     Shortcut {
-        sequences: [StandardKey.Cancel]
+        sequences: ["Escape"]
         enabled: view.model.secondaryTitle.length > 0
         onActivated: view.model.secondary()
     }

@@ -14,17 +14,12 @@ Window {
     flags: Qt.Dialog | Qt.WindowTitleHint | Qt.WindowCloseButtonHint
     color: Theme.windowBackground
     width: 460
-    minimumWidth: 460
-    maximumWidth: 460
     height: 200
 
     function fitHeight() {
         const wanted = content.implicitHeight
-        if (wanted > 0 && Math.abs(wanted - height) > 0.5) {
+        if (wanted > 0 && Math.abs(wanted - height) > 0.5)
             height = wanted
-            minimumHeight = wanted
-            maximumHeight = wanted
-        }
     }
 
     Component.onCompleted: {
@@ -38,6 +33,13 @@ Window {
         model: window.model
         width: window.width
         height: window.height
-        onImplicitHeightChanged: Qt.callLater(window.fitHeight)
+        // Once the new screen is laid out, not halfway through it.
+        onImplicitHeightChanged: fit.restart()
+    }
+
+    Timer {
+        id: fit
+        interval: 0
+        onTriggered: window.fitHeight()
     }
 }

@@ -41,10 +41,20 @@ Updates &Updates::shared()
     return *instance;
 }
 
+namespace {
+QPointer<Updates> qmlInstance;
+}
+
 Updates *Updates::create(QQmlEngine *, QJSEngine *)
 {
-    QQmlEngine::setObjectOwnership(&shared(), QQmlEngine::CppOwnership);
-    return &shared();
+    Updates *updates = qmlInstance ? qmlInstance.data() : &shared();
+    QQmlEngine::setObjectOwnership(updates, QQmlEngine::CppOwnership);
+    return updates;
+}
+
+void Updates::setQmlInstance(Updates *updates)
+{
+    qmlInstance = updates;
 }
 
 Updates::Updates(BuildSettings build, Defaults &defaults, SharingPause &pause, QList<QSslCertificate> trusted,

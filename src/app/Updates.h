@@ -47,6 +47,9 @@ public:
 
     static Updates &shared();
     static Updates *create(QQmlEngine *, QJSEngine *);
+    // The instance engines made from now on show instead of shared(); null
+    // goes back to shared(). For tests that drive the section.
+    static void setQmlInstance(Updates *updates);
 
     // Tests make their own, with a throwaway authority for their server and
     // a window host that draws nothing.
