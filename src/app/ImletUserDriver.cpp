@@ -221,7 +221,7 @@ void QmlUpdateWindowHost::show(UpdateModel &model, bool activate)
     if (!m_window) {
         if (!m_engine)
             m_engine = std::make_unique<QQmlEngine>();
-        QQmlComponent component(m_engine.get(), QUrl("qrc:/Imlet/UpdateWindow.qml"));
+        QQmlComponent component(m_engine.get(), QUrl("qrc:/Imlet/app/UpdateWindow.qml"));
         m_window = component.createWithInitialProperties({{"model", QVariant::fromValue(&model)}});
         if (!m_window) {
             qWarning("%s", qPrintable(component.errorString()));

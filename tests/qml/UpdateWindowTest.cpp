@@ -1,4 +1,5 @@
 #include "Defaults.h"
+#include "ImletUserDriver.h"
 #include "SharingPause.h"
 #include "Theme.h"
 #include "UpdateModel.h"
@@ -10,6 +11,7 @@
 #include "support/ShowText.h"
 #include "support/WaitFor.h"
 
+#include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -36,7 +38,11 @@ protected:
     {
         host.reset();
         Theme::shared().setDark(false);
-        EXPECT_TRUE(catcher.messages().isEmpty()) << catcher.messages().join('\n').toStdString();
+        // The offscreen platform cannot raise a window; every other message
+        // is a fault.
+        QStringList messages = catcher.messages();
+        messages.removeAll("This plugin does not support raise()");
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
         Updates::setQmlInstance(nullptr);
         Sandbox::TearDown();
     }
@@ -161,6 +167,29 @@ TEST_F(UpdateWindowTest, DownloadSwitchFollowsChecksAndKeepsItsValue)
     EXPECT_TRUE(downloads->property("checked").toBool()) << "the value is kept while disabled";
     EXPECT_EQ(Defaults::shared().boolValue("updates/automaticallyDownloads"), true);
     host->saveScreenshot("updates-section.png");
+}
+
+}
+
+namespace {
+
+// The real window: closing it with its close button answers the check's
+// cancellation once, and a later Cancel finds nothing to answer.
+TEST_F(UpdateWindowTest, ClosingTheRealWindowCancelsTheCheckOnce)
+{
+    ImletUserDriver driver("2.3", "57", std::make_unique<QmlUpdateWindowHost>());
+    int cancels = 0;
+    driver.showUserInitiatedUpdateCheck([&] { ++cancels; });
+    ASSERT_TRUE(driver.host().isOpen());
+    QQuickWindow *window = nullptr;
+    for (QWindow *each : QGuiApplication::topLevelWindows())
+        if (each->title() == "Software Update" && each->isVisible())
+            window = qobject_cast<QQuickWindow *>(each);
+    ASSERT_TRUE(window);
+    window->close();
+    EXPECT_FALSE(driver.host().isOpen());
+    driver.model().secondary();
+    EXPECT_EQ(cancels, 1);
 }
 
 }
