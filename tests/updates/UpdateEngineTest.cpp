@@ -305,6 +305,48 @@ TEST_F(UpdateEngineTest, SkipIsStoredAndHonouredByScheduledChecks)
     EXPECT_TRUE(Defaults::shared().stringValue(UpdateEngine::lastCheckKey).has_value());
 }
 
+TEST_F(UpdateEngineTest, AutomaticUpdateIsStagedQuietlyAndInstalledAtQuit)
+{
+    const QByteArray archive = build58Archive();
+    server.put("/imlet-58.tar.gz", archive);
+    server.putSignedFeed("/feed.json", feedFor(archive));
+    auto updates = engine(server.url("/feed.json"));
+    driver.permission(true, false);
+    updates->setAutomaticallyDownloads(true);
+    updates->checkInBackground();
+    ASSERT_TRUE(waitUntil([&] { return updates->stagedBuild().has_value() || updates->canCheck(); }));
+    ASSERT_TRUE(waitUntil([&] { return updates->canCheck(); }));
+    EXPECT_EQ(updates->stagedBuild(), 58);
+    EXPECT_EQ(driver.calls, QStringList{"permission"}) << "nothing was shown";
+    EXPECT_EQ(currentTarget(), installRoot + "/57") << "a running Imlet is not switched under itself";
+
+    EXPECT_TRUE(updates->finishAtQuit());
+    EXPECT_EQ(currentTarget(), installRoot + "/58");
+    EXPECT_FALSE(QFileInfo::exists(path("relaunched-with"))) << "a quit is no restart";
+}
+
+TEST_F(UpdateEngineTest, WithoutAutomaticInstallsAQuitKeepsTheRunningBuild)
+{
+    const QByteArray archive = build58Archive();
+    server.put("/imlet-58.tar.gz", archive);
+    server.putSignedFeed("/feed.json", feedFor(archive));
+    auto updates = engine(server.url("/feed.json"));
+    updates->checkForUpdates();
+    ASSERT_TRUE(waitUntil([&] { return driver.saw("found"); }));
+    driver.found(UpdateUserDriver::Choice::install);
+    ASSERT_TRUE(waitUntil([&] { return driver.saw("ready") || driver.saw("error"); }));
+    driver.ready(UpdateUserDriver::Choice::dismiss);
+    EXPECT_TRUE(updates->finishAtQuit());
+    EXPECT_EQ(currentTarget(), installRoot + "/57") << "Later means the user is asked again";
+
+    updates->checkForUpdates();
+    ASSERT_TRUE(waitUntil([&] { return driver.calls.count("found") == 2; }));
+    EXPECT_EQ(driver.foundState.stage, UpdateUserDriver::Stage::downloaded);
+    driver.found(UpdateUserDriver::Choice::install);
+    EXPECT_EQ(driver.calls.count("ready"), 2) << "a staged build is not downloaded again";
+    EXPECT_EQ(driver.calls.count("downloading"), 1);
+}
+
 TEST(UpdateEngineRules, ConfiguredNeedsHttpsAndA32ByteKey)
 {
     const QByteArray key(32, 'k');
