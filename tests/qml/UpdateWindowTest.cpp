@@ -1,3 +1,4 @@
+#include "Crypto.h"
 #include "Defaults.h"
 #include "ImletUserDriver.h"
 #include "SharingPause.h"
@@ -143,7 +144,10 @@ TEST_F(UpdateWindowTest, SectionWithoutAFeedOnlySaysSo)
 TEST_F(UpdateWindowTest, DownloadSwitchFollowsChecksAndKeepsItsValue)
 {
     SharingPause pause(Defaults::shared());
-    Updates updates({"https://imlet.example/feed.json", QByteArray(32, 'k').toBase64(), "2.3", "57", "Imlet's makers"},
+    // A key made for this test alone; nothing is ever fetched.
+    const auto key = Crypto::newSigningKey();
+    ASSERT_TRUE(key);
+    Updates updates({"https://imlet.example/feed.json", key->publicKey.toBase64(), "2.3", "57", "Imlet's makers"},
                     Defaults::shared(), pause);
     Updates::setQmlInstance(&updates);
     host = std::make_unique<ItemHost>(QSize(500, 240));

@@ -1,5 +1,6 @@
 #include "UpdateEngine.h"
 
+#include "Crypto.h"
 #include "Defaults.h"
 #include "RecordingUpdateDriver.h"
 #include "support/Sandbox.h"
@@ -29,7 +30,7 @@ protected:
         QFile::link("57", installRoot + "/current");
     }
 
-    std::unique_ptr<UpdateEngine> engine(const QUrl &feedURL)
+    std::unique_ptr<UpdateEngine> engine(const QUrl &feedURL, bool canInstall = true)
     {
         UpdateEngine::Settings settings;
         settings.feedURL = feedURL;
@@ -40,6 +41,7 @@ protected:
         settings.installRoot = installRoot;
         settings.downloadFolder = path(".cache/Imlet/Updates");
         settings.waitForExit = false;
+        settings.canInstall = canInstall;
         auto made = std::make_unique<UpdateEngine>(settings, Defaults::shared(), driver, server.authority());
         made->setQuitForInstall([this, e = made.get()] { quitSwitched = e->finishAtQuit(); });
         EXPECT_TRUE(made->start());
@@ -347,9 +349,26 @@ TEST_F(UpdateEngineTest, WithoutAutomaticInstallsAQuitKeepsTheRunningBuild)
     EXPECT_EQ(driver.calls.count("downloading"), 1);
 }
 
+TEST_F(UpdateEngineTest, FromAPlaceImletCannotReplaceAnUpdateIsOnlyShown)
+{
+    const QByteArray archive = build58Archive();
+    server.put("/imlet-58.tar.gz", archive);
+    server.putSignedFeed("/feed.json", feedFor(archive));
+    auto updates = engine(server.url("/feed.json"), false);
+    updates->checkForUpdates();
+    ASSERT_TRUE(waitUntil([&] { return driver.saw("found"); }));
+    EXPECT_TRUE(driver.foundItem.informationOnly);
+    driver.found(UpdateUserDriver::Choice::install);
+    EXPECT_TRUE(updates->canCheck());
+    EXPECT_FALSE(driver.saw("downloading"));
+    EXPECT_FALSE(archiveRequested());
+}
+
 TEST(UpdateEngineRules, ConfiguredNeedsHttpsAndA32ByteKey)
 {
-    const QByteArray key(32, 'k');
+    const auto made = Crypto::newSigningKey();
+    ASSERT_TRUE(made);
+    const QByteArray key = made->publicKey;
     struct Row {
         const char *name;
         QUrl url;
@@ -361,7 +380,7 @@ TEST(UpdateEngineRules, ConfiguredNeedsHttpsAndA32ByteKey)
         {"http feed", QUrl("http://imlet.example/feed.json"), {key}, false},
         {"no address", QUrl(), {key}, false},
         {"no key", QUrl("https://imlet.example/feed.json"), {}, false},
-        {"31-byte key", QUrl("https://imlet.example/feed.json"), {QByteArray(31, 'k')}, false},
+        {"31-byte key", QUrl("https://imlet.example/feed.json"), {key.left(31)}, false},
     };
     for (const Row &row : rows)
         EXPECT_EQ(UpdateEngine::isConfigured(row.url, row.keys), row.configured) << row.name;

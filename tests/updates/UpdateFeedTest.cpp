@@ -97,8 +97,11 @@ TEST(UpdateFeedTest, SignatureMustBeStrictAndByAKnownKey)
 
 TEST(UpdateFeedTest, KeysSettingKeepsOnly32ByteKeys)
 {
-    const QByteArray a(32, 'a'), b(32, 'b');
-    const QString setting = a.toBase64() + ", " + QByteArray(31, 'c').toBase64() + " " + b.toBase64();
+    const auto first = Crypto::newSigningKey();
+    const auto second = Crypto::newSigningKey();
+    ASSERT_TRUE(first && second);
+    const QByteArray a = first->publicKey, b = second->publicKey;
+    const QString setting = a.toBase64() + ", " + a.left(31).toBase64() + " " + b.toBase64();
     EXPECT_EQ(UpdateFeed::keysFromSetting(setting), (QList<QByteArray>{a, b}));
 }
 
