@@ -28,6 +28,7 @@ qml6-module-qtquick-window
 qml6-module-qtcore
 qt6-image-formats-plugins
 qt6-svg-dev
+libarchive-dev
 libgl-dev
 libssl-dev
 libsecret-1-dev

@@ -164,6 +164,10 @@ bool AppDelegate::didFinishLaunching(const QStringList &arguments)
         m_quietLaunchUntil = std::chrono::steady_clock::now() + quietLaunchPeriod;
     tray->start();
 
+    // "Install & Restart" leaves by the quit road, so runs stop first; the
+    // new build says it is in once it has started.
+    Updates::shared().setQuitForInstall([this] { m_quit->requestQuit(QuitController::Source::menu); });
+    Updates::shared().setRelaunched(arguments.contains(QStringLiteral("--relaunched")));
     Updates::shared().start();
     store->setPreviewsEnabled(true);
     RunNotifier::shared().attach(store);
@@ -258,4 +262,5 @@ void AppDelegate::willTerminate()
 {
     if (m_store)
         m_store->removeStatusFile();
+    Updates::shared().finishAtQuit();
 }

@@ -362,7 +362,9 @@ QList<NetworkPageModel::AttentionRow> NetworkPageModel::attentionRows() const
     using Group = AttentionRow::Group;
     QList<AttentionRow> rows;
     for (const ProfileInvite &invite : m_center->offers()) {
-        AttentionRow row{Group::offer, QStringLiteral("offer:") + invite.id()};
+        AttentionRow row;
+        row.group = Group::offer;
+        row.key = QStringLiteral("offer:") + invite.id();
         if (invite.offer) {
             row.title = invite.name + QStringLiteral(" wants to share ") + invite.offer->name + QStringLiteral(" with you");
             row.offer = invite.offer;
@@ -376,7 +378,9 @@ QList<NetworkPageModel::AttentionRow> NetworkPageModel::attentionRows() const
         rows.append(row);
     }
     for (const Connection &person : m_center->newConnections()) {
-        AttentionRow row{Group::newConnection, QStringLiteral("new:") + person.id};
+        AttentionRow row;
+        row.group = Group::newConnection;
+        row.key = QStringLiteral("new:") + person.id;
         row.title = person.name + QStringLiteral(" accepted. You're now connected");
         row.detail = person.mac;
         row.decline = QStringLiteral("Remove");
@@ -385,7 +389,9 @@ QList<NetworkPageModel::AttentionRow> NetworkPageModel::attentionRows() const
         rows.append(row);
     }
     for (const Connection &person : m_center->awaitingMyApproval()) {
-        AttentionRow row{Group::approval, QStringLiteral("approval:") + person.id};
+        AttentionRow row;
+        row.group = Group::approval;
+        row.key = QStringLiteral("approval:") + person.id;
         row.title = person.name + QStringLiteral(" wants to connect");
         row.detail = person.mac + middleDot + QStringLiteral("used your invite");
         row.decline = QStringLiteral("Decline");
@@ -397,7 +403,9 @@ QList<NetworkPageModel::AttentionRow> NetworkPageModel::attentionRows() const
         rows.append(row);
     }
     for (const ConnectionStore::ShareRequest &request : m_center->connections()->shareRequests()) {
-        AttentionRow row{Group::shareRequest, QStringLiteral("request:") + request.id()};
+        AttentionRow row;
+        row.group = Group::shareRequest;
+        row.key = QStringLiteral("request:") + request.id();
         row.title = request.person.name + QStringLiteral(" wants to open ") + projectName(request.imlet);
         row.detail = request.person.mac + middleDot + QStringLiteral("opened your invite");
         row.decline = QStringLiteral("Decline");

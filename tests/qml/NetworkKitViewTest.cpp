@@ -73,8 +73,9 @@ TEST_F(NetworkKitViewTest, TheKitDrawsAvatarsStatusesStacksAndNotices)
             EXPECT_EQ(itemNamed(status, "statusText")->property("text").toString(), line.text);
             QQuickItem *dot = itemNamed(status, "statusDot");
             EXPECT_EQ(dot->isVisible(), line.dot) << line.text.toStdString();
-            if (line.dot)
+            if (line.dot) {
                 EXPECT_TRUE(sameColour(dot->property("color").value<QColor>(), line.colour)) << line.text.toStdString();
+            }
         }
 
         QVariantList six;

@@ -3,6 +3,7 @@
 #include "AddImletSheetState.h"
 #include "ContentViewState.h"
 #include "RegistryStore.h"
+#include "UpdateModel.h"
 
 #include <QMetaProperty>
 #include <QQmlComponent>
@@ -41,6 +42,9 @@ QObject *createWithStore(QQmlComponent &component, RegistryStore *store)
         sheetState->setStore(store);
         initial.insert(QStringLiteral("sheetState"), QVariant::fromValue(sheetState));
     }
+    // The update window's views draw a model the driver owns.
+    if (declares(object, "model", QMetaType::fromType<UpdateModel *>()))
+        initial.insert(QStringLiteral("model"), QVariant::fromValue(new UpdateModel({}, {}, object)));
     if (declares(object, "kind", QMetaType::fromType<QString>()))
         initial.insert(QStringLiteral("kind"), QString());
     // A sheet about one of the store's items takes it as well; with none
