@@ -1,0 +1,199 @@
+// The whole application, launched as the program launches it (offscreen),
+// with a line on stdin for each thing a view would do with its sharing
+// center, and one JSON line on stdout for each:
+//
+//   id                    {"id", "port", "bus"}: the profile, the sharing port, the session bus
+//   name <text>           {"ok"}: the profile's name
+//   ask-first on|off      {"ok"}
+//   invite                {"link"}: the general invite's link text
+//   prompt                {"prompt": false} or {"prompt": true, "name", "peer", "step"}
+//   connect               {"ok"}: connects with the prompt, once its join has an answer
+//   connections           {"connections": [{"id", "name", "state"}]}
+//   approve <peer>        {"ok"}
+//   check <peer>          {"online"} once the check has an answer
+//   notices               {"notices": [text]}: every notice the registry showed, oldest first
+//   quit                  {"ok"}, then the process ends
+//
+// The environment picks the rest: HOME and the XDG folders, the session bus,
+// IMLET_SHARING_ADDRESSES and IMLET_DISCOVERY_FOLDER.
+#include "AppDelegate.h"
+
+#include "ConnectionStore.h"
+#include "Defaults.h"
+#include "ProfileStore.h"
+#include "RegistryStore.h"
+#include "SharingCenter.h"
+#include "SharingServer.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <unistd.h>
+
+Q_IMPORT_QML_PLUGIN(ImletPlugin)
+
+namespace {
+
+void say(const QJsonObject &answer)
+{
+    const QByteArray line = QJsonDocument(answer).toJson(QJsonDocument::Compact);
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void sayError(const QString &what)
+{
+    say({{QStringLiteral("error"), what}});
+}
+
+const char *stepName(SharingCenter::InviteStep::Kind kind)
+{
+    using Kind = SharingCenter::InviteStep::Kind;
+    switch (kind) {
+    case Kind::stopped: return "stopped";
+    case Kind::invited: return "invited";
+    case Kind::connecting: return "connecting";
+    case Kind::waiting: return "waiting";
+    case Kind::ready: return "ready";
+    case Kind::connected: return "connected";
+    case Kind::unreachable: return "unreachable";
+    case Kind::gone: return "gone";
+    }
+    return "?";
+}
+
+// Runs `then` once `done` holds, looking again on every turn of the loop.
+void whenDone(std::function<bool()> done, std::function<void()> then)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, done = std::move(done), then = std::move(then)] {
+        if (!done())
+            return;
+        timer->deleteLater();
+        then();
+    });
+    timer->start();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Imlet"));
+    QApplication::setOrganizationName(QStringLiteral("Imlet"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    // The identity in a file: each driver's session bus has no keyring.
+    Defaults::shared().setValue(QStringLiteral("identity.storage"), QStringLiteral("file"));
+
+    AppDelegate delegate;
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    if (const auto status = delegate.claimInstance(arguments))
+        return *status;
+    if (!delegate.didFinishLaunching(arguments))
+        return 1;
+    RegistryStore *store = delegate.store();
+    SharingCenter *center = store->sharing();
+    if (!center) {
+        std::fprintf(stderr, "center-driver: the application made no sharing center\n");
+        return 1;
+    }
+
+    // Notices fade; the driver keeps every one for the test to read.
+    QStringList notices;
+    QObject::connect(store, &RegistryStore::noticeChanged, [&] {
+        if (!store->notice().isEmpty())
+            notices << store->notice();
+    });
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QByteArray pending;
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char buffer[65536];
+        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got <= 0) {
+            input.setEnabled(false);
+            QCoreApplication::exit(0);
+            return;
+        }
+        pending.append(buffer, got);
+        qsizetype end;
+        while ((end = pending.indexOf('\n')) >= 0) {
+            const QString line = QString::fromUtf8(pending.left(end)).trimmed();
+            pending.remove(0, end + 1);
+            const QString command = line.section(u' ', 0, 0);
+            const QString rest = line.section(u' ', 1);
+            if (command == QLatin1String("id")) {
+                const auto port = center->server().port();
+                say({{QStringLiteral("id"), ProfileStore::shared().id()},
+                     {QStringLiteral("port"), port ? int(*port) : 0},
+                     {QStringLiteral("bus"), qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS")}});
+            } else if (command == QLatin1String("name")) {
+                ProfileStore::shared().setName(rest);
+                say({{QStringLiteral("ok"), true}});
+            } else if (command == QLatin1String("ask-first")) {
+                ProfileStore::shared().setAsksOnFirstConnection(rest == QLatin1String("on"));
+                say({{QStringLiteral("ok"), true}});
+            } else if (command == QLatin1String("invite")) {
+                center->invite(std::nullopt, [](const QString &link) { say({{QStringLiteral("link"), link}}); });
+            } else if (command == QLatin1String("prompt")) {
+                const std::optional<ProfileInvite> prompt = center->prompt();
+                if (!prompt) {
+                    say({{QStringLiteral("prompt"), false}});
+                    continue;
+                }
+                say({{QStringLiteral("prompt"), true},
+                     {QStringLiteral("name"), prompt->name},
+                     {QStringLiteral("peer"), prompt->peerID()},
+                     {QStringLiteral("step"), QLatin1String(stepName(center->inviteStep(*prompt).kind))}});
+            } else if (command == QLatin1String("connect")) {
+                const std::optional<ProfileInvite> prompt = center->prompt();
+                if (!prompt) {
+                    sayError(QStringLiteral("no prompt"));
+                    continue;
+                }
+                center->connect(*prompt);
+                const QString peer = prompt->peerID();
+                whenDone([center, peer] { return !center->busy().contains(peer); },
+                         [] { say({{QStringLiteral("ok"), true}}); });
+            } else if (command == QLatin1String("connections")) {
+                QJsonArray people;
+                for (const Connection &person : center->connections()->connections())
+                    people.append(QJsonObject{{QStringLiteral("id"), person.id},
+                                              {QStringLiteral("name"), person.name},
+                                              {QStringLiteral("state"), rawValue(person.state)}});
+                say({{QStringLiteral("connections"), people}});
+            } else if (command == QLatin1String("approve")) {
+                const std::optional<Connection> person = center->connections()->connection(rest);
+                if (!person) {
+                    sayError(QStringLiteral("unknown"));
+                    continue;
+                }
+                center->approve(*person);
+                say({{QStringLiteral("ok"), true}});
+            } else if (command == QLatin1String("check")) {
+                center->check(rest);
+                whenDone([center, rest] { return !center->busy().contains(rest); },
+                         [center, rest] { say({{QStringLiteral("online"), center->online().contains(rest)}}); });
+            } else if (command == QLatin1String("notices")) {
+                say({{QStringLiteral("notices"), QJsonArray::fromStringList(notices)}});
+            } else if (command == QLatin1String("quit")) {
+                say({{QStringLiteral("ok"), true}});
+                QCoreApplication::exit(0);
+            } else {
+                sayError(QStringLiteral("unknown command"));
+            }
+        }
+    });
+    return app.exec();
+}
