@@ -1,3 +1,9 @@
+#include "ProjectRecord.h"
+#include "ProjectRegistry.h"
+#include "RegistryCodec.h"
+#include "Timestamp.h"
+
+#include "support/FreePort.h"
 #include "support/Sandbox.h"
 #include "support/WaitFor.h"
 
@@ -7,6 +13,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTcpSocket>
+#include <QUrl>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -40,12 +49,26 @@ public:
         env.insert(QStringLiteral("IMLET_DISCOVERY_FOLDER"), discovery);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-        env.remove(QStringLiteral("IMLET_REGISTRY"));
+        env.insert(QStringLiteral("IMLET_REGISTRY"), registryIn(home));
+        // The desktop stand-in: what the application asks to open is written here.
+        env.insert(QStringLiteral("IMLET_TEST_OPENED_LOG"), home + QStringLiteral("/opened.log"));
+        m_home = home;
         m_env = env;
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(QStringLiteral("dbus-run-session"),
                         QStringList{QStringLiteral("--"), QStringLiteral(IMLET_BUILD_BIN_DIR "/center-driver")} + arguments);
+    }
+
+    static QString registryIn(const QString &home) { return home + QStringLiteral("/.local/share/Imlet/projects.json"); }
+
+    // What the desktop was asked to open, oldest first.
+    QStringList opened() const
+    {
+        QFile log(m_home + QStringLiteral("/opened.log"));
+        if (!log.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(log.readAll()).split(u'\n', Qt::SkipEmptyParts);
     }
 
     ~Computer()
@@ -108,6 +131,7 @@ public:
     }
 
 private:
+    QString m_home;
     QProcessEnvironment m_env;
     QProcess m_process;
 };
@@ -130,6 +154,58 @@ protected:
         EXPECT_TRUE(link.startsWith(QStringLiteral("https://"))) << link.toStdString();
         EXPECT_FALSE(payloadOf(link).isEmpty()) << "without a shelf the link carries the whole invite";
         return link;
+    }
+
+    // Bob takes Ann's invite and she lets him in without asking.
+    void connectBoth(Computer &ann, Computer &bob, QString &annPeer, QString &bobPeer)
+    {
+        ann.ask(QStringLiteral("name Ann Lee"));
+        bob.ask(QStringLiteral("name Bob"));
+        ann.ask(QStringLiteral("ask-first off"));
+        annPeer = ann.ask(QStringLiteral("id")).value(QStringLiteral("id")).toString();
+        bobPeer = bob.ask(QStringLiteral("id")).value(QStringLiteral("id")).toString();
+        const QString bobsBus = bob.ask(QStringLiteral("id")).value(QStringLiteral("bus")).toString();
+        EXPECT_EQ(bob.launchAgain({QStringLiteral("imlet://connect/") + payloadOf(annsInvite(ann))}, bobsBus), 0);
+        ASSERT_TRUE(hasPrompt(bob));
+        bob.ask(QStringLiteral("connect"));
+        ASSERT_EQ(bob.stateOf(annPeer), QStringLiteral("connected"));
+    }
+
+    // A start script as Imlet writes them, in a project folder of its own.
+    ProjectRecord script(const QString &name, const QByteArray &body)
+    {
+        const QString folder = path(QStringLiteral("projects/") + name);
+        QDir().mkpath(folder);
+        const QString file = folder + QStringLiteral("/Start ") + name + QStringLiteral(".command");
+        QFile out(file);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("#!/bin/bash\n" + body);
+        out.close();
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ProjectRecord record(QUuid::createUuid(), name, QString(), QStringLiteral("Codex"), folder,
+                             LaunchAction{LaunchKind::command, file}, std::nullopt, std::nullopt, false, timestampNow(),
+                             timestampNow());
+        // The port the run is given in $PORT.
+        record.preferredPort = freeLoopbackPort();
+        return record;
+    }
+
+    static void writeRegistryAt(const QString &file, const QList<ProjectRecord> &records)
+    {
+        ProjectRegistry registry;
+        registry.projects = records;
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(RegistryCodec::encode(registry));
+    }
+
+    static QString curl(const QString &url)
+    {
+        QProcess process;
+        process.start(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("--max-time"), QStringLiteral("20"), url});
+        process.waitForFinished(30000);
+        return QString::fromUtf8(process.readAllStandardOutput());
     }
 
     bool hasPrompt(Computer &computer)
@@ -188,4 +264,96 @@ TEST_F(TwoAppsTest, AConnectLinkGivenAtLaunchWaitsForTheCenter)
     Computer bob(path(QStringLiteral("bob")), discovery, {QStringLiteral("imlet://connect/") + payloadOf(link)});
     ASSERT_TRUE(hasPrompt(bob));
     EXPECT_EQ(bob.ask(QStringLiteral("prompt")).value(QStringLiteral("name")).toString(), QStringLiteral("Ann Lee"));
+}
+
+TEST_F(TwoAppsTest, BobOpensWhatAnnSharesAndLosesItTheMomentSheWithdrawsIt)
+{
+    const QString discovery = path(QStringLiteral("discovery"));
+    QDir().mkpath(discovery);
+    const QString annHome = path(QStringLiteral("ann"));
+    const QString seen = path(QStringLiteral("y-saw"));
+    const ProjectRecord x = script(QStringLiteral("X"), "exec /usr/bin/python3 -m http.server \"$PORT\" --bind 127.0.0.1\n");
+    QFile page(x.projectPath + QStringLiteral("/index.html"));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write("X's page\n");
+    page.close();
+    const ProjectRecord y = script(QStringLiteral("Y"),
+                                   "{ echo \"BROWSER=$BROWSER\"; echo \"QUIET=$IMLET_QUIET_UNTIL\"; echo \"PATH=$PATH\"; } > '"
+                                       + seen.toUtf8() + "'\nexec /usr/bin/python3 -m http.server \"$PORT\" --bind 127.0.0.1\n");
+    QDir().mkpath(path(QStringLiteral("projects/F")));
+    const ProjectRecord f(QUuid::createUuid(), QStringLiteral("F"), QString(), QStringLiteral("Other"),
+                          path(QStringLiteral("projects/F")), LaunchAction{LaunchKind::folder, path(QStringLiteral("projects/F"))},
+                          std::nullopt, std::nullopt, false, timestampNow(), timestampNow());
+    writeRegistryAt(Computer::registryIn(annHome), {x, y, f});
+
+    Computer ann(annHome, discovery);
+    Computer bob(path(QStringLiteral("bob")), discovery);
+    QString annPeer, bobPeer;
+    ASSERT_NO_FATAL_FAILURE(connectBoth(ann, bob, annPeer, bobPeer));
+    const auto id = [](const ProjectRecord &record) { return record.id.toString(QUuid::WithoutBraces); };
+
+    ASSERT_TRUE(ann.ask(QStringLiteral("start ") + id(x)).value(QStringLiteral("ok")).toBool())
+        << QJsonDocument(ann.ask(QStringLiteral("run ") + id(x))).toJson().toStdString();
+    ann.ask(QStringLiteral("share %1 %2 open").arg(bobPeer, id(x)));
+    bob.ask(QStringLiteral("check ") + annPeer);
+    EXPECT_TRUE(bob.notices().contains(QStringLiteral("Ann Lee shared X with you")));
+
+    // Bob opens X: the desktop gets X's own localhost name, and it serves X.
+    EXPECT_TRUE(bob.ask(QStringLiteral("open ") + id(x)).value(QStringLiteral("opened")).toBool());
+    ASSERT_EQ(bob.opened().size(), 1);
+    const QUrl address(bob.opened().first().section(u' ', 1));
+    EXPECT_TRUE(address.host().endsWith(QStringLiteral(".localhost"))) << address.toString().toStdString();
+    EXPECT_EQ(address.path(), QStringLiteral("/"));
+    EXPECT_EQ(curl(address.toString()), QStringLiteral("X's page\n"));
+
+    // Y is stopped and Bob may start it: it starts quietly on Ann's computer.
+    ann.ask(QStringLiteral("share %1 %2 openAndStart").arg(bobPeer, id(y)));
+    ann.ask(QStringLiteral("share %1 %2 open").arg(bobPeer, id(f)));
+    bob.ask(QStringLiteral("check ") + annPeer);
+    EXPECT_TRUE(bob.ask(QStringLiteral("open ") + id(y)).value(QStringLiteral("opened")).toBool());
+    // Bob's browser loads it, and that starts Y.
+    EXPECT_FALSE(curl(bob.opened().last().section(u' ', 1)).isEmpty()) << "Y serves once started";
+    QFile saw(seen);
+    ASSERT_TRUE(saw.open(QIODevice::ReadOnly)) << "Y's script ran";
+    const QStringList lines = QString::fromUtf8(saw.readAll()).split(u'\n');
+    EXPECT_TRUE(lines.contains(QStringLiteral("BROWSER=none"))) << lines.join(u'|').toStdString();
+    EXPECT_FALSE(lines.value(1).section(u'=', 1).isEmpty()) << "a quiet start says until when";
+    const QString firstOnPath = lines.value(2).section(u'=', 1).section(u':', 0, 0);
+    EXPECT_TRUE(QFileInfo(firstOnPath + QStringLiteral("/xdg-open")).isExecutable())
+        << "the shims come first on PATH: " << firstOnPath.toStdString();
+    EXPECT_TRUE(ann.notices().contains(QStringLiteral("Bob started Y")));
+
+    EXPECT_EQ(bob.ask(QStringLiteral("open ") + id(f)).value(QStringLiteral("lost")).toString(),
+              QStringLiteral("notRunning"))
+        << "a folder has nothing to run";
+
+    const struct {
+        const char *what;
+        QString withdraw;
+        QString next;
+    } rows[] = {
+        {"Ann stops sharing X", QStringLiteral("unshare %1 %2").arg(bobPeer, id(x)), QStringLiteral("unshared")},
+        {"Ann sets Bob's permission to none", QStringLiteral("share %1 %2 none").arg(bobPeer, id(x)),
+         QStringLiteral("unshared")},
+        {"Ann removes Bob", QStringLiteral("remove ") + bobPeer, QStringLiteral("removed")},
+    };
+    for (const auto &row : rows) {
+        ann.ask(QStringLiteral("share %1 %2 open").arg(bobPeer, id(x)));
+        ASSERT_TRUE(bob.ask(QStringLiteral("open ") + id(x)).value(QStringLiteral("opened")).toBool()) << row.what;
+        const QUrl forwarder(bob.opened().last().section(u' ', 1));
+        // Bob's browser holds a connection through his forwarder, its request
+        // not yet finished.
+        QTcpSocket browser;
+        browser.connectToHost(QHostAddress::LocalHost, quint16(forwarder.port()));
+        ASSERT_TRUE(browser.waitForConnected(10000)) << row.what;
+        browser.write("GET / HTTP/1.1\r\nHost: ");
+        browser.flush();
+        ASSERT_TRUE(waitUntil([&] { return ann.ask(QStringLiteral("stats")).value(QStringLiteral("open")).toInt() > 0; }))
+            << row.what << ": the tunnel reaches Ann's computer";
+        ann.ask(row.withdraw);
+        EXPECT_TRUE(waitUntil([&] { return browser.state() == QAbstractSocket::UnconnectedState; }))
+            << row.what << ": the held connection is cut";
+        EXPECT_EQ(bob.ask(QStringLiteral("open ") + id(x)).value(QStringLiteral("lost")).toString(), row.next)
+            << row.what;
+    }
 }

@@ -12,6 +12,17 @@
 //   approve <peer>        {"ok"}
 //   check <peer>          {"online"} once the check has an answer
 //   notices               {"notices": [text]}: every notice the registry showed, oldest first
+//   start <imlet>         {"ok"} once the imlet's run listens
+//   share <peer> <imlet> open|openAndStart|none
+//                         {"ok"} once the server listens again
+//   unshare <peer> <imlet>, remove <peer>
+//                         {"ok"}
+//   run <imlet>           {"known", "state", "ports", "output"}: the imlet's run as the store sees it
+//   stats                 {"open"}: the connections the server holds open
+//   received              {"received": [{"id", "imlet", "name", "state"}]}
+//   open <imlet>          opens what <imlet>'s owner shares with me, as its
+//                         button does: {"opened"} once the desktop was asked,
+//                         or {"lost": reason}
 //   quit                  {"ok"}, then the process ends
 //
 // The environment picks the rest: HOME and the XDG folders, the session bus,
@@ -21,11 +32,14 @@
 #include "ConnectionStore.h"
 #include "Defaults.h"
 #include "ProfileStore.h"
+#include "ManagedRun.h"
 #include "RegistryStore.h"
+#include "RunState.h"
 #include "SharingCenter.h"
 #include "SharingServer.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -71,6 +85,29 @@ const char *stepName(SharingCenter::InviteStep::Kind kind)
     return "?";
 }
 
+const char *reasonName(SharingCenter::LostAccess::Reason reason)
+{
+    using Reason = SharingCenter::LostAccess::Reason;
+    switch (reason) {
+    case Reason::removed: return "removed";
+    case Reason::unshared: return "unshared";
+    case Reason::unreachable: return "unreachable";
+    case Reason::notRunning: return "notRunning";
+    case Reason::waiting: return "waiting";
+    case Reason::paused: return "paused";
+    }
+    return "?";
+}
+
+// Lines the desktop stand-in has been asked to open so far.
+int openedLines()
+{
+    QFile log(qEnvironmentVariable("IMLET_TEST_OPENED_LOG"));
+    if (!log.open(QIODevice::ReadOnly))
+        return 0;
+    return int(log.readAll().count('\n'));
+}
+
 // Runs `then` once `done` holds, looking again on every turn of the loop.
 void whenDone(std::function<bool()> done, std::function<void()> then)
 {
@@ -103,6 +140,9 @@ int main(int argc, char *argv[])
     if (!delegate.didFinishLaunching(arguments))
         return 1;
     RegistryStore *store = delegate.store();
+    // Previews would photograph every live run in a headless browser; the
+    // sharing under test needs none.
+    store->setPreviewsEnabled(false);
     SharingCenter *center = store->sharing();
     if (!center) {
         std::fprintf(stderr, "center-driver: the application made no sharing center\n");
@@ -187,6 +227,93 @@ int main(int argc, char *argv[])
                          [center, rest] { say({{QStringLiteral("online"), center->online().contains(rest)}}); });
             } else if (command == QLatin1String("notices")) {
                 say({{QStringLiteral("notices"), QJsonArray::fromStringList(notices)}});
+            } else if (command == QLatin1String("start")) {
+                const QUuid id(rest);
+                const std::optional<ProjectRecord> record = store->record(id);
+                if (!record) {
+                    sayError(QStringLiteral("unknown"));
+                    continue;
+                }
+                store->open(*record, false);
+                whenDone(
+                    [store, id] {
+                        const ManagedRun *run = store->run(id);
+                        return store->runState(id) == RunState::live && run && !run->listeningPorts().isEmpty();
+                    },
+                    [] { say({{QStringLiteral("ok"), true}}); });
+            } else if (command == QLatin1String("share")) {
+                const QStringList words = rest.split(u' ');
+                const std::optional<Connection> person = center->connections()->connection(words.value(0));
+                if (!person || words.size() != 3) {
+                    sayError(QStringLiteral("unknown"));
+                    continue;
+                }
+                std::optional<SharePermission> permission;
+                if (words[2] == QLatin1String("open"))
+                    permission = SharePermission::open;
+                else if (words[2] == QLatin1String("openAndStart"))
+                    permission = SharePermission::openAndStart;
+                center->setPermission(QUuid(words[1]), *person, permission);
+                whenDone([center] { return center->server().port().has_value(); },
+                         [] { say({{QStringLiteral("ok"), true}}); });
+            } else if (command == QLatin1String("unshare")) {
+                const QStringList words = rest.split(u' ');
+                const std::optional<Connection> person = center->connections()->connection(words.value(0));
+                if (!person) {
+                    sayError(QStringLiteral("unknown"));
+                    continue;
+                }
+                center->stop(QUuid(words.value(1)), *person);
+                say({{QStringLiteral("ok"), true}});
+            } else if (command == QLatin1String("remove")) {
+                const std::optional<Connection> person = center->connections()->connection(rest);
+                if (!person) {
+                    sayError(QStringLiteral("unknown"));
+                    continue;
+                }
+                center->remove(*person);
+                say({{QStringLiteral("ok"), true}});
+            } else if (command == QLatin1String("run")) {
+                const QUuid id(rest);
+                const ManagedRun *run = store->run(id);
+                QJsonArray ports;
+                if (run)
+                    for (int port : run->listeningPorts())
+                        ports.append(port);
+                say({{QStringLiteral("known"), store->record(id).has_value()},
+                     {QStringLiteral("state"), int(store->runState(id))},
+                     {QStringLiteral("ports"), ports},
+                     {QStringLiteral("output"), run ? run->output() : QString()}});
+            } else if (command == QLatin1String("stats")) {
+                say({{QStringLiteral("open"), center->server().openConnectionCount()}});
+            } else if (command == QLatin1String("received")) {
+                QJsonArray items;
+                for (const ReceivedImlet &item : center->connections()->received())
+                    items.append(QJsonObject{{QStringLiteral("id"), item.id()},
+                                             {QStringLiteral("imlet"), item.info.id.toString(QUuid::WithoutBraces)},
+                                             {QStringLiteral("name"), item.info.name},
+                                             {QStringLiteral("state"), rawValue(item.state)}});
+                say({{QStringLiteral("received"), items}});
+            } else if (command == QLatin1String("open")) {
+                const QUuid id(rest);
+                std::optional<ReceivedImlet> found;
+                for (const ReceivedImlet &item : center->connections()->received())
+                    if (item.info.id == id)
+                        found = item;
+                if (!found) {
+                    sayError(QStringLiteral("unknown"));
+                    continue;
+                }
+                center->clearLostAccess();
+                const int before = openedLines();
+                center->openReceived(*found);
+                whenDone([center, before] { return center->lostAccess() || openedLines() > before; },
+                         [center] {
+                             if (const auto lost = center->lostAccess())
+                                 say({{QStringLiteral("lost"), QLatin1String(reasonName(lost->reason))}});
+                             else
+                                 say({{QStringLiteral("opened"), true}});
+                         });
             } else if (command == QLatin1String("quit")) {
                 say({{QStringLiteral("ok"), true}});
                 QCoreApplication::exit(0);
