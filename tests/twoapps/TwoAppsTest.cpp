@@ -286,7 +286,9 @@ TEST_F(TwoAppsTest, BobOpensWhatAnnSharesAndLosesItTheMomentSheWithdrawsIt)
                           std::nullopt, std::nullopt, false, timestampNow(), timestampNow());
     writeRegistryAt(Computer::registryIn(annHome), {x, y, f});
 
-    Computer ann(annHome, discovery);
+    // Ann is at work elsewhere: her Imlet runs in the background, as a
+    // login-item launch leaves it, so what happens is shown on her desktop.
+    Computer ann(annHome, discovery, {QStringLiteral("--autostart")});
     Computer bob(path(QStringLiteral("bob")), discovery);
     QString annPeer, bobPeer;
     ASSERT_NO_FATAL_FAILURE(connectBoth(ann, bob, annPeer, bobPeer));
@@ -322,6 +324,16 @@ TEST_F(TwoAppsTest, BobOpensWhatAnnSharesAndLosesItTheMomentSheWithdrawsIt)
     EXPECT_TRUE(QFileInfo(firstOnPath + QStringLiteral("/xdg-open")).isExecutable())
         << "the shims come first on PATH: " << firstOnPath.toStdString();
     EXPECT_TRUE(ann.notices().contains(QStringLiteral("Bob started Y")));
+    QStringList shown;
+    ASSERT_TRUE(waitUntil([&] {
+        shown.clear();
+        for (const QJsonValue &value : ann.ask(QStringLiteral("notifications")).value(QStringLiteral("notifications")).toArray())
+            if (value.toString().contains(QStringLiteral("started")))
+                shown << value.toString();
+        return !shown.isEmpty();
+    })) << "the start is shown on Ann's desktop too";
+    EXPECT_EQ(shown.size(), 1) << shown.join(u'/').toStdString();
+    EXPECT_TRUE(shown.value(0).contains(QStringLiteral("Bob started Y"))) << shown.value(0).toStdString();
 
     EXPECT_EQ(bob.ask(QStringLiteral("open ") + id(f)).value(QStringLiteral("lost")).toString(),
               QStringLiteral("notRunning"))

@@ -18,6 +18,8 @@
 //   unshare <peer> <imlet>, remove <peer>
 //                         {"ok"}
 //   run <imlet>           {"known", "state", "ports", "output"}: the imlet's run as the store sees it
+//   notifications         {"notifications": ["<summary>|<body>"]}: what the
+//                         desktop's notification service was asked to show
 //   stats                 {"open"}: the connections the server holds open
 //   received              {"received": [{"id", "imlet", "name", "state"}]}
 //   open <imlet>          opens what <imlet>'s owner shares with me, as its
@@ -39,6 +41,11 @@
 #include "SharingServer.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -99,6 +106,68 @@ const char *reasonName(SharingCenter::LostAccess::Reason reason)
     return "?";
 }
 
+// The desktop's notification service, on a bus connection of its own so that
+// the application's calls really cross the session bus. It keeps what it was
+// asked to show.
+class NotificationsStandIn : public QDBusVirtualObject
+{
+public:
+    NotificationsStandIn()
+        : m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("notifications-stand-in")))
+    {
+        m_bus.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"), this,
+                                    QDBusConnection::SingleNode);
+        m_bus.registerService(QStringLiteral("org.freedesktop.Notifications"));
+    }
+
+    QStringList shown() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_shown;
+    }
+
+    QString introspect(const QString &) const override
+    {
+        return QStringLiteral(
+            "<interface name=\"org.freedesktop.Notifications\">"
+            "<method name=\"GetCapabilities\"><arg type=\"as\" direction=\"out\"/></method>"
+            "<method name=\"Notify\"><arg type=\"s\" direction=\"in\"/><arg type=\"u\" direction=\"in\"/>"
+            "<arg type=\"s\" direction=\"in\"/><arg type=\"s\" direction=\"in\"/><arg type=\"s\" direction=\"in\"/>"
+            "<arg type=\"as\" direction=\"in\"/><arg type=\"a{sv}\" direction=\"in\"/>"
+            "<arg type=\"i\" direction=\"in\"/><arg type=\"u\" direction=\"out\"/></method>"
+            "<method name=\"CloseNotification\"><arg type=\"u\" direction=\"in\"/></method>"
+            "</interface>");
+    }
+
+    // Runs on the bus's own thread.
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
+    {
+        if (message.interface() != QLatin1String("org.freedesktop.Notifications"))
+            return false;
+        if (message.member() == QLatin1String("GetCapabilities")) {
+            connection.send(message.createReply(QVariant(QStringList{QStringLiteral("body"), QStringLiteral("actions")})));
+            return true;
+        }
+        if (message.member() == QLatin1String("CloseNotification")) {
+            connection.send(message.createReply());
+            return true;
+        }
+        if (message.member() != QLatin1String("Notify"))
+            return false;
+        const QVariantList args = message.arguments();
+        QMutexLocker lock(&m_mutex);
+        if (args.size() == 8)
+            m_shown << args[3].toString() + u'|' + args[4].toString();
+        connection.send(message.createReply(QVariant::fromValue(uint(m_shown.size()))));
+        return true;
+    }
+
+private:
+    QDBusConnection m_bus;
+    mutable QMutex m_mutex;
+    QStringList m_shown;
+};
+
 // Lines the desktop stand-in has been asked to open so far.
 int openedLines()
 {
@@ -133,6 +202,7 @@ int main(int argc, char *argv[])
     // The identity in a file: each driver's session bus has no keyring.
     Defaults::shared().setValue(QStringLiteral("identity.storage"), QStringLiteral("file"));
 
+    NotificationsStandIn notifications;
     AppDelegate delegate;
     const QStringList arguments = QCoreApplication::arguments().mid(1);
     if (const auto status = delegate.claimInstance(arguments))
@@ -284,6 +354,8 @@ int main(int argc, char *argv[])
                      {QStringLiteral("state"), int(store->runState(id))},
                      {QStringLiteral("ports"), ports},
                      {QStringLiteral("output"), run ? run->output() : QString()}});
+            } else if (command == QLatin1String("notifications")) {
+                say({{QStringLiteral("notifications"), QJsonArray::fromStringList(notifications.shown())}});
             } else if (command == QLatin1String("stats")) {
                 say({{QStringLiteral("open"), center->server().openConnectionCount()}});
             } else if (command == QLatin1String("received")) {
