@@ -307,6 +307,8 @@ TEST_F(TwoAppsTest, BobOpensWhatAnnSharesAndLosesItTheMomentSheWithdrawsIt)
     EXPECT_TRUE(address.host().endsWith(QStringLiteral(".localhost"))) << address.toString().toStdString();
     EXPECT_EQ(address.path(), QStringLiteral("/"));
     EXPECT_EQ(curl(address.toString()), QStringLiteral("X's page\n"));
+    EXPECT_TRUE(ann.ask(QStringLiteral("opened %1 %2").arg(bobPeer, id(x))).value(QStringLiteral("opened")).toBool())
+        << "Ann's computer notes who opened X";
 
     // Y is stopped and Bob may start it: it starts quietly on Ann's computer.
     ann.ask(QStringLiteral("share %1 %2 openAndStart").arg(bobPeer, id(y)));

@@ -20,6 +20,7 @@
 //   run <imlet>           {"known", "state", "ports", "output"}: the imlet's run as the store sees it
 //   notifications         {"notifications": ["<summary>|<body>"]}: what the
 //                         desktop's notification service was asked to show
+//   opened <peer> <imlet> {"opened"}: whether the store noted the peer opening it
 //   stats                 {"open"}: the connections the server holds open
 //   received              {"received": [{"id", "imlet", "name", "state"}]}
 //   open <imlet>          opens what <imlet>'s owner shares with me, as its
@@ -356,6 +357,9 @@ int main(int argc, char *argv[])
                      {QStringLiteral("output"), run ? run->output() : QString()}});
             } else if (command == QLatin1String("notifications")) {
                 say({{QStringLiteral("notifications"), QJsonArray::fromStringList(notifications.shown())}});
+            } else if (command == QLatin1String("opened")) {
+                say({{QStringLiteral("opened"),
+                      center->connections()->openedDate(QUuid(rest.section(u' ', 1)), rest.section(u' ', 0, 0)).has_value()}});
             } else if (command == QLatin1String("stats")) {
                 say({{QStringLiteral("open"), center->server().openConnectionCount()}});
             } else if (command == QLatin1String("received")) {
