@@ -5,7 +5,6 @@
 #include "AppWindows.h"
 #include "CLIBridge.h"
 #include "CommandBus.h"
-#include "ConnectionStore.h"
 #include "DesktopSystemTray.h"
 #include "GeneralSettingsState.h"
 #include "HoldToQuit.h"
@@ -185,12 +184,6 @@ bool AppDelegate::didFinishLaunching(const QStringList &arguments)
     connect(sharing, &SharingCenter::inviteAccepted, &RunNotifier::shared(), &RunNotifier::notifyInviteAccepted);
     connect(sharing, &SharingCenter::activationRequested, this, &AppDelegate::reopen);
     store->setSharing(sharing);
-    connect(sharing->connections(), &ConnectionStore::unreadableFileKept, store,
-            [store](const QString &, const QString &notice) { store->setNotice(notice); });
-    connect(&profile, &ProfileStore::keysNoticeChanged, store, [store, &profile] {
-        if (!profile.keysNotice().isEmpty())
-            store->setNotice(profile.keysNotice());
-    });
     sharing->start({});
     sharing->startChecks();
     connect(m_router.get(), &LinkRouter::connectLinkReceived, sharing,

@@ -20,7 +20,9 @@ SharingCenter::SharingCenter(ProfileStore &profile, const QString &folder, Setup
     , m_pause(setup.pause ? setup.pause : &SharingPause::shared())
     , m_defaults(setup.defaults ? setup.defaults : &Defaults::shared())
     , m_discovery(setup.discovery ? std::move(setup.discovery) : ServiceDiscovery::create())
-    , m_host(setup.registry ? std::make_unique<RegistrySharingHost>(*setup.registry) : nullptr)
+    , m_host(setup.host       ? std::move(setup.host)
+             : setup.registry ? std::make_unique<RegistrySharingHost>(*setup.registry)
+                              : nullptr)
     , m_connections(new ConnectionStore(ConnectionStore::Profile::of(profile), folder, {}, this))
     , m_server(new SharingServer(*m_connections, profile, m_host.get(), setup.port, m_discovery.get(),
                                  m_defaults, this))
@@ -62,6 +64,17 @@ void SharingCenter::wire()
         notice(QStringLiteral("%1 accepted. You're now connected").arg(person.name));
         emit inviteAccepted(person.id, person.name);
     });
+    // What went wrong with the sharing file or the identity keys is the
+    // user's to know: a kept file they may want back, sharing without keys.
+    QObject::connect(m_connections, &ConnectionStore::unreadableFileKept, this,
+                     [this](const QString &, const QString &text) { notice(text); });
+    QObject::connect(&m_profile, &ProfileStore::keysNoticeChanged, this, [this] {
+        if (!m_profile.keysNotice().isEmpty())
+            notice(m_profile.keysNotice());
+    });
+    // Keys loaded before the center was made have told nobody yet.
+    if (!m_profile.keysNotice().isEmpty())
+        notice(m_profile.keysNotice());
     QObject::connect(m_connections, &ConnectionStore::changed, this, &SharingCenter::changed);
     QObject::connect(this, &SharingCenter::changed, this, [this] {
         if (m_registry)

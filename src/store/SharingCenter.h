@@ -4,6 +4,7 @@
 #include "ProjectRecord.h"
 #include "ProfileInvite.h"
 #include "SharingError.h"
+#include "SharingHost.h"
 #include "SharingRecords.h"
 #include "WatchTimer.h"
 
@@ -31,7 +32,6 @@ class ProfileStore;
 class RegistryStore;
 class ServiceDiscovery;
 class SharingClient;
-class SharingHost;
 class SharingPause;
 class SharingServer;
 
@@ -78,6 +78,8 @@ public:
         // Answers the server as its host and takes the notices; may be none.
         RegistryStore *registry = nullptr;
         InviteShelf *shelf = nullptr;
+        // What the server answers peers from; none: the registry's answers.
+        std::unique_ptr<SharingHost> host;
         // Port 0 asks for any free port.
         quint16 port = 47470;
         // None: the platform's own (file-backed in tests, else Avahi).

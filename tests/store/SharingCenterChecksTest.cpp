@@ -5,6 +5,7 @@
 #include "IdentityKeyStorage.h"
 #include "ProfileStore.h"
 #include "SharingPause.h"
+#include "SharingFile.h"
 #include "SharingServer.h"
 
 #include "support/FakeServiceDiscovery.h"
@@ -13,7 +14,10 @@
 #include "support/Sandbox.h"
 #include "support/WaitFor.h"
 
+#include <QFile>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -89,6 +93,19 @@ protected:
         center->connections()->save(false);
     }
 
+    // A connection in `state` whose computer is at `address`.
+    Connection addConnectionAt(const QString &id, Connection::State state, const QString &address,
+                               std::optional<bool> isNew = std::nullopt)
+    {
+        addConnection(id, state);
+        Connection person = *center->connections()->connection(id);
+        person.addresses = {address};
+        person.isNew = isNew;
+        center->connections()->upsert(person);
+        center->connections()->save(false);
+        return person;
+    }
+
     // Who a step set checking, once those checks have ended.
     QSet<QString> checkedBy(const std::function<void()> &step)
     {
@@ -117,6 +134,27 @@ protected:
 
     Person ann;
     std::unique_ptr<ProfileStore> mine;
+    // A computer that takes connections and never answers, so that what is
+    // sent to it stays in flight until the test lets it go.
+    struct Stall {
+        Stall()
+        {
+            server.listen(QHostAddress::LocalHost, 0);
+            QObject::connect(&server, &QTcpServer::newConnection, [this] {
+                while (QTcpSocket *socket = server.nextPendingConnection())
+                    held << socket;
+            });
+        }
+        QString address() const { return QStringLiteral("127.0.0.1:%1").arg(server.serverPort()); }
+        void letGo()
+        {
+            qDeleteAll(held);
+            held.clear();
+            server.close();
+        }
+        QTcpServer server;
+        QList<QTcpSocket *> held;
+    };
     std::unique_ptr<SharingPause> pause;
     ManualClock clock;
     QDateTime now = QDateTime(QDate(2026, 5, 1), QTime(9, 0), Qt::UTC);
@@ -253,4 +291,150 @@ TEST_F(SharingCenterChecksTest, AnUnreachableInviterKeepsThePendingJoinForTheNex
     EXPECT_EQ(checkedBy([&] { clock.advance(SharingCenter::checkInterval); }), QSet<QString>{person})
         << "the tick joins the waiting inviter again";
     EXPECT_TRUE(center->connections()->pendingJoin(person));
+}
+
+TEST_F(SharingCenterChecksTest, TheBadgeCountsApprovalsNewPeopleRequestsAndOffers)
+{
+    const QString nowhere = QStringLiteral("127.0.0.1:%1").arg(freeLoopbackPort());
+    addConnectionAt(QStringLiteral("a-new"), Connection::State::connected, nowhere, true);
+    addConnectionAt(QStringLiteral("b-asks"), Connection::State::needsMyApproval, nowhere);
+    addConnectionAt(QStringLiteral("c-seen"), Connection::State::waiting, nowhere, false);
+    const Connection d = addConnectionAt(QStringLiteral("d-asks-new"), Connection::State::needsMyApproval, nowhere, true);
+    // A share request is kept in the file; one from someone who is no
+    // connection any more is not counted.
+    SharingFile file = center->connections()->data();
+    file.shareRequests = QMap<QString, QStringList>{
+        {QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(), {QStringLiteral("a-new"), QStringLiteral("gone")}}};
+    center.reset();
+    QFile written(path(QStringLiteral("Imlet/sharing.json")));
+    ASSERT_TRUE(written.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    written.write(*file.encode());
+    written.close();
+    SharingCenter::Setup setup;
+    setup.port = 0;
+    setup.discovery = std::make_unique<FakeServiceDiscovery>();
+    setup.pause = pause.get();
+    center = std::make_unique<SharingCenter>(*mine, path(QStringLiteral("Imlet")), std::move(setup));
+
+    const auto ids = [](const QList<Connection> &people) {
+        QStringList out;
+        for (const Connection &person : people)
+            out << person.id;
+        return out;
+    };
+    EXPECT_EQ(ids(center->awaitingMyApproval()), (QStringList{QStringLiteral("b-asks"), QStringLiteral("d-asks-new")}));
+    EXPECT_EQ(ids(center->newConnections()), (QStringList{QStringLiteral("a-new"), QStringLiteral("d-asks-new")}));
+    EXPECT_EQ(center->attentionCount(), 2 + 2 + 1);
+
+    const ProfileInvite invite = inviteFromAnn();
+    center->postpone(invite);
+    EXPECT_EQ(center->attentionCount(), 6) << "an invite put aside waits for an answer too";
+    center->approve(d);
+    EXPECT_EQ(ids(center->awaitingMyApproval()), QStringList{QStringLiteral("b-asks")});
+    EXPECT_EQ(center->attentionCount(), 5);
+}
+
+TEST_F(SharingCenterChecksTest, AnOpenThatFailsTellsWhy)
+{
+    using Reason = SharingCenter::LostAccess::Reason;
+    const auto refused = [](ShareRefusal reason) { return SharingError{SharingError::Kind::refused, reason}; };
+    const struct {
+        const char *what;
+        SharingError error;
+        Reason reason;
+    } rows[] = {
+        {"the owner removed me", refused(ShareRefusal::removed), Reason::removed},
+        {"the owner stopped sharing it", refused(ShareRefusal::unshared), Reason::unshared},
+        {"the owner has not approved me", refused(ShareRefusal::awaitingApproval), Reason::waiting},
+        {"we were never paired", SharingError{SharingError::Kind::notPaired}, Reason::waiting},
+        {"it does not run", refused(ShareRefusal::notRunning), Reason::notRunning},
+        {"it did not start", refused(ShareRefusal::didNotStart), Reason::notRunning},
+        {"a refusal this version does not know", refused(ShareRefusal::unknown), Reason::unreachable},
+        {"nobody answered", SharingError{SharingError::Kind::unreachable}, Reason::unreachable},
+        {"the exchange broke off", SharingError{SharingError::Kind::failed}, Reason::unreachable},
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(SharingCenter::lostAccessReason(row.error), row.reason) << row.what;
+}
+
+TEST_F(SharingCenterChecksTest, ASharedImletStandsInAsARecordThatLaunchesNothing)
+{
+    SharedImletInfo info = imlet("Board");
+    info.summary = QStringLiteral("the team's board");
+    info.isRunning = true;
+    const ProjectRecord record = SharingCenter::record(info);
+    EXPECT_EQ(record.id, info.id);
+    EXPECT_EQ(record.name, QStringLiteral("Board"));
+    EXPECT_EQ(record.summary, QStringLiteral("the team's board"));
+    EXPECT_TRUE(record.source.isEmpty());
+    EXPECT_TRUE(record.projectPath.isEmpty());
+    EXPECT_EQ(record.launch, LaunchAction::none());
+}
+
+// The popup's steps that come before anyone answers: the ones the owner's
+// silence, a stalled exchange or the store alone decide.
+TEST_F(SharingCenterChecksTest, TheInviteStepFollowsWhatIsInFlightAndWhatFailed)
+{
+    using Kind = SharingCenter::InviteStep::Kind;
+    Stall stall;
+    const SharedImletInfo board = imlet("Board");
+    const ProfileInvite untouched = ann.store->makeInvite(board, {stall.address()});
+    ASSERT_FALSE(center->handleConnectLink(untouched.link()));
+    EXPECT_EQ(center->inviteStep(untouched).kind, Kind::invited) << "an invite nobody acted on";
+
+    // Connecting sends a join that the stalled computer holds.
+    center->connect(untouched);
+    const QString person = untouched.peerID();
+    ASSERT_TRUE(center->busy().contains(person));
+    EXPECT_EQ(center->inviteStep(untouched).kind, Kind::connecting) << "a join in flight";
+    stall.letGo();
+    ASSERT_TRUE(waitUntil([&] { return center->busy().isEmpty(); }));
+    ASSERT_TRUE(center->joinProblems().contains(person));
+    EXPECT_NE(center->joinProblems().value(person).kind, SharingError::Kind::refused);
+    const Kind afterFailure = center->inviteStep(untouched).kind;
+    EXPECT_EQ(afterFailure,
+              center->joinProblems().value(person).kind == SharingError::Kind::unreachable ? Kind::unreachable : Kind::gone);
+
+    Connection gone = *center->connections()->connection(person);
+    gone.state = Connection::State::removedByThem;
+    center->connections()->upsert(gone);
+    EXPECT_EQ(center->inviteStep(untouched).kind, Kind::gone) << "they removed me, whatever the join said";
+
+    // Listed by the owner and connected: the step is the imlet's.
+    gone.state = Connection::State::connected;
+    center->connections()->upsert(gone);
+    center->connections()->updateReceived(person, {board});
+    EXPECT_EQ(center->inviteStep(untouched).kind, Kind::unreachable) << "listed, but their computer is not online";
+
+    Stall again;
+    gone.addresses = {again.address()};
+    center->connections()->upsert(gone);
+    center->connections()->save(false);
+    center->retry(untouched);
+    EXPECT_FALSE(center->joinProblems().contains(person)) << "a retry forgets the failure";
+    ASSERT_TRUE(center->busy().contains(person));
+    EXPECT_EQ(center->inviteStep(untouched).kind, Kind::connecting) << "listed, and in flight again";
+    again.letGo();
+    ASSERT_TRUE(waitUntil([&] { return center->busy().isEmpty(); }));
+}
+
+TEST_F(SharingCenterChecksTest, APromptWhoseStepMovedOnIsNotPutAsideWhenThePopupGoes)
+{
+    const SharedImletInfo board = imlet("Board");
+    const QString nowhere = QStringLiteral("127.0.0.1:%1").arg(freeLoopbackPort());
+    const ProfileInvite invite = ann.store->makeInvite(board, {nowhere});
+    const QString person = invite.peerID();
+    addConnectionAt(person, Connection::State::connected, nowhere);
+    center->connections()->updateReceived(person, {board});
+
+    ASSERT_FALSE(center->handleConnectLink(invite.link()));
+    ASSERT_NE(center->inviteStep(invite).kind, SharingCenter::InviteStep::Kind::invited);
+    center->settlePrompt();
+    EXPECT_FALSE(center->prompt());
+    EXPECT_TRUE(center->offers().isEmpty()) << "the imlet is already mine to open; nothing is left to answer";
+
+    const ProfileInvite other = inviteFromAnn(imlet("Notes"));
+    ASSERT_FALSE(center->handleConnectLink(other.link()));
+    center->settlePrompt();
+    EXPECT_EQ(center->offers(), QList<ProfileInvite>{other}) << "an invite still unanswered is kept";
 }

@@ -277,3 +277,178 @@ TEST_F(SharingCenterJoinTest, APauseGivesNoInviteAndTheLinkCompletionRunsOnceWit
         }
     }
 }
+
+// The popup's steps once Ann's computer answers, for a general invite and for
+// one that offers an imlet.
+TEST_F(SharingCenterJoinTest, TheInviteStepFollowsAnnsAnswers)
+{
+    using Kind = SharingCenter::InviteStep::Kind;
+    using Step = SharingCenter::InviteStep;
+    const ProfileInvite general = annInvites();
+    ASSERT_FALSE(center->handleConnectLink(general.link()));
+    center->connect(general);
+    settle();
+    EXPECT_EQ(center->inviteStep(general), Step{Kind::waiting}) << "Ann asks before a first connection";
+    annStore->approve(mine->id());
+    ASSERT_TRUE(waitUntil([&] { return annServer->port().has_value(); }));
+    center->check(general.peerID());
+    settle();
+    EXPECT_EQ(center->inviteStep(general), Step{Kind::connected});
+    center->settlePrompt();
+
+    const QUuid x = QUuid::createUuid();
+    SharedImletInfo &info = annHost.add(x, QStringLiteral("X"));
+    const ProfileInvite offering = annInvites(info);
+    ASSERT_FALSE(center->handleConnectLink(offering.link()));
+    center->connect(offering);
+    settle();
+    const struct {
+        const char *what;
+        SharePermission permission;
+        bool runs;
+        Step step;
+    } rows[] = {
+        {"stopped, and I may only open it", SharePermission::open, false, {Kind::stopped, false}},
+        {"stopped, and I may start it", SharePermission::openAndStart, false, {Kind::stopped, true}},
+        {"running", SharePermission::open, true, {Kind::ready}},
+    };
+    QTcpServer running;
+    ASSERT_TRUE(running.listen(QHostAddress::LocalHost, 0));
+    for (const auto &row : rows) {
+        if (row.runs)
+            annHost.ports[x] = running.serverPort();
+        else
+            annHost.ports.remove(x);
+        annStore->setPermission(row.permission, x, mine->id());
+        ASSERT_TRUE(waitUntil([&] { return annServer->port().has_value(); })) << row.what;
+        center->check(offering.peerID());
+        settle();
+        EXPECT_EQ(center->inviteStep(offering), row.step) << row.what;
+    }
+    annServer->stop();
+    center->check(offering.peerID());
+    settle();
+    EXPECT_EQ(center->inviteStep(offering), Step{Kind::unreachable}) << "Ann's computer went away";
+}
+
+TEST_F(SharingCenterJoinTest, WhatAnnSharesIsAnnouncedUnlessThePopupShowsIt)
+{
+    annProfile->setAsksOnFirstConnection(false);
+    const ProfileInvite general = annInvites();
+    center->connect(general);
+    settle();
+    center->settlePrompt();
+    const QString ann = general.peerID();
+    ASSERT_TRUE(center->online().contains(ann));
+
+    const QUuid x = QUuid::createUuid();
+    const QUuid y = QUuid::createUuid();
+    const QUuid z = QUuid::createUuid();
+    annHost.add(x, QStringLiteral("X"));
+    annHost.add(y, QStringLiteral("Y"));
+    annHost.add(z, QStringLiteral("Z"));
+    const ProfileInvite forZ = annInvites(annHost.imlets.value(z));
+    const struct {
+        const char *what;
+        QList<QUuid> shares;
+        std::function<void()> before;
+        QString notice;
+    } rows[] = {
+        {"two at once", {x, y}, [] {}, QStringLiteral("Ann Lee shared 2 imlets with you")},
+        {"the imlet of the invite the popup shows", {z},
+         [&] { ASSERT_FALSE(center->handleConnectLink(forZ.link())); }, QString()},
+    };
+    for (const auto &row : rows) {
+        registry->setNotice(QString());
+        row.before();
+        for (const QUuid &imlet : row.shares)
+            annStore->setPermission(SharePermission::open, imlet, mine->id());
+        ASSERT_TRUE(waitUntil([&] { return annServer->port().has_value(); })) << row.what;
+        center->check(ann);
+        settle();
+        EXPECT_EQ(registry->notice(), row.notice) << row.what;
+    }
+    center->dismiss(forZ);
+}
+
+TEST_F(SharingCenterJoinTest, AnOfferedImletAnnApprovesIsAnnouncedAsReady)
+{
+    const QUuid x = QUuid::createUuid();
+    annHost.add(x, QStringLiteral("X"));
+    const ProfileInvite offering = annInvites(annHost.imlets.value(x));
+    center->connect(offering);
+    center->settlePrompt();
+    settle();
+    ASSERT_EQ(center->connections()->received(offering.peerID()).size(), 1) << "the offer waits in my list";
+
+    annStore->approve(mine->id());
+    annStore->setPermission(SharePermission::open, x, mine->id());
+    ASSERT_TRUE(waitUntil([&] { return annServer->port().has_value(); }));
+    registry->setNotice(QString());
+    center->check(offering.peerID());
+    settle();
+    EXPECT_EQ(registry->notice(), QStringLiteral("Ann Lee approved. X is ready"));
+}
+
+TEST_F(SharingCenterJoinTest, FeedbackOpeningAndTheListLeaveTheCentersStateAlone)
+{
+    ConnectionStore::setFeedbackFeatureFlag(true);
+    annProfile->setAsksOnFirstConnection(false);
+    const ProfileInvite invite = annInvites();
+    center->connect(invite);
+    settle();
+    center->settlePrompt();
+    const QString ann = invite.peerID();
+
+    QTcpServer x;
+    ASSERT_TRUE(x.listen(QHostAddress::LocalHost, 0));
+    const QUuid xID = QUuid::createUuid();
+    annHost.add(xID, QStringLiteral("X"));
+    annHost.ports[xID] = x.serverPort();
+    annStore->setPermission(SharePermission::open, xID, mine->id());
+    annStore->setAcceptsFeedback(true, xID);
+    center->check(ann);
+    settle();
+    ASSERT_EQ(center->connections()->received(ann).size(), 1);
+    const ReceivedImlet received = center->connections()->received(ann).first();
+
+    RecordingOpener opener;
+    std::optional<std::optional<QUrl>> address;
+    center->open(received, [&](std::optional<QUrl> url) { address = url; });
+    ASSERT_TRUE(waitUntil([&] { return address.has_value(); }));
+    ASSERT_TRUE(*address);
+    EXPECT_TRUE((*address)->host().endsWith(QStringLiteral(".localhost")));
+    EXPECT_EQ((*address)->path(), QStringLiteral("/"));
+    EXPECT_TRUE(opener.opened.isEmpty()) << "the feedback sheet loads it itself";
+
+    annHost.ports.remove(xID);
+    address.reset();
+    center->open(received, [&](std::optional<QUrl> url) { address = url; });
+    ASSERT_TRUE(waitUntil([&] { return address.has_value(); }));
+    EXPECT_FALSE(*address);
+    EXPECT_FALSE(center->lostAccess()) << "a failed load is no lost access";
+    EXPECT_TRUE(center->online().contains(ann));
+
+    std::optional<SharingResult<SharingDone>> sent;
+    center->sendFeedback(received, QStringLiteral("The button is too small"), std::nullopt,
+                         [&](SharingResult<SharingDone> result) { sent = result; });
+    ASSERT_TRUE(waitUntil([&] { return sent.has_value(); }));
+    EXPECT_TRUE(std::holds_alternative<SharingDone>(*sent));
+    ASSERT_EQ(annHost.feedback.size(), 1);
+    EXPECT_EQ(annHost.feedback.first().note, QStringLiteral("The button is too small"));
+    EXPECT_EQ(annHost.feedback.first().peer, mine->id());
+
+    const QUuid mineID = QUuid::createUuid();
+    center->setAcceptsFeedback(true, mineID);
+    EXPECT_TRUE(center->connections()->acceptsFeedback(mineID));
+    center->setAcceptsFeedback(false, mineID);
+    EXPECT_FALSE(center->connections()->acceptsFeedback(mineID));
+
+    center->removeReceived(received);
+    EXPECT_TRUE(center->connections()->received(ann).isEmpty());
+
+    center->remove(*center->connections()->connection(ann));
+    EXPECT_FALSE(center->online().contains(ann)) << "a removed person is nobody to show online";
+    EXPECT_FALSE(center->connections()->connection(ann));
+    ConnectionStore::setFeedbackFeatureFlag(false);
+}

@@ -4,13 +4,19 @@
 #include "Defaults.h"
 #include "IdentityKeyStorage.h"
 #include "ProfileStore.h"
+#include "RegistryStore.h"
+#include "SharingServer.h"
 
+#include "support/FakeServiceDiscovery.h"
 #include "support/Sandbox.h"
+#include "support/StartedStore.h"
 #include "support/WaitFor.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSignalSpy>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +30,24 @@ protected:
     {
         return std::make_unique<ProfileStore>(Defaults::shared(), path(QStringLiteral("Imlet/Profile")),
                                               std::make_shared<FileIdentityKeyStorage>(identityPath));
+    }
+
+    // The center as the application makes it: beside the registry, whose
+    // notice shows what the center has to say.
+    std::unique_ptr<SharingCenter> centerBeside(RegistryStore &registry, ProfileStore &profile)
+    {
+        SharingCenter::Setup setup;
+        setup.registry = &registry;
+        setup.port = 0;
+        setup.discovery = std::make_unique<FakeServiceDiscovery>();
+        return std::make_unique<SharingCenter>(profile, registry.registryFolder(), std::move(setup));
+    }
+
+    static void startAndWait(SharingCenter &center)
+    {
+        bool started = false;
+        center.start([&] { started = true; });
+        EXPECT_TRUE(waitUntil([&] { return started; }));
     }
 };
 
@@ -65,4 +89,61 @@ TEST_F(SharingCenterTest, AnIdentityThatCannotBeReadLeavesANoticeAndMakesNoNewOn
     EXPECT_FALSE(profile->keysNotice().isEmpty());
     EXPECT_TRUE(QFileInfo(identity).isDir()) << "the unreadable identity is left as it was";
     EXPECT_FALSE(center.connections()->pairingKey(QStringLiteral("AQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQE=")));
+}
+
+TEST_F(SharingCenterTest, KeysThatCannotBeReadAreNoticedWhenEverTheyWereLoaded)
+{
+    const QString identity = path(QStringLiteral(".local/share/Imlet/identity"));
+    QDir().mkpath(identity);
+    const struct {
+        const char *what;
+        bool loadedFirst;
+    } rows[] = {
+        {"loaded as sharing starts", false},
+        {"loaded before the center was made", true},
+    };
+    for (const auto &row : rows) {
+        const auto registry = startedStore(registryPath());
+        const auto profile = profileWithKeysAt(identity);
+        if (row.loadedFirst)
+            profile->loadKeys();
+        const auto center = centerBeside(*registry, *profile);
+        startAndWait(*center);
+        ASSERT_FALSE(profile->keysNotice().isEmpty()) << row.what;
+        EXPECT_EQ(registry->notice(), profile->keysNotice()) << row.what;
+        EXPECT_FALSE(center->server().port()) << row.what << ": nothing listens without keys";
+    }
+}
+
+TEST_F(SharingCenterTest, AnUnreadableSharingFileIsKeptAndTheNoticeNamesWhere)
+{
+    const struct {
+        const char *what;
+        std::function<void(const QString &)> make;
+    } rows[] = {
+        {"a file cut short", [](const QString &file) {
+             QFile out(file);
+             ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+             out.write("{\"connections\": [");
+         }},
+        {"a FIFO", [](const QString &file) { ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0); }},
+    };
+    QDir().mkpath(path(QStringLiteral(".local/share/Imlet")));
+    const auto profile = profileWithKeysAt(path(QStringLiteral(".local/share/Imlet/identity")));
+    for (const auto &row : rows) {
+        const auto registry = startedStore(registryPath());
+        const QString file = registry->registryFolder() + QStringLiteral("/sharing.json");
+        QFile::remove(file);
+        row.make(file);
+        const auto center = centerBeside(*registry, *profile);
+        startAndWait(*center);
+        // The first write keeps the old file aside before it writes the new one.
+        center->setAcceptsFeedback(true, QUuid::createUuid());
+        const QString kept = center->connections()->keptUnreadableFile();
+        ASSERT_FALSE(kept.isEmpty()) << row.what;
+        EXPECT_TRUE(QFileInfo::exists(kept)) << row.what;
+        EXPECT_TRUE(registry->notice().contains(kept)) << row.what << ": " << registry->notice().toStdString();
+        EXPECT_TRUE(QFileInfo(file).isFile()) << row.what << ": a fresh file took its place";
+        QFile::remove(kept);
+    }
 }
