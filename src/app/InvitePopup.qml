@@ -28,9 +28,18 @@ FocusScope {
         center: popup.center
     }
 
-    Keys.onEscapePressed: popup.invite.cancel()
-    Keys.onReturnPressed: popup.invite.accept()
-    Keys.onEnterPressed: popup.invite.accept()
+    // Shortcuts, not key handlers: the sheet around the popup takes no
+    // focus, and a modal sheet's shortcuts are the only ones that count.
+    Shortcut {
+        sequences: [StandardKey.Cancel]
+        enabled: popup.visible
+        onActivated: popup.invite.cancel()
+    }
+    Shortcut {
+        sequences: ["Return", "Enter"]
+        enabled: popup.visible
+        onActivated: popup.invite.accept()
+    }
 
     ColumnLayout {
         id: column

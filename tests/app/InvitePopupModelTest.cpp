@@ -239,3 +239,104 @@ TEST_F(InvitePopupModelTest, TheDelayedOpenOutlivesThePopup)
 }
 
 } // namespace
+
+#include "ContentViewState.h"
+#include "CommandBus.h"
+#include "Defaults.h"
+#include "IdentityKeyStorage.h"
+#include "MainWindowCommands.h"
+#include "ProfileStore.h"
+#include "RegistryStore.h"
+#include "ServiceDiscovery.h"
+
+#include "support/ReceivedFixture.h"
+#include "support/Sandbox.h"
+#include "support/StartedStore.h"
+#include "support/WaitFor.h"
+
+#include <QDir>
+
+namespace {
+
+// The whole way an invite comes to the window: a real invite made by
+// another profile, opened as a connect link, shown while the center's prompt
+// holds it and gone once the popup has answered.
+class InvitePopupOverACenterTest : public Sandbox
+{
+protected:
+    void TearDown() override
+    {
+        window.reset();
+        if (store)
+            store->setSharing(nullptr);
+        store.reset();
+        mine.reset();
+        inviterCenter.reset();
+        inviterProfile.reset();
+        Sandbox::TearDown();
+    }
+
+    QString inviteLink()
+    {
+        QDir().mkpath(path(QStringLiteral("inviter")));
+        inviterProfile = std::make_unique<ProfileStore>(
+            Defaults::shared(), path(QStringLiteral("inviter/Profile")),
+            std::make_shared<FileIdentityKeyStorage>(path(QStringLiteral("inviter/identity"))));
+        SharingCenter::Setup setup;
+        setup.port = 0;
+        inviterCenter = std::make_unique<SharingCenter>(*inviterProfile, path(QStringLiteral("inviter")), std::move(setup));
+        bool started = false;
+        inviterCenter->start([&] { started = true; });
+        EXPECT_TRUE(waitUntil([&] { return started; }));
+        return inviterCenter->connections()->makeInvite(std::nullopt, {}).link();
+    }
+
+    std::unique_ptr<ProfileStore> inviterProfile;
+    std::unique_ptr<SharingCenter> inviterCenter;
+    std::unique_ptr<ReceivedFixture> mine;
+    std::unique_ptr<RegistryStore> store;
+    std::unique_ptr<ContentViewState> window;
+};
+
+TEST_F(InvitePopupOverACenterTest, ThePopupShowsWhileThePromptHoldsTheInviteAndNotNowKeepsIt)
+{
+    const QString link = inviteLink();
+    ASSERT_FALSE(link.isEmpty());
+    mine = std::make_unique<ReceivedFixture>(path(QStringLiteral("Imlet")));
+    SharingCenter &center = mine->center({});
+    writeRegistry({});
+    store = startedStore(registryPath());
+    store->setSharing(&center);
+    window = std::make_unique<ContentViewState>();
+    window->setStore(store.get());
+    EXPECT_EQ(window->presentation(), QString());
+
+    ASSERT_FALSE(center.handleConnectLink(link).has_value());
+    EXPECT_EQ(window->presentation(), QStringLiteral("invite"));
+
+    InvitePopupModel popup;
+    popup.setCenter(&center);
+    EXPECT_EQ(popup.step().kind, Kind::invited);
+    EXPECT_EQ(popup.inviterName(), center.prompt()->name);
+    popup.cancel();
+    EXPECT_FALSE(center.hasPrompt());
+    EXPECT_EQ(center.offers().size(), 1) << "an invite put off stays among the offers";
+    EXPECT_EQ(window->presentation(), QString());
+
+    // The window closed some other way: an unanswered invite is kept too.
+    ASSERT_FALSE(center.handleConnectLink(link).has_value());
+    EXPECT_EQ(window->presentation(), QStringLiteral("invite"));
+    window->dismiss(QStringLiteral("invite"));
+    EXPECT_FALSE(center.hasPrompt());
+    EXPECT_EQ(center.offers().size(), 1);
+
+    // Showing a person: the center is focused on them and the page is the
+    // network's.
+    MainWindowCommands commands;
+    commands.setState(window.get());
+    CommandBus::shared().postShowConnection(QStringLiteral("0123456789abcdef0123456789abcdef"));
+    EXPECT_EQ(center.focus(), QStringLiteral("0123456789abcdef0123456789abcdef"));
+    EXPECT_EQ(window->page(), ImletPage::network);
+}
+
+} // namespace

@@ -121,3 +121,110 @@ TEST_F(InvitePopupViewTest, APeersMarkupIsShownAsTypedAndFetchesNothing)
 }
 
 } // namespace
+
+#include "AppWindows.h"
+#include "ContentViewState.h"
+#include "Defaults.h"
+#include "IdentityKeyStorage.h"
+#include "ProfileStore.h"
+#include "QmlEngineSetup.h"
+#include "RegistryStore.h"
+#include "ServiceDiscovery.h"
+
+#include "support/ReceivedFixture.h"
+#include "support/StartedStore.h"
+
+#include <QDir>
+#include <QQmlEngine>
+#include <QQuickWindow>
+
+namespace {
+
+// The popup as the main window shows it for a real invite opened as a
+// connect link: it comes with the prompt, and Escape puts the invite off.
+class InvitePopupInTheWindowTest : public Sandbox
+{
+protected:
+    void TearDown() override
+    {
+        AppWindows::shared().setUp(nullptr, nullptr);
+        if (store)
+            store->setSharing(nullptr);
+        store.reset();
+        mine.reset();
+        inviterCenter.reset();
+        inviterProfile.reset();
+        Theme::shared().setDark(false);
+        Sandbox::TearDown();
+    }
+    static QQuickItem *visibleItem(QQuickWindow *window, const QString &name)
+    {
+        QQuickItem *root = window->contentItem();
+        while (root->parentItem())
+            root = root->parentItem();
+        for (QQuickItem *item : itemsNamed(root, name)) {
+            if (item->isVisible())
+                return item;
+        }
+        return nullptr;
+    }
+
+    std::unique_ptr<ProfileStore> inviterProfile;
+    std::unique_ptr<SharingCenter> inviterCenter;
+    std::unique_ptr<ReceivedFixture> mine;
+    std::unique_ptr<RegistryStore> store;
+    QQmlEngine engine;
+};
+
+TEST_F(InvitePopupInTheWindowTest, ComesWithThePromptAndEscapePutsItOff)
+{
+    MessageCatcher catcher("qml");
+    QDir().mkpath(path(QStringLiteral("inviter")));
+    Defaults::shared().setValue(QStringLiteral("profile.name"), QStringLiteral("Ann Lee"));
+    inviterProfile = std::make_unique<ProfileStore>(
+        Defaults::shared(), path(QStringLiteral("inviter/Profile")),
+        std::make_shared<FileIdentityKeyStorage>(path(QStringLiteral("inviter/identity"))));
+    SharingCenter::Setup setup;
+    setup.port = 0;
+    inviterCenter = std::make_unique<SharingCenter>(*inviterProfile, path(QStringLiteral("inviter")), std::move(setup));
+    bool started = false;
+    inviterCenter->start([&] { started = true; });
+    ASSERT_TRUE(waitUntil([&] { return started; }));
+    const QString link = inviterCenter->connections()->makeInvite(std::nullopt, {}).link();
+
+    mine = std::make_unique<ReceivedFixture>(path(QStringLiteral("Imlet")));
+    SharingCenter &center = mine->center({});
+    writeRegistry({});
+    store = startedStore(registryPath());
+    store->setSharing(&center);
+    Defaults::shared().setValue("didShowFirstRun", true);
+    setUpQmlEngine(engine);
+    AppWindows::shared().setUp(&engine, store.get());
+    AppWindows::shared().show("main");
+    QQuickWindow *window = AppWindows::shared().existing("main");
+    ASSERT_TRUE(window && waitUntil([&] { return window->isExposed(); }));
+
+    ASSERT_FALSE(center.handleConnectLink(link).has_value());
+    QQuickItem *popup = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (popup = visibleItem(window, QStringLiteral("invitePopup"))) != nullptr; }))
+        << window->findChild<ContentViewState *>("contentState")->presentation().toStdString() << " "
+        << catcher.messages().join('\n').toStdString();
+    QQuickItem *name = itemNamed(popup, QStringLiteral("inviteName"));
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->property("text").toString(), center.prompt()->name);
+    EXPECT_TRUE(visibleItem(window, QStringLiteral("inviteButton-connect")));
+    if (const QByteArray dir = qgetenv("IMLET_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        QTest::qWait(300);
+        window->grabWindow().save(QString::fromLocal8Bit(dir) + "/invite-popup-window.png");
+    }
+
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !center.hasPrompt(); }));
+    EXPECT_EQ(center.offers().size(), 1);
+    auto *state = window->findChild<ContentViewState *>("contentState");
+    ASSERT_TRUE(state);
+    EXPECT_TRUE(waitUntil([&] { return state->presentation().isEmpty() && !visibleItem(window, "invitePopup"); }));
+    EXPECT_TRUE(catcher.messages().isEmpty()) << catcher.messages().join('\n').toStdString();
+}
+
+} // namespace
