@@ -31,7 +31,7 @@ FocusScope {
     // Shortcuts, not key handlers: the sheet around the popup takes no
     // focus, and a modal sheet's shortcuts are the only ones that count.
     Shortcut {
-        sequences: [StandardKey.Cancel]
+        sequences: ["Escape"]
         enabled: popup.visible
         onActivated: popup.invite.cancel()
     }
@@ -61,7 +61,7 @@ FocusScope {
                 Layout.fillWidth: true
                 Text {
                     objectName: "inviteOfferName"
-                    text: popup.invite.offer.name ?? ""
+                    text: popup.invite.offerName
                     textFormat: Text.PlainText
                     font.pixelSize: 18
                     font.weight: Font.DemiBold
@@ -73,7 +73,7 @@ FocusScope {
                 Text {
                     objectName: "inviteOfferSummary"
                     visible: text.length > 0
-                    text: popup.invite.offer.summary ?? ""
+                    text: popup.invite.offerSummary
                     textFormat: Text.PlainText
                     font.pixelSize: 12
                     color: Theme.secondaryText

@@ -175,6 +175,16 @@ QVariantMap InvitePopupModel::offer() const
     return hasOffer() ? SharingValues::info(*m_invite->offer) : QVariantMap();
 }
 
+QString InvitePopupModel::offerName() const
+{
+    return hasOffer() ? m_invite->offer->name : QString();
+}
+
+QString InvitePopupModel::offerSummary() const
+{
+    return hasOffer() ? m_invite->offer->summary : QString();
+}
+
 QString InvitePopupModel::inviterName() const
 {
     return m_invite ? m_invite->name : QString();

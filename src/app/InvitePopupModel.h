@@ -70,6 +70,8 @@ class InvitePopupModel : public QObject
     Q_PROPERTY(bool hasOffer READ hasOffer NOTIFY centerChanged)
     // SharingValues::info of the offered imlet; empty without one.
     Q_PROPERTY(QVariantMap offer READ offer NOTIFY centerChanged)
+    Q_PROPERTY(QString offerName READ offerName NOTIFY centerChanged)
+    Q_PROPERTY(QString offerSummary READ offerSummary NOTIFY centerChanged)
     Q_PROPERTY(QString inviterName READ inviterName NOTIFY centerChanged)
     Q_PROPERTY(QString inviterComputer READ inviterComputer NOTIFY centerChanged)
     // "Shared by " with an offer, else nothing.
@@ -118,6 +120,8 @@ public:
     QString stepText() const;
     bool hasOffer() const;
     QVariantMap offer() const;
+    QString offerName() const;
+    QString offerSummary() const;
     QString inviterName() const;
     QString inviterComputer() const;
     QString personPrefix() const;

@@ -10,7 +10,7 @@ AbstractButton {
     property string title
 
     visible: title.length > 0
-    implicitWidth: visible ? label.implicitWidth + 24 : 0
+    implicitWidth: visible ? contentItem.implicitWidth + 24 : 0
     implicitHeight: visible ? 24 : 0
     focusPolicy: Qt.TabFocus
     Accessible.name: title
@@ -21,7 +21,6 @@ AbstractButton {
         opacity: action.pressed ? 0.8 : 1
     }
     contentItem: Text {
-        id: label
         text: action.title
         textFormat: Text.PlainText
         font.pixelSize: 11

@@ -50,72 +50,73 @@ Item {
         border.width: 0.5
         border.color: Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, 0.09)
 
-        AbstractButton {
+        // The stage: the hue's gradient, the icon and the state badge,
+        // its whole rectangle a button that opens the item.
+        Item {
             id: stage
-            objectName: "sharedCardStage"
             x: 0.5
             y: 0.5
             width: parent.width - 1
             height: 158
-            focusPolicy: Qt.NoFocus
-            Accessible.name: card.row.help
-            ToolTip.text: card.row.help
-            ToolTip.visible: hovered
-            ToolTip.delay: 600
-            onClicked: card.open()
+            clip: true
 
-            background: Item {
-                clip: true
-                Rectangle {
-                    anchors.fill: parent
-                    anchors.bottomMargin: -20
-                    radius: 14
-                    opacity: 0.35
-                    gradient: Gradient {
-                        orientation: Gradient.Horizontal
-                        GradientStop { position: 0; color: card.colors[0] }
-                        GradientStop { position: 1; color: card.colors[1] }
+            Rectangle {
+                anchors.fill: parent
+                anchors.bottomMargin: -20
+                radius: 14
+                opacity: 0.35
+                gradient: Gradient {
+                    orientation: Gradient.Horizontal
+                    GradientStop { position: 0; color: card.colors[0] }
+                    GradientStop { position: 1; color: card.colors[1] }
+                }
+            }
+            SharedImletIcon {
+                objectName: "sharedCardIcon"
+                anchors.centerIn: parent
+                info: card.row.info
+                size: 72
+                opacity: card.row.hasAction ? 1 : 0.6
+            }
+            Rectangle {
+                objectName: "sharedCardBadge"
+                anchors.top: parent.top
+                anchors.right: parent.right
+                anchors.margins: 10
+                height: 20
+                width: badgeRow.implicitWidth + 16
+                radius: 10
+                color: Qt.rgba(0, 0, 0, 0.45)
+
+                Row {
+                    id: badgeRow
+                    anchors.centerIn: parent
+                    spacing: 5
+                    StatusDot {
+                        anchors.verticalCenter: parent.verticalCenter
+                        visible: card.row.isLive
+                        runState: 2
+                    }
+                    Text {
+                        objectName: "sharedCardLabel"
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: card.row.label
+                        textFormat: Text.PlainText
+                        font.pixelSize: 10
+                        font.weight: Font.DemiBold
+                        color: "white"
                     }
                 }
             }
-            contentItem: Item {
-                SharedImletIcon {
-                    objectName: "sharedCardIcon"
-                    anchors.centerIn: parent
-                    info: card.row.info
-                    size: 72
-                    opacity: card.row.hasAction ? 1 : 0.6
-                }
-                Rectangle {
-                    objectName: "sharedCardBadge"
-                    anchors.top: parent.top
-                    anchors.right: parent.right
-                    anchors.margins: 10
-                    height: 20
-                    width: badgeRow.implicitWidth + 16
-                    radius: 10
-                    color: Qt.rgba(0, 0, 0, 0.45)
-
-                    Row {
-                        id: badgeRow
-                        anchors.centerIn: parent
-                        spacing: 5
-                        StatusDot {
-                            anchors.verticalCenter: parent.verticalCenter
-                            visible: card.row.isLive
-                            runState: 2
-                        }
-                        Text {
-                            objectName: "sharedCardLabel"
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: card.row.label
-                            textFormat: Text.PlainText
-                            font.pixelSize: 10
-                            font.weight: Font.DemiBold
-                            color: "white"
-                        }
-                    }
-                }
+            AbstractButton {
+                objectName: "sharedCardStage"
+                anchors.fill: parent
+                focusPolicy: Qt.NoFocus
+                Accessible.name: card.row.help
+                ToolTip.text: card.row.help
+                ToolTip.visible: hovered
+                ToolTip.delay: 600
+                onClicked: card.open()
             }
         }
 

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Imlet
 
 // The icon of an imlet someone shares: the picture that came with it when

@@ -12,12 +12,11 @@ AbstractButton {
     required property var row
     signal menuRequested(point at)
 
-    implicitHeight: layout.implicitHeight + 18
+    implicitHeight: contentItem.implicitHeight + 18
     focusPolicy: Qt.TabFocus
     Accessible.name: listRow.row.help
 
     contentItem: RowLayout {
-        id: layout
         spacing: 12
 
         SharedImletIcon {
@@ -89,9 +88,8 @@ AbstractButton {
         Item {
             Layout.preferredWidth: 76
             Layout.rightMargin: 12
-            implicitHeight: action.implicitHeight
+            implicitHeight: 24
             SharedAction {
-                id: action
                 objectName: "sharedAction"
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
