@@ -14,6 +14,7 @@
 #include <QImageWriter>
 #include <QQuickItem>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -49,10 +50,12 @@ protected:
     void SetUp() override
     {
         Sandbox::SetUp();
+        ASSERT_TRUE(watcher.listen(QHostAddress::LocalHost));
         fixture = std::make_unique<ReceivedFixture>(path(QStringLiteral("Imlet")));
         SharingFile file;
         file.connections = {ReceivedFixture::person(ann, QStringLiteral("Ann Lee")),
-                            ReceivedFixture::person(ben, QStringLiteral("Ben"))};
+                            ReceivedFixture::person(ben, QStringLiteral("<img src=\"http://127.0.0.1:%1/x\">")
+                                                                  .arg(watcher.serverPort()))};
         file.received = {
             ReceivedFixture::item({ann, QStringLiteral("Board"), ReceivedImlet::State::available, true, true, true,
                                    QStringLiteral("Open questions"), iconBytes()}),
@@ -125,6 +128,8 @@ protected:
         {"Fresh", "Waiting for approval", "", false},
         {"Joining", "Can't reach computer", "", false},
     };
+    // A peer named like markup that would fetch a picture from here.
+    QTcpServer watcher;
     MessageCatcher catcher;
     std::unique_ptr<ReceivedFixture> fixture;
     QList<ReceivedImlet> received;
@@ -145,7 +150,8 @@ TEST_F(SharedSectionViewTest, PreviewCardsShowEachItemsStateAndAction)
         EXPECT_DOUBLE_EQ(itemNamed(card, "sharedCardIcon")->opacity(), row.action.isEmpty() ? 0.6 : 1)
             << row.name.toStdString();
     }
-    EXPECT_EQ(text(itemNamed(section, "sharedCard-" + keyOf("Old")), "sharedCardOwner"), QStringLiteral("From Ben"));
+    EXPECT_EQ(text(itemNamed(section, "sharedCard-" + keyOf("Old")), "sharedCardOwner"),
+              QStringLiteral("From <img src=\"http://127.0.0.1:%1/x\">").arg(watcher.serverPort()));
     // Three columns of the gallery's width in 760, 22 apart.
     host.grab();
     QQuickItem *first = itemNamed(section, "sharedCard-" + keyOf("Board"));
@@ -157,6 +163,8 @@ TEST_F(SharedSectionViewTest, PreviewCardsShowEachItemsStateAndAction)
         Theme::shared().setDark(dark);
         host.saveScreenshot(dark ? QStringLiteral("shared-previews-dark.png") : QStringLiteral("shared-previews-light.png"));
     }
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(watcher.hasPendingConnections()) << "the name was drawn as text, never fetched";
     EXPECT_TRUE(catcher.messages().isEmpty()) << catcher.messages().join('\n').toStdString();
 }
 
