@@ -71,6 +71,17 @@ Item {
                     GradientStop { position: 1; color: card.colors[1] }
                 }
             }
+            // A plain shadow, a little lower: blur needs effects this Qt lacks.
+            Rectangle {
+                anchors.horizontalCenter: parent.horizontalCenter
+                anchors.verticalCenter: parent.verticalCenter
+                anchors.verticalCenterOffset: 5
+                width: 72
+                height: 72
+                radius: 72 * 0.24
+                color: "black"
+                opacity: 0.18 * (card.row.hasAction ? 1 : 0.6)
+            }
             SharedImletIcon {
                 objectName: "sharedCardIcon"
                 anchors.centerIn: parent
