@@ -9,8 +9,11 @@ import Imlet
 Item {
     id: card
 
-    // A row of SharedSectionModel.
-    required property var row
+    // A row of SharedSectionModel; empty until one is given.
+    property var row: ({
+        key: "", info: {}, name: "", summary: "", owner: "", from: "", label: "",
+        isLive: false, action: "", hasAction: false, hue: 0, help: ""
+    })
     signal open()
     signal menuRequested(point at)
 

@@ -8,8 +8,11 @@ import Imlet
 AbstractButton {
     id: listRow
 
-    // A row of SharedSectionModel.
-    required property var row
+    // A row of SharedSectionModel; empty until one is given.
+    property var row: ({
+        key: "", info: {}, name: "", summary: "", owner: "", from: "", label: "",
+        isLive: false, action: "", hasAction: false, hue: 0, help: ""
+    })
     signal menuRequested(point at)
 
     implicitHeight: contentItem.implicitHeight + 18

@@ -6,8 +6,11 @@ import Imlet
 AbstractButton {
     id: tile
 
-    // A row of SharedSectionModel.
-    required property var row
+    // A row of SharedSectionModel; empty until one is given.
+    property var row: ({
+        key: "", info: {}, name: "", summary: "", owner: "", from: "", label: "",
+        isLive: false, action: "", hasAction: false, hue: 0, help: ""
+    })
     signal menuRequested(point at)
 
     implicitWidth: 116
