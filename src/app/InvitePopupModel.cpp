@@ -121,6 +121,12 @@ void InvitePopupModel::setCenter(SharingCenter *center)
         return;
     }
     QObject::connect(center, &SharingCenter::changed, this, &InvitePopupModel::refresh);
+    // Another invite opened while this one is up takes its place; the
+    // window keeps the popup, since a prompt is still there.
+    QObject::connect(center, &SharingCenter::promptChanged, this, [this] {
+        if (m_sharing && m_sharing->prompt() && m_invite && *m_sharing->prompt() != *m_invite)
+            show(std::make_shared<SharingCenterInvites>(m_sharing), *m_sharing->prompt());
+    });
     show(std::make_shared<SharingCenterInvites>(center), *center->prompt());
 }
 

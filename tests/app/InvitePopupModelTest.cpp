@@ -318,6 +318,17 @@ TEST_F(InvitePopupOverACenterTest, ThePopupShowsWhileThePromptHoldsTheInviteAndN
     popup.setCenter(&center);
     EXPECT_EQ(popup.step().kind, Kind::invited);
     EXPECT_EQ(popup.inviterName(), center.prompt()->name);
+    // A second invite opened while the first is up takes its place.
+    const QString second = inviterCenter->connections()->makeInvite(std::nullopt, {}).link();
+    ASSERT_FALSE(center.handleConnectLink(second).has_value());
+    EXPECT_EQ(popup.step().kind, Kind::invited);
+    popup.accept();
+    ASSERT_TRUE(center.hasPrompt()) << "connecting keeps the prompt";
+    EXPECT_EQ(center.prompt()->ticketID, ProfileInvite::fromLink(second)->ticketID)
+        << "the invite connected is the one shown";
+    EXPECT_NE(popup.step().kind, Kind::invited);
+    center.settlePrompt();
+    ASSERT_FALSE(center.handleConnectLink(link).has_value());
     popup.cancel();
     EXPECT_FALSE(center.hasPrompt());
     EXPECT_EQ(center.offers().size(), 1) << "an invite put off stays among the offers";
