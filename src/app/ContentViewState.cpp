@@ -60,6 +60,9 @@ void ContentViewState::setUp(RegistryStore *store, std::optional<ImletPage> init
         return;
     if (m_store)
         disconnect(m_store, nullptr, this, nullptr);
+    if (m_promptCenter)
+        disconnect(m_promptCenter, nullptr, this, nullptr);
+    m_promptCenter = nullptr;
     m_store = store;
 
     if (initialPage) {
@@ -88,6 +91,17 @@ void ContentViewState::setUp(RegistryStore *store, std::optional<ImletPage> init
                             &RegistryStore::portConflictChanged, &RegistryStore::leftoversChanged,
                             &RegistryStore::terminalQuestionChanged})
             connect(m_store, signal, this, &ContentViewState::updatePresentation);
+        // The invite popup shows while the center's prompt holds an invite.
+        const auto followPrompt = [this] {
+            if (m_promptCenter)
+                disconnect(m_promptCenter, &SharingCenter::promptChanged, this, nullptr);
+            m_promptCenter = m_store ? m_store->sharing() : nullptr;
+            if (m_promptCenter)
+                connect(m_promptCenter, &SharingCenter::promptChanged, this, &ContentViewState::updatePresentation);
+            updatePresentation();
+        };
+        connect(m_store, &RegistryStore::sharingCenterChanged, this, followPrompt);
+        followPrompt();
         // A record removed elsewhere takes its editor and share sheet with it.
         connect(m_store, &RegistryStore::imletsRemoved, this, [this](const QList<QUuid> &ids) {
             if (m_removing && ids.contains(*m_removing))
@@ -437,8 +451,9 @@ bool ContentViewState::wants(const QString &kind) const
         return m_chatLinking && m_store->record(*m_chatLinking);
     if (kind == QLatin1String("addTeammate"))
         return m_addingTeammate && m_store->sharing();
-    // The feedback sheet, the invite and the lost-access alert come with
-    // sharing.
+    if (kind == QLatin1String("invite"))
+        return m_store->sharing() && m_store->sharing()->hasPrompt();
+    // The feedback sheet and the lost-access alert come with sharing.
     return false;
 }
 
@@ -494,6 +509,11 @@ void ContentViewState::dismiss(const QString &kind)
         m_chatLinking.reset();
     } else if (kind == QLatin1String("addTeammate")) {
         m_addingTeammate = false;
+    } else if (kind == QLatin1String("invite")) {
+        // Closed without a button (the window went away): the center keeps
+        // an unanswered invite among its offers.
+        if (SharingCenter *center = m_store->sharing())
+            center->settlePrompt();
     }
     m_presented.clear();
     updatePresentation();

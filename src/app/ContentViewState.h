@@ -178,6 +178,7 @@ private:
     void updatePresentation();
 
     QPointer<RegistryStore> m_store;
+    QPointer<SharingCenter> m_promptCenter;
     ImletPage m_page = ImletPage::gallery;
     QString m_search;
     bool m_searchActive = false;

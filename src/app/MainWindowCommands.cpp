@@ -21,10 +21,14 @@ MainWindowCommands::MainWindowCommands(QObject *parent)
         if (m_state)
             m_state->setPage(ImletPage::projects);
     });
-    // The network page even without sharing, where it shows the projects.
-    connect(&bus, &CommandBus::showConnection, this, [this] {
-        if (m_state)
-            m_state->setPage(ImletPage::network);
+    // The network page even without sharing, where it shows the projects;
+    // with sharing, focused on the person named.
+    connect(&bus, &CommandBus::showConnection, this, [this](const QVariant &object) {
+        if (!m_state)
+            return;
+        if (RegistryStore *store = m_state->store(); store && store->sharing())
+            store->sharing()->setFocus(CommandBus::textObject(object).value_or(QString()));
+        m_state->setPage(ImletPage::network);
     });
     connect(&bus, &CommandBus::editProject, this, [this](const QVariant &object) {
         if (const std::optional<QUuid> id = CommandBus::idObject(object); id && m_state)

@@ -1,5 +1,7 @@
 #include "ReceivedImletRow.h"
 
+#include "SharingValues.h"
+
 #include <QVariantMap>
 
 namespace ReceivedImletRow {
@@ -8,14 +10,32 @@ namespace {
 
 const QString separator = QStringLiteral(" \u00B7 ");
 
-QString lowercasedFirstLetter(const QString &text)
-{
-    if (text.isEmpty())
-        return text;
-    return text.left(1).toLower() + text.mid(1);
-}
-
 } // namespace
+
+Input input(const ReceivedImlet &item, const std::optional<Connection> &owner, bool reachable)
+{
+    Input row;
+    row.name = item.info.name;
+    switch (item.state) {
+    case ReceivedImlet::State::available:
+        row.state = State::available;
+        break;
+    case ReceivedImlet::State::unshared:
+        row.state = State::unshared;
+        break;
+    case ReceivedImlet::State::ownerRemovedMe:
+        row.state = State::ownerRemovedMe;
+        break;
+    }
+    row.answeredOnce = item.lastChecked.has_value();
+    row.isRunning = item.info.isRunning;
+    row.acceptsFeedback = item.info.acceptsFeedback;
+    if (owner)
+        row.owner = owner->name;
+    row.reachable = reachable;
+    row.info = SharingValues::info(item.info);
+    return row;
+}
 
 QString statusText(bool reachable, bool isRunning)
 {

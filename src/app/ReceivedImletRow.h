@@ -1,15 +1,18 @@
 #pragma once
 
+#include "SharingRecords.h"
+
 #include <QLatin1StringView>
 #include <QList>
 #include <QString>
 #include <QVariantList>
+#include <QVariantMap>
 
 #include <optional>
 
 // The rules of a row in "Shared with me": its status line, its help text,
-// how strongly its icon is drawn and which menu items it holds. Until the
-// sharing store exists the row is fed these plain values, not a live record.
+// how strongly its icon is drawn and which menu items it holds, worked out
+// from plain values the sidebar reads off the sharing center.
 namespace ReceivedImletRow {
 
 enum class State { available, unshared, ownerRemovedMe };
@@ -22,6 +25,7 @@ struct Input {
     std::optional<bool> acceptsFeedback; // absent counts as false
     std::optional<QString> owner;        // the owner's connection name; none once it is gone
     bool reachable = false;              // the owner's computer is online now
+    QVariantMap info;                    // SharingValues::info, which the icon draws
 
     bool operator==(const Input &) const = default;
 };
@@ -51,6 +55,10 @@ inline constexpr QLatin1StringView open{"open"};
 inline constexpr QLatin1StringView sendFeedback{"sendFeedback"};
 inline constexpr QLatin1StringView showInNetwork{"showInNetwork"};
 inline constexpr QLatin1StringView removeFromList{"removeFromList"};
+
+// The row's values for one received imlet; `owner` is the owner's
+// connection, none when it is gone.
+Input input(const ReceivedImlet &item, const std::optional<Connection> &owner, bool reachable);
 
 QList<Item> menuItems(const Input &row);
 // {key, title, destructive, separator} maps, as the row's menu reads them.

@@ -17,6 +17,8 @@ Item {
     // line warns.
     property bool dimmed
     property bool available: true
+    // SharingValues.info of the imlet, which its icon draws.
+    property var info: ({})
     // {key, title, destructive, separator} maps, in order.
     property var menuItems: []
 
@@ -51,11 +53,10 @@ Item {
             contentItem: RowLayout {
                 spacing: 9
 
-                ProjectIcon {
+                SharedImletIcon {
                     objectName: "receivedIcon"
+                    info: receivedRow.info
                     size: 30
-                    cornerRadius: 8
-                    initial: receivedRow.name.length > 0 ? receivedRow.name.charAt(0).toUpperCase() : "?"
                     opacity: receivedRow.dimmed ? 0.55 : 1
                     Layout.alignment: Qt.AlignVCenter
                 }

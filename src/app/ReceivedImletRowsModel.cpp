@@ -128,6 +128,8 @@ QVariant ReceivedImletRowsModel::valueOf(const ReceivedImletRow::Entry &shown, i
         return row.state == ReceivedImletRow::State::available;
     case MenuItemsRole:
         return ReceivedImletRow::menuItemsForQml(row);
+    case InfoRole:
+        return row.info;
     }
     return {};
 }
@@ -137,6 +139,6 @@ QHash<int, QByteArray> ReceivedImletRowsModel::roleNames() const
     return {
         {IdentityRole, "receivedIdentity"}, {NameRole, "receivedName"},       {SubtitleRole, "receivedSubtitle"},
         {HelpRole, "receivedHelp"},         {DimmedRole, "receivedDimmed"},   {AvailableRole, "receivedAvailable"},
-        {MenuItemsRole, "receivedMenu"},
+        {MenuItemsRole, "receivedMenu"},    {InfoRole, "receivedInfo"},
     };
 }

@@ -11,7 +11,7 @@
 // and small letters alike), ordered by name. Each row carries what its view
 // draws, worked out by the row's rules.
 //
-// Until there is a sharing center nobody feeds it, so it stays empty and the
+// Without a sharing center it is fed nothing, so it stays empty and the
 // section never shows.
 class ReceivedImletRowsModel : public QAbstractListModel
 {
@@ -28,6 +28,7 @@ public:
         DimmedRole,
         AvailableRole,
         MenuItemsRole,
+        InfoRole,
     };
 
     explicit ReceivedImletRowsModel(QObject *parent = nullptr);

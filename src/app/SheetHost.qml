@@ -28,9 +28,11 @@ Dialog {
     readonly property bool ownsFrame: host.kind === "add" || host.kind === "firstRun" || host.kind === "bulkAdd"
                                       || host.kind === "editor" || host.kind === "dockGuide" || host.kind === "leftovers" || host.kind === "portConflict"
                                       || host.kind === "terminalQuestion" || host.kind === "chatLink" || host.kind === "addTeammate"
+                                      || host.kind === "invite"
     onKindChanged: ownSheet.load()
     // The add sheet's Escape depends on its step, so the sheet handles it.
-    closePolicy: host.kind === "add" ? Popup.NoAutoClose : Popup.CloseOnEscape
+    // So does the invite popup, whose Escape is its step's cancel button.
+    closePolicy: host.kind === "add" || host.kind === "invite" ? Popup.NoAutoClose : Popup.CloseOnEscape
 
     // Shows what the state has in front. A presentation that moved on while
     // this one is up closes it first; the next comes once it has gone.
@@ -191,6 +193,11 @@ Dialog {
                                          objectName: "projectEditorSheet",
                                          store: host.store,
                                          state: host.state
+                                     })
+                case "invite":
+                    return setSource("InvitePopup.qml", {
+                                         objectName: "invitePopup",
+                                         center: host.store.sharingCenter
                                      })
                 case "dockGuide":
                     return setSource("DockGuideSheet.qml", {

@@ -340,6 +340,7 @@ Rectangle {
                     dimmed: slot.model.receivedDimmed ?? false
                     available: slot.model.receivedAvailable ?? true
                     menuItems: slot.model.receivedMenu ?? []
+                    info: slot.model.receivedInfo ?? ({})
                     onOpenRequested: sidebarModel.openReceived(received.identity)
                     onMenuChosen: key => sidebarModel.triggerReceived(received.identity, key)
                 }

@@ -4,7 +4,9 @@
 #include "Defaults.h"
 #include "ImletMenu.h"
 #include "ReceivedImletRowsModel.h"
+#include "ConnectionStore.h"
 #include "RegistryStore.h"
+#include "SharingCenter.h"
 #include "SidebarRowsModel.h"
 #include "UuidText.h"
 
@@ -93,8 +95,11 @@ void SidebarModel::followStore()
         if (m_store) {
             connect(m_store, &RegistryStore::activeLaunchIDsChanged, this, &SidebarModel::pagesChanged);
             connect(m_store, &RegistryStore::projectsChanged, this, &SidebarModel::footerTextChanged);
+            connect(m_store, &RegistryStore::sharingChanged, this, &SidebarModel::updateReceived);
+            connect(m_store, &RegistryStore::sharingCenterChanged, this, &SidebarModel::updateReceived);
         }
     }
+    updateReceived();
     emit pagesChanged();
     emit footerTextChanged();
     emit sectionsChanged();
@@ -141,10 +146,47 @@ void SidebarModel::setReceived(const QList<ReceivedImletRow::Entry> &received)
     m_received->setEntries(received);
 }
 
+void SidebarModel::updateReceived()
+{
+    SharingCenter *center = m_store ? m_store->sharing() : nullptr;
+    if (center != m_center) {
+        if (m_center)
+            disconnect(m_center, nullptr, this, nullptr);
+        m_center = center;
+        // The store follows the center's changes too, but not while it is
+        // being set up: the center's own signal is the sure one.
+        if (m_center)
+            connect(m_center, &SharingCenter::changed, this, &SidebarModel::updateReceived);
+    }
+    QList<ReceivedImletRow::Entry> entries;
+    if (m_center && m_center->connections()) {
+        const ConnectionStore &store = *m_center->connections();
+        const QSet<QString> online = m_center->online();
+        for (const ReceivedImlet &item : store.received())
+            entries.append({item.id(), ReceivedImletRow::input(item, store.connection(item.ownerID),
+                                                                online.contains(item.ownerID))});
+    }
+    setReceived(entries);
+}
+
+std::optional<ReceivedImlet> SidebarModel::receivedItem(const QString &identity) const
+{
+    if (!m_center || !m_center->connections())
+        return std::nullopt;
+    for (const ReceivedImlet &item : m_center->connections()->received()) {
+        if (item.id() == identity)
+            return item;
+    }
+    return std::nullopt;
+}
+
 void SidebarModel::openReceived(const QString &identity)
 {
-    if (m_received->entry(identity))
-        emit receivedOpenRequested(identity);
+    if (!m_received->entry(identity))
+        return;
+    emit receivedOpenRequested(identity);
+    if (const std::optional<ReceivedImlet> item = receivedItem(identity))
+        m_center->openReceived(*item);
 }
 
 bool SidebarModel::triggerReceived(const QString &identity, const QString &key)
@@ -156,14 +198,17 @@ bool SidebarModel::triggerReceived(const QString &identity, const QString &key)
     if (key.isEmpty()
         || std::none_of(items.begin(), items.end(), [&](const ReceivedImletRow::Item &item) { return item.key == key; }))
         return false;
-    if (key == ReceivedImletRow::open)
-        emit receivedOpenRequested(identity);
-    else if (key == ReceivedImletRow::sendFeedback)
+    if (key == ReceivedImletRow::open) {
+        openReceived(identity);
+    } else if (key == ReceivedImletRow::sendFeedback) {
         emit feedbackRequested(identity);
-    else if (key == ReceivedImletRow::showInNetwork && m_state)
+    } else if (key == ReceivedImletRow::showInNetwork && m_state) {
         m_state->setPage(ImletPage::network);
-    else if (key == ReceivedImletRow::removeFromList)
+    } else if (key == ReceivedImletRow::removeFromList) {
         emit receivedRemoveRequested(identity);
+        if (const std::optional<ReceivedImlet> item = receivedItem(identity))
+            m_center->connections()->removeReceived(*item);
+    }
     return true;
 }
 

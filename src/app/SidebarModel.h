@@ -113,9 +113,13 @@ private:
     RegistryStore *store() const;
     std::optional<ProjectRecord> record(const QString &id) const;
     void followStore();
+    // The received imlets of the store's sharing center, as rows.
+    void updateReceived();
+    std::optional<ReceivedImlet> receivedItem(const QString &identity) const;
 
     QPointer<ContentViewState> m_state;
     QPointer<RegistryStore> m_store;
+    QPointer<SharingCenter> m_center;
     SidebarSectionModel *m_favorites;
     SidebarSectionModel *m_others;
     ReceivedImletRowsModel *m_received;

@@ -17,13 +17,36 @@ Item {
     // The sort button was clicked; the menu opens below `button`.
     signal sortRequested(Item button)
 
-    implicitHeight: header.section === "others" ? othersHeader.implicitHeight : plainLabel.implicitHeight
+    implicitHeight: header.section === "others" ? othersHeader.implicitHeight : plainColumn.implicitHeight
 
-    SectionLabel {
-        id: plainLabel
-        objectName: "sectionTitle"
+    Column {
+        id: plainColumn
         visible: header.section !== "others"
-        text: header.section === "shared" ? "Shared with me" : "Favorites"
+        width: parent.width
+
+        SectionLabel {
+            objectName: "sectionTitle"
+            text: header.section === "shared" ? "Shared with me" : "Favorites"
+        }
+        // Shared imlets cannot be opened while sharing is paused; the
+        // reason is the pause's own words.
+        Label {
+            objectName: "sharedPausedNote"
+            visible: header.section === "shared" && SharingPause.isPaused
+            text: "Temporarily unavailable"
+            font.pixelSize: 11
+            color: Theme.secondaryText
+            leftPadding: 10
+            rightPadding: 10
+            bottomPadding: 4
+
+            HoverHandler {
+                id: noteHover
+            }
+            ToolTip.text: SharingPause.bannerText
+            ToolTip.visible: noteHover.hovered
+            ToolTip.delay: 600
+        }
     }
     RowLayout {
         id: othersHeader

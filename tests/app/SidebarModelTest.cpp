@@ -1,12 +1,15 @@
 #include "SidebarModel.h"
 
+#include "ConnectionStore.h"
 #include "ContentViewState.h"
 #include "Defaults.h"
 #include "ReceivedImletRow.h"
+#include "ReceivedImletRowsModel.h"
 #include "SidebarRowsModel.h"
 #include "RegistryStore.h"
 #include "Symbols.h"
 #include "UuidText.h"
+#include "support/ReceivedFixture.h"
 #include "support/RecordingOpener.h"
 #include "support/Sandbox.h"
 #include "support/StartedStore.h"
@@ -324,6 +327,44 @@ TEST_F(SidebarModelTest, ASharedImletsMenuDoesOnlyWhatItHolds)
     EXPECT_EQ(window->page(), ImletPage::projects);
     EXPECT_TRUE(sidebar->triggerReceived("b", "showInNetwork"));
     EXPECT_EQ(window->page(), ImletPage::network);
+}
+
+// The shared rows come from the store's sharing center: every received
+// imlet whatever its state, with what its icon draws, and the row's menu
+// acts on the center.
+TEST_F(SidebarModelTest, SharedRowsComeFromTheSharingCenter)
+{
+    open({imlet(QStringLiteral("Atlas"))});
+    const QString ann = QStringLiteral("0123456789abcdef0123456789abcdef");
+    const QByteArray icon("\xFF\xD8\xFF\xE0 not decoded here", 22);
+    SharingFile file;
+    file.connections = {ReceivedFixture::person(ann, QStringLiteral("<b>Ann</b>"))};
+    file.received = {ReceivedFixture::item({ann, QStringLiteral("notes"), ReceivedImlet::State::available, true, true}),
+                     ReceivedFixture::item({ann, QStringLiteral("Board"), ReceivedImlet::State::unshared, true, false,
+                                            false, QString(), icon})};
+    ReceivedFixture fixture(path(QStringLiteral("Imlet")));
+    SharingCenter &center = fixture.center(file);
+    EXPECT_EQ(wholeList(sidebar->rows()), (QStringList{"[others]", "Atlas"})) << "no center, no shared rows";
+    store->setSharing(&center);
+    EXPECT_EQ(wholeList(sidebar->rows()), (QStringList{"[others]", "Atlas", "[shared]", "Board", "notes"}));
+
+    ReceivedImletRowsModel *rows = sidebar->received();
+    const QHash<int, QByteArray> names = rows->roleNames();
+    const QModelIndex board = rows->index(0, 0);
+    EXPECT_EQ(board.data(names.key("receivedSubtitle")).toString(), QStringLiteral("No longer shared"));
+    EXPECT_EQ(board.data(names.key("receivedInfo")).toMap().value("icon").toByteArray(), icon);
+    const QModelIndex notes = rows->index(1, 0);
+    EXPECT_EQ(notes.data(names.key("receivedSubtitle")).toString(),
+              QStringLiteral("<b>Ann</b> \u00B7 can't reach computer"));
+    EXPECT_FALSE(notes.data(names.key("receivedInfo")).toMap().contains("icon"));
+
+    // Removing goes to the center's store, and the row follows its change.
+    EXPECT_TRUE(sidebar->triggerReceived(file.received[1].id(), "removeFromList"));
+    EXPECT_EQ(center.connections()->received().size(), 1);
+    EXPECT_EQ(wholeList(sidebar->rows()), (QStringList{"[others]", "Atlas", "[shared]", "notes"}));
+
+    store->setSharing(nullptr);
+    EXPECT_EQ(wholeList(sidebar->rows()), (QStringList{"[others]", "Atlas"}));
 }
 
 // The sidebar's list is told each change of the shared rows as that change,

@@ -6,7 +6,9 @@
 #include "support/SameColour.h"
 #include "support/WaitFor.h"
 
+#include <QBuffer>
 #include <QQuickItem>
+#include <QUuid>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -28,6 +30,7 @@ protected:
                                      {"dimmed", dimmed(input)},
                                      {"available", input.state == State::available},
                                      {"menuItems", menuItemsForQml(input)},
+                                     {"info", input.info},
                                      {"width", 260}},
                                     QPointF(10, 10));
         EXPECT_TRUE(made) << host.errors().join('\n').toStdString();
@@ -115,6 +118,37 @@ TEST_F(ReceivedImletRowViewTest, ClickOpensAndRightClickShowsTheRulesMenu)
     click(menuItemAt(menu, 1));
     ASSERT_TRUE(waitUntil([&] { return chosen.count() == 1; }));
     EXPECT_EQ(chosen.first().first().toString(), QString(sendFeedback));
+    EXPECT_TRUE(catcher.messages().isEmpty()) << catcher.messages().join('\n').toStdString();
+}
+
+TEST_F(ReceivedImletRowViewTest, DrawsTheSharedIconOrItsPlaceholder)
+{
+    QImage picture(96, 96, QImage::Format_RGB32);
+    picture.fill(QColor(200, 40, 160));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.save(&buffer, "jpeg"));
+
+    ReceivedImlet item;
+    item.ownerID = QStringLiteral("0123456789abcdef0123456789abcdef");
+    item.info.id = QUuid::createUuid();
+    item.info.name = QStringLiteral("<img src=\"x\">");
+    item.info.icon = jpeg;
+    item.lastChecked = QDateTime::currentDateTimeUtc();
+    QQuickItem *withIcon = rowFor(input(item, std::nullopt, true));
+    ASSERT_TRUE(withIcon);
+    EXPECT_TRUE(inside(withIcon, QStringLiteral("receivedIcon"))->property("showsPicture").toBool());
+    EXPECT_EQ(inside(withIcon, QStringLiteral("receivedName"))->property("text").toString(), item.info.name);
+    host.saveScreenshot(QStringLiteral("received-row-icon.png"));
+    delete withIcon;
+
+    item.info.icon.reset();
+    QQuickItem *without = rowFor(input(item, std::nullopt, true));
+    ASSERT_TRUE(without);
+    EXPECT_FALSE(inside(without, QStringLiteral("receivedIcon"))->property("showsPicture").toBool());
+    EXPECT_EQ(inside(without, QStringLiteral("projectIconInitial"))->property("text").toString(), QStringLiteral("<"));
+    delete without;
     EXPECT_TRUE(catcher.messages().isEmpty()) << catcher.messages().join('\n').toStdString();
 }
 
