@@ -1,6 +1,7 @@
 #include "QmlEngineSetup.h"
 
 #include "DocumentPreviewImages.h"
+#include "SoftShadowImages.h"
 
 #include <QQmlEngine>
 
@@ -8,4 +9,5 @@ void setUpQmlEngine(QQmlEngine &engine)
 {
     engine.addImportPath(QStringLiteral("qrc:/"));
     engine.addImageProvider(QLatin1String(DocumentPreviewImages::kProviderId), new DocumentPreviewImages);
+    engine.addImageProvider(QLatin1String(SoftShadowImages::kProviderId), new SoftShadowImages);
 }

@@ -93,6 +93,12 @@ const QHash<QString, QString> &table()
         {QStringLiteral("tray.and.arrow.down"), QStringLiteral("move_to_inbox")},
         // The sharing pause banner.
         {QStringLiteral("pause.circle.fill"), QStringLiteral("pause_circle_filled")},
+        // The gallery's cards, tiles and rows.
+        {QStringLiteral("circle.fill"), QStringLiteral("circle")},
+        {QStringLiteral("doc.fill"), QStringLiteral("description")},
+        {QStringLiteral("exclamationmark"), QStringLiteral("priority_high")},
+        {QStringLiteral("folder.fill"), QStringLiteral("folder")},
+        {QStringLiteral("globe"), QStringLiteral("public")},
     };
     return glyphs;
 }
