@@ -19,7 +19,9 @@ Item {
         cornerRadius: 10
         blur: 12
         offsetY: 6
-        strength: 0.25
+        // The window is see-through: its shadow shows through it, so it is
+        // drawn as faint as the window's own shade.
+        strength: 0.25 * 0.4
     }
 
     Rectangle {

@@ -34,7 +34,12 @@ Item {
                 GradientStop { position: 0; color: stage.colors[0] }
                 GradientStop { position: 1; color: stage.colors[1] }
             }
-            PathRectangle { x: 0; y: 0; width: stage.width; height: stage.height }
+            startX: 0
+            startY: 0
+            PathLine { x: stage.width; y: 0 }
+            PathLine { x: stage.width; y: stage.height }
+            PathLine { x: 0; y: stage.height }
+            PathLine { x: 0; y: 0 }
         }
     }
     Rectangle {
@@ -145,14 +150,12 @@ Item {
             }
         }
 
-        Loader {
+        LinkPreviewView {
             objectName: "stageLinkPreview"
             anchors.fill: parent
-            active: stage.itemState.scene === "link" && stage.itemState.linkSymbol.length === 0
-            sourceComponent: LinkPreviewView {
-                project: stage.itemState.previewProject
-                dark: true
-            }
+            visible: stage.itemState.scene === "link" && stage.itemState.linkSymbol.length === 0
+            project: visible ? stage.itemState.previewProject : undefined
+            dark: true
         }
         Text {
             objectName: "stageLinkSymbol"
@@ -219,27 +222,25 @@ Item {
     }
 
     // Document: its thumbnail, lowered a little.
-    Loader {
+    Item {
         objectName: "stageDocument"
-        active: stage.itemState.scene === "document"
+        visible: stage.itemState.scene === "document"
         anchors.centerIn: parent
         anchors.verticalCenterOffset: 18
-        sourceComponent: Item {
-            implicitWidth: thumbnail.implicitWidth
-            implicitHeight: thumbnail.implicitHeight
+        width: thumbnail.implicitWidth
+        height: thumbnail.implicitHeight
 
-            SoftShadow {
-                cornerRadius: 4
-                blur: 10
-                offsetY: 6
-                strength: 0.4
-            }
-            DocumentPreview {
-                id: thumbnail
-                anchors.fill: parent
-                project: stage.itemState.previewProject
-                maxSize: Qt.size(220, 150)
-            }
+        SoftShadow {
+            cornerRadius: 4
+            blur: 10
+            offsetY: 6
+            strength: 0.4
+        }
+        DocumentPreview {
+            id: thumbnail
+            anchors.fill: parent
+            project: parent.visible ? stage.itemState.previewProject : undefined
+            maxSize: Qt.size(220, 150)
         }
     }
 

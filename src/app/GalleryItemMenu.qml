@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Imlet
 
 // The context menu of a card, tile or row: filled from the item list its
 // state gives each time it opens, so it holds exactly the items that apply

@@ -62,6 +62,8 @@ class GalleryItemState : public QObject
     Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
     Q_PROPERTY(QString statusTone READ statusTone NOTIFY changed)
     Q_PROPERTY(QUrl statusAddress READ statusAddress NOTIFY changed)
+    // The status cell is the button that opens statusAddress.
+    Q_PROPERTY(bool statusOpens READ statusOpens NOTIFY changed)
     Q_PROPERTY(QString statusHelp READ statusHelp NOTIFY changed)
     Q_PROPERTY(QString updatedText READ updatedText NOTIFY changed)
 
@@ -139,6 +141,7 @@ public:
     QString statusTone() const { return m_status.tone; }
     QUrl statusAddress() const { return m_status.address.value_or(QUrl()); }
     QString statusHelp() const { return m_status.help; }
+    bool statusOpens() const { return m_status.address.has_value(); }
     QString updatedText() const;
 
     QVariantList cardMenu() const { return menuOf(GalleryItemLook::MenuOf::card); }

@@ -1,6 +1,4 @@
-pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Imlet
 
@@ -31,6 +29,7 @@ ListView {
 
         Loader {
             width: parent.width
+            active: table.above !== null
             sourceComponent: table.above
         }
         Item {
@@ -47,18 +46,20 @@ ListView {
                 anchors.rightMargin: 12
                 spacing: 12
 
-                component Title: Text {
-                    font.pixelSize: 11
-                    font.weight: Font.Medium
-                    color: Theme.secondaryText
-                    elide: Text.ElideRight
+                Repeater {
+                    // Width 0: all that the fixed columns leave.
+                    model: [["Name", 0], ["Type", 78], ["Status", 150], ["Source", 92], ["Updated", 92]]
+                    delegate: Text {
+                        required property var modelData
+                        text: modelData[0]
+                        font.pixelSize: 11
+                        font.weight: Font.Medium
+                        color: Theme.secondaryText
+                        elide: Text.ElideRight
+                        Layout.fillWidth: modelData[1] === 0
+                        Layout.preferredWidth: modelData[1] === 0 ? -1 : modelData[1]
+                    }
                 }
-
-                Title { text: "Name"; Layout.fillWidth: true }
-                Title { text: "Type"; Layout.preferredWidth: 78 }
-                Title { text: "Status"; Layout.preferredWidth: 150 }
-                Title { text: "Source"; Layout.preferredWidth: 92 }
-                Title { text: "Updated"; Layout.preferredWidth: 92 }
                 Item { Layout.preferredWidth: 76; Layout.preferredHeight: 1 }
             }
         }
@@ -71,6 +72,7 @@ ListView {
     }
     footer: Loader {
         width: table.width
+        active: table.below !== null
         sourceComponent: table.below
     }
 

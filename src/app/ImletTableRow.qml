@@ -130,7 +130,7 @@ Item {
                 objectName: "rowStatusLabel"
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width
-                visible: values.statusTone.length > 0 && values.statusAddress.toString().length === 0
+                visible: values.statusTone.length > 0 && !values.statusOpens
                 color: row.toneColor(values.statusTone)
                 text: values.statusText
                 font.pixelSize: 12
@@ -139,9 +139,9 @@ Item {
                 id: addressButton
                 objectName: "rowStatusAddress"
                 anchors.verticalCenter: parent.verticalCenter
-                visible: values.statusAddress.toString().length > 0
+                visible: values.statusOpens
                 width: Math.min(implicitWidth, parent.width)
-                implicitWidth: addressLabel.implicitWidth
+                implicitWidth: implicitContentWidth
                 implicitHeight: 18
                 hoverEnabled: true
                 focusPolicy: Qt.NoFocus
@@ -152,7 +152,6 @@ Item {
                 onClicked: row.openAddress(values.statusAddress)
 
                 contentItem: StatusLabelStyle {
-                    id: addressLabel
                     color: Theme.live
                     text: values.statusText
                     font.pixelSize: 12

@@ -1,5 +1,4 @@
 import QtQuick
-import Imlet
 
 // The soft shadow of a rounded shape, drawn from one blurred picture per
 // corner radius and blur that every item of that shape shares, stretched to
@@ -15,18 +14,19 @@ BorderImage {
     // The shadow's darkness, 0 to 1.
     property real strength: 0.2
 
-    readonly property int spread: Math.ceil(shadow.blur)
+    // The picture's clear margin around the shape.
+    readonly property int spread: 2 * Math.ceil(shadow.blur)
     readonly property int corner: Math.ceil(shadow.cornerRadius)
 
     anchors.fill: parent
     anchors.margins: -shadow.spread
     anchors.topMargin: -shadow.spread + shadow.offsetY
     anchors.bottomMargin: -shadow.spread - shadow.offsetY
-    source: "image://softshadow/" + shadow.corner + "/" + shadow.spread
-    border.left: shadow.spread + shadow.corner + 1
-    border.right: shadow.spread + shadow.corner + 1
-    border.top: shadow.spread + shadow.corner + 1
-    border.bottom: shadow.spread + shadow.corner + 1
+    source: "image://softshadow/" + shadow.corner + "/" + Math.ceil(shadow.blur)
+    border.left: shadow.spread + shadow.corner
+    border.right: shadow.spread + shadow.corner
+    border.top: shadow.spread + shadow.corner
+    border.bottom: shadow.spread + shadow.corner
     opacity: shadow.strength
     smooth: true
 }

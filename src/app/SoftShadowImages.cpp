@@ -43,7 +43,8 @@ QImage SoftShadowImages::shadow(int radius, int blur)
 {
     radius = std::clamp(radius, 0, kLimit);
     blur = std::clamp(blur, 0, kLimit);
-    const int side = 2 * (blur + radius + 1);
+    const int margin = 2 * blur;
+    const int side = 2 * (margin + radius) + 4;
 
     QImage shape(side, side, QImage::Format_ARGB32_Premultiplied);
     shape.fill(Qt::transparent);
@@ -51,7 +52,7 @@ QImage SoftShadowImages::shadow(int radius, int blur)
         QPainter painter(&shape);
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
-        path.addRoundedRect(QRectF(blur, blur, side - 2 * blur, side - 2 * blur), radius, radius);
+        path.addRoundedRect(QRectF(margin, margin, side - 2 * margin, side - 2 * margin), radius, radius);
         painter.fillPath(path, Qt::black);
     }
 
@@ -61,8 +62,9 @@ QImage SoftShadowImages::shadow(int radius, int blur)
         for (int x = 0; x < side; ++x)
             alpha[y * side + x] = float(qAlpha(line[x]));
     }
-    // Three box passes each way come close to a Gaussian of the same reach.
-    const int reach = std::max(0, blur / 3);
+    // Three box passes each way come close to a Gaussian whose deviation is
+    // half the blur, as wide as the shadows the views are drawn after.
+    const int reach = std::max(0, blur / 2);
     for (int pass = 0; pass < 3; ++pass) {
         boxPass(alpha, side, reach, true);
         boxPass(alpha, side, reach, false);

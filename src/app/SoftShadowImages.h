@@ -23,8 +23,9 @@ public:
 
     QImage requestImage(const QString &id, QSize *size, const QSize &requestedSize) override;
 
-    // A (2 × (blur + radius + 1))-pixel square: a rounded square of `radius`
-    // inset by `blur`, blurred so its edge fades out over about `blur`
-    // pixels on each side.
+    // A square of 2 × (2 × blur + radius) + 4 pixels: a rounded square of
+    // `radius` inset by 2 × blur, blurred so its edge fades out over about
+    // `blur` pixels on each side. Its middle 4 pixels each way are straight
+    // edges and solid inside, the parts a view stretches.
     static QImage shadow(int radius, int blur);
 };

@@ -2,17 +2,19 @@ import QtQuick
 import Imlet
 
 // A status text with a small dot of its colour before it, as the list shows
-// an imlet's run.
-Row {
+// an imlet's run. The text is cut short to the width it is given.
+Item {
     id: label
 
     property color color
     property string text
     property font font
 
-    spacing: 6
+    implicitWidth: dot.implicitWidth + 6 + title.implicitWidth
+    implicitHeight: Math.max(dot.implicitHeight, title.implicitHeight)
 
     Text {
+        id: dot
         objectName: "statusLabelDot"
         anchors.verticalCenter: parent.verticalCenter
         text: Symbols.glyph("circle.fill")
@@ -21,14 +23,16 @@ Row {
         color: label.color
     }
     Text {
+        id: title
         objectName: "statusLabelText"
         anchors.verticalCenter: parent.verticalCenter
+        x: dot.implicitWidth + 6
+        width: Math.max(0, label.width - x)
         text: label.text
         textFormat: Text.PlainText
         font: label.font
         color: Theme.text
         elide: Text.ElideRight
         maximumLineCount: 1
-        width: Math.min(implicitWidth, Math.max(0, label.width - 13))
     }
 }
