@@ -7,6 +7,9 @@ import Imlet
 // separator; what the page puts above and below comes before the titles and
 // after the rows. The rows act on the store themselves, except for showing
 // and editing an imlet, which the page does.
+//
+// The header, footer and rows reach the table through the list's attached
+// `view`: this Qt cannot make a list's header from a bound component.
 ListView {
     id: table
     objectName: "imletTable"
@@ -25,16 +28,20 @@ ListView {
     clip: true
 
     header: Column {
-        width: table.width
+        id: head
+
+        readonly property var view: ListView.view
+
+        width: head.view ? head.view.width : 0
 
         Loader {
             width: parent.width
-            active: table.above !== null
-            sourceComponent: table.above
+            active: head.view && head.view.above !== null
+            sourceComponent: head.view ? head.view.above : null
         }
         Item {
-            x: table.sideInset
-            width: parent.width - 2 * table.sideInset
+            x: head.view ? head.view.sideInset : 0
+            width: parent.width - 2 * x
             implicitHeight: titles.implicitHeight + 8
 
             RowLayout {
@@ -60,37 +67,45 @@ ListView {
                         Layout.preferredWidth: modelData[1] === 0 ? -1 : modelData[1]
                     }
                 }
-                Item { Layout.preferredWidth: 76; Layout.preferredHeight: 1 }
+                Item {
+                    Layout.preferredWidth: 76
+                    Layout.preferredHeight: 1
+                }
             }
         }
         Rectangle {
-            x: table.sideInset
-            width: parent.width - 2 * table.sideInset
+            x: head.view ? head.view.sideInset : 0
+            width: parent.width - 2 * x
             height: 1
             color: Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, 0.1)
         }
     }
     footer: Loader {
-        width: table.width
-        active: table.below !== null
-        sourceComponent: table.below
+        id: foot
+
+        readonly property var view: ListView.view
+
+        width: foot.view ? foot.view.width : 0
+        active: foot.view && foot.view.below !== null
+        sourceComponent: foot.view ? foot.view.below : null
     }
 
     delegate: Column {
         id: entry
 
         required property string imletID
+        readonly property var view: ListView.view
 
-        x: table.sideInset
-        width: table.width - 2 * table.sideInset
+        x: entry.view ? entry.view.sideInset : 0
+        width: entry.view ? entry.view.width - 2 * x : 0
 
         ImletTableRow {
             id: tableRow
             width: parent.width
-            store: table.store
+            store: entry.view ? entry.view.store : null
             imletID: entry.imletID
-            onOpenDetails: table.openDetails(entry.imletID)
-            onEdit: table.edit(entry.imletID)
+            onOpenDetails: entry.view.openDetails(entry.imletID)
+            onEdit: entry.view.edit(entry.imletID)
             onPrimary: tableRow.itemState.perform("primary")
             onOpenAddress: tableRow.itemState.perform("openAddress")
             onReveal: tableRow.itemState.perform("showInFiles")

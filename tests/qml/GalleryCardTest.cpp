@@ -12,6 +12,7 @@
 #include "support/RecordingOpener.h"
 #include "support/WaitFor.h"
 
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -143,13 +144,27 @@ TEST_F(GalleryItemViewsTest, ATableRowStartsItsImletAndOpensItsAddress)
     auto *entry = new QStandardItem;
     entry->setData(uuidText(server.id), Qt::UserRole + 1);
     model.appendRow(entry);
+    // What the page places before the column titles and after the rows.
+    QQmlComponent above(&host->engine());
+    above.setData("import QtQuick\nText { objectName: \"above\"; text: \"My imlets\" }", QUrl());
+    QQmlComponent below(&host->engine());
+    below.setData("import QtQuick\nText { objectName: \"below\"; text: \"Shared with me\" }", QUrl());
     QQuickItem *table = host->add(QStringLiteral("app/ImletTable.qml"),
                                   {{"store", QVariant::fromValue(store.get())},
                                    {"model", QVariant::fromValue(static_cast<QObject *>(&model))},
+                                   {"above", QVariant::fromValue(&above)},
+                                   {"below", QVariant::fromValue(&below)},
                                    {"width", 720},
                                    {"height", 160}},
                                   QPointF(20, 20));
     ASSERT_TRUE(table) << host->errors().join('\n').toStdString();
+    ASSERT_TRUE(waitUntil([&] { return itemNamed(table, QStringLiteral("below")) != nullptr; }));
+    QQuickItem *titles = itemNamed(table, QStringLiteral("imletTableHeader"));
+    ASSERT_TRUE(titles);
+    const auto top = [](QQuickItem *item) { return item->mapToScene(QPointF(0, 0)).y(); };
+    EXPECT_LT(top(itemNamed(table, QStringLiteral("above"))), top(titles));
+    EXPECT_LT(top(titles), top(itemNamed(table, QStringLiteral("imletTableRow"))));
+    EXPECT_LT(top(itemNamed(table, QStringLiteral("imletTableRow"))), top(itemNamed(table, QStringLiteral("below"))));
     QSignalSpy details(table, SIGNAL(openDetails(QString)));
     ASSERT_TRUE(waitUntil([&] { return itemNamed(table, QStringLiteral("rowPill")) != nullptr; }));
     QQuickItem *row = itemNamed(table, QStringLiteral("imletTableRow"));
@@ -259,6 +274,43 @@ TEST_F(GalleryItemViewsTest, EveryStateDrawsWithoutWarnings)
 
         host->saveScreenshot(dark ? QStringLiteral("gallery-items-dark.png") : QStringLiteral("gallery-items-light.png"));
     }
+}
+
+// A tile activates on its icon or name; its pill waits for the pointer, and
+// an imlet that cannot be launched never gets one.
+TEST_F(GalleryItemViewsTest, ATileActivatesAndShowsItsPillOnHover)
+{
+    const ProjectRecord tool = bashImlet(QStringLiteral("Invoice Tool"), kServeOnPort);
+    ProjectRecord idea = tool;
+    idea.id = QUuid::createUuid();
+    idea.name = QStringLiteral("Idea");
+    idea.launch = LaunchAction::none();
+    storeWith({tool, idea});
+    window(QSize(320, 200));
+    QQuickItem *tile = add("app/IconTile.qml", tool, QPointF(20, 20));
+    QQuickItem *bare = add("app/IconTile.qml", idea, QPointF(170, 20));
+    ASSERT_TRUE(tile && bare);
+    QSignalSpy activated(tile, SIGNAL(activate()));
+    QSignalSpy primary(tile, SIGNAL(primary()));
+
+    clickCentre(host->window(), itemNamed(tile, QStringLiteral("tileIcon")));
+    clickCentre(host->window(), itemNamed(tile, QStringLiteral("tileName")));
+    EXPECT_EQ(activated.count(), 2);
+    EXPECT_EQ(primary.count(), 0);
+
+    QQuickItem *icon = itemNamed(tile, QStringLiteral("tileIcon"));
+    QTest::mouseMove(&host->window(), icon->mapToScene(QPointF(40, 30)).toPoint());
+    ASSERT_TRUE(waitUntil([&] { return shown(tile, "tilePill"); }));
+    EXPECT_EQ(textOf(tile, "actionPillTitle"), QStringLiteral("Start"));
+    EXPECT_EQ(tile->property("hovering").toBool(), true);
+    host->saveScreenshot(QStringLiteral("icon-tile-hover.png"));
+    clickCentre(host->window(), itemNamed(tile, QStringLiteral("tilePill")));
+    EXPECT_EQ(primary.count(), 1);
+    EXPECT_EQ(activated.count(), 2) << "the pill is not the icon";
+
+    QTest::mouseMove(&host->window(), itemNamed(bare, QStringLiteral("tileIcon"))->mapToScene(QPointF(40, 30)).toPoint());
+    ASSERT_TRUE(waitUntil([&] { return bare->property("hovering").toBool(); }));
+    EXPECT_FALSE(shown(bare, "tilePill"));
 }
 
 TEST_F(GalleryItemViewsTest, AChipShowsItsCountAndOnlyTheRunningOneItsDot)
