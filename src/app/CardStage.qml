@@ -9,7 +9,8 @@ Item {
     id: stage
     objectName: "cardStage"
 
-    required property GalleryItemState itemState
+    // The card's state; a blank one until it is given.
+    property GalleryItemState itemState: GalleryItemState {}
 
     readonly property var colors: Theme.gradientColors(stage.itemState.stageHue)
 

@@ -300,7 +300,10 @@ TEST_F(GalleryItemViewsTest, ATileActivatesAndShowsItsPillOnHover)
 
     QQuickItem *icon = itemNamed(tile, QStringLiteral("tileIcon"));
     QTest::mouseMove(&host->window(), icon->mapToScene(QPointF(40, 30)).toPoint());
-    ASSERT_TRUE(waitUntil([&] { return shown(tile, "tilePill"); }));
+    ASSERT_TRUE(waitUntil([&] {
+        QQuickItem *pill = itemNamed(tile, QStringLiteral("tilePill"));
+        return pill->isVisible() && pill->opacity() == 1 && pill->scale() == 1;
+    }));
     EXPECT_EQ(textOf(tile, "actionPillTitle"), QStringLiteral("Start"));
     EXPECT_EQ(tile->property("hovering").toBool(), true);
     host->saveScreenshot(QStringLiteral("icon-tile-hover.png"));
