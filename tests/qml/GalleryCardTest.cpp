@@ -129,6 +129,55 @@ TEST_F(GalleryItemViewsTest, ACardsPillStartsAndStopsACommandAndOpensALink)
     EXPECT_EQ(details.count(), 2) << "the footer left of the pill shows the page too";
 }
 
+// The menu holds what applies to the imlet as it stands, and each item
+// reaches the page as the signal it names.
+TEST_F(GalleryItemViewsTest, ACardsMenuItemsSendTheirSignals)
+{
+    const int port = freeLoopbackPort();
+    const ProjectRecord server = bashImlet(QStringLiteral("Weather Board"), kServeOnPort, port);
+    storeWith({server});
+    store->open(server, false);
+    ASSERT_TRUE(waitUntil([&] { return isLiveOn(server.id, port) && store->run(server.id)->detectedURL(); }));
+    window(QSize(340, 280));
+    QQuickItem *card = add("app/GalleryCard.qml", server, QPointF(20, 20), 280);
+    ASSERT_TRUE(card);
+    QObject *menu = card->findChild<QObject *>(QStringLiteral("galleryItemMenu"));
+    ASSERT_TRUE(menu);
+
+    struct Case {
+        const char *key;
+        const char *signal;
+    };
+    const QList<Case> cases{{"edit", SIGNAL(edit())},          {"openDetails", SIGNAL(openDetails())},
+                            {"addToAppMenu", SIGNAL(addToDock())}, {"openAddress", SIGNAL(openAddress(QUrl))},
+                            {"showInFiles", SIGNAL(reveal())},     {"favorite", SIGNAL(favorite())}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        QSignalSpy spy(card, c.signal);
+        QQuickItem *footer = itemNamed(card, QStringLiteral("cardNameButton"));
+        QTest::mouseClick(&host->window(), Qt::RightButton, {},
+                          footer->mapToScene(QPointF(footer->width() / 2, footer->height() / 2)).toPoint());
+        ASSERT_TRUE(waitUntil([&] { return menu->property("opened").toBool(); }));
+        QObject *item = menu->findChild<QObject *>(QStringLiteral("galleryItemMenu-") + QLatin1String(c.key));
+        if (!item) {
+            // Menu items live in the menu's content model, not as its children.
+            for (int i = 0; i < menu->property("count").toInt() && !item; ++i) {
+                QQuickItem *at = nullptr;
+                QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, at), Q_ARG(int, i));
+                if (at && at->objectName() == QStringLiteral("galleryItemMenu-") + QLatin1String(c.key))
+                    item = at;
+            }
+        }
+        ASSERT_TRUE(item);
+        QMetaObject::invokeMethod(item, "triggered");
+        ASSERT_EQ(spy.count(), 1);
+        if (QByteArray(c.key) == "openAddress")
+            EXPECT_EQ(spy.first().first().toUrl(), *store->run(server.id)->detectedURL());
+        QMetaObject::invokeMethod(menu, "close");
+        ASSERT_TRUE(waitUntil([&] { return !menu->property("visible").toBool(); }));
+    }
+}
+
 // The list's rows act on the store themselves: the pill starts and stops,
 // the status cell opens the running address, a click elsewhere asks the page
 // to show the imlet.
