@@ -12,6 +12,8 @@
 #include "support/RecordingOpener.h"
 #include "support/WaitFor.h"
 
+#include <QDir>
+#include <QImage>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QSignalSpy>
@@ -262,6 +264,11 @@ TEST_F(GalleryItemViewsTest, EveryStateDrawsWithoutWarnings)
     const ProjectRecord folder = other(QStringLiteral("Scripts"), LaunchKind::folder, QStringLiteral("~/code/Scripts"));
     const QList<ProjectRecord> all{idle, live, failing, starting, pdf, site, notes, folder};
     storeWith(all);
+    // The page picture a capture left of the idle imlet's last run.
+    QImage page(1280, 800, QImage::Format_RGB32);
+    page.fill(QColor(51, 102, 204));
+    ASSERT_TRUE(QDir().mkpath(store->previewsFolder()));
+    ASSERT_TRUE(page.save(store->previewsFolder() + QLatin1Char('/') + uuidText(idle.id) + QStringLiteral(".png")));
 
     store->open(live, false);
     store->open(failing, false);
@@ -296,6 +303,15 @@ TEST_F(GalleryItemViewsTest, EveryStateDrawsWithoutWarnings)
         ASSERT_TRUE(table) << host->errors().join('\n').toStdString();
 
         ASSERT_TRUE(waitUntil([&] { return textOf(cards[1], "statusBadgeText") == QStringLiteral("Live"); }));
+        // A stopped imlet's old picture shows faded under "Not running";
+        // one that never ran shows its icon.
+        QQuickItem *picture = itemNamed(cards[0], QStringLiteral("stagePicture"));
+        ASSERT_TRUE(waitUntil([&] { return picture->isVisible(); }));
+        EXPECT_DOUBLE_EQ(picture->opacity(), 0.5);
+        EXPECT_TRUE(shown(cards[0], "stagePictureNotRunning"));
+        EXPECT_FALSE(shown(cards[0], "stageNotRunning"));
+        EXPECT_FALSE(shown(cards[6], "stagePicture"));
+        EXPECT_TRUE(shown(cards[6], "stageNotRunning"));
         EXPECT_EQ(textOf(cards[2], "cardSubtitle"), QStringLiteral("Last run failed"));
         EXPECT_EQ(textOf(cards[2], "statusBadgeText"), QStringLiteral("Failed"));
         EXPECT_TRUE(shown(tiles[2], "tileFailureBadge"));
