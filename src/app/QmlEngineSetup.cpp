@@ -2,6 +2,7 @@
 
 #include "DocumentPreviewImages.h"
 #include "SharedImletIcon.h"
+#include "SoftShadowImages.h"
 
 #include <QQmlEngine>
 
@@ -10,4 +11,5 @@ void setUpQmlEngine(QQmlEngine &engine)
     engine.addImportPath(QStringLiteral("qrc:/"));
     engine.addImageProvider(QLatin1String(DocumentPreviewImages::kProviderId), new DocumentPreviewImages);
     engine.addImageProvider(QLatin1String(SharedImletIcon::providerId), new SharedImletIconImages);
+    engine.addImageProvider(QLatin1String(SoftShadowImages::kProviderId), new SoftShadowImages);
 }

@@ -98,9 +98,14 @@ const QHash<QString, QString> &table()
         {QStringLiteral("pause.circle.fill"), QStringLiteral("pause_circle_filled")},
         // The connection page.
         {QStringLiteral("chevron.left"), QStringLiteral("chevron_left")},
-        {QStringLiteral("clock"), QStringLiteral("schedule")},
         {QStringLiteral("person.badge.minus"), QStringLiteral("person_remove")},
         {QStringLiteral("person.fill.xmark"), QStringLiteral("person_off")},
+        // The gallery's cards, tiles and rows.
+        {QStringLiteral("circle.fill"), QStringLiteral("circle")},
+        {QStringLiteral("doc.fill"), QStringLiteral("description")},
+        {QStringLiteral("exclamationmark"), QStringLiteral("priority_high")},
+        {QStringLiteral("folder.fill"), QStringLiteral("folder")},
+        {QStringLiteral("globe"), QStringLiteral("public")},
     };
     return glyphs;
 }

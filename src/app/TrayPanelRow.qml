@@ -139,37 +139,16 @@ Item {
                 }
             }
 
-            Button {
-                id: pill
+            ActionPill {
                 objectName: "trayPanelRowPill"
-                visible: row.values.pillShown
-                enabled: row.values.pillEnabled
-                text: row.values.pillTitle
                 Layout.alignment: Qt.AlignVCenter
-                font.pixelSize: 11
-                font.weight: Font.DemiBold
-                leftPadding: 9
-                rightPadding: 10
-                topPadding: 0
-                bottomPadding: 0
-                implicitHeight: 22
-                implicitWidth: implicitContentWidth + leftPadding + rightPadding
+                shown: row.values.pillShown
+                enabled: row.values.pillEnabled
+                title: row.values.pillTitle
+                symbol: row.values.pillSymbol
+                stops: row.values.pillStops
+                help: row.values.pillTitle + " " + row.values.name
                 onClicked: row.actions?.toggle(row.values.id)
-
-                readonly property color ink: row.values.pillStops ? Theme.busy : Theme.accent
-
-                contentItem: ButtonLabel {
-                    text: pill.text
-                    symbol: row.values.pillSymbol
-                    font: pill.font
-                    spacing: 3
-                    color: pill.enabled ? pill.ink : Theme.tertiaryText
-                }
-                background: Rectangle {
-                    radius: height / 2
-                    color: Qt.rgba(pill.ink.r, pill.ink.g, pill.ink.b, pill.down ? 0.28 : 0.15)
-                    opacity: pill.enabled ? 1 : 0.5
-                }
             }
         }
     }

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QImage>
+#include <QQuickImageProvider>
+#include <QString>
+
+// The soft shadows behind cards, tiles and windows: one small blurred rounded
+// square per corner radius and blur, which views stretch as a nine-patch to
+// their shape's size. Qt caches each picture by its address, so every item of
+// one shape shares it and no item runs an effect of its own.
+//
+// Addresses are "image://softshadow/<corner radius>/<blur>", in whole
+// points; the picture is black with the shadow in its alpha, and the view
+// sets its strength as opacity.
+class SoftShadowImages : public QQuickImageProvider
+{
+public:
+    static constexpr const char *kProviderId = "softshadow";
+    // Larger values are drawn at this size, which no view of ours exceeds.
+    static constexpr int kLimit = 64;
+
+    SoftShadowImages();
+
+    QImage requestImage(const QString &id, QSize *size, const QSize &requestedSize) override;
+
+    // A square of 2 × (2 × blur + radius) + 4 pixels: a rounded square of
+    // `radius` inset by 2 × blur, blurred so its edge fades out over about
+    // `blur` pixels on each side. Its middle 4 pixels each way are straight
+    // edges and solid inside, the parts a view stretches.
+    static QImage shadow(int radius, int blur);
+};
