@@ -94,7 +94,6 @@ QVariant GalleryModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case imletIDRole:
         return uuidText(row.id);
-    case Qt::DisplayRole:
     case nameRole:
         return row.name;
     case runStateRole:
@@ -150,6 +149,17 @@ void GalleryModel::applyRows(const QList<Row> &rows)
     QSet<QUuid> wanted;
     for (const Row &row : rows)
         wanted.insert(row.id);
+    QSet<QUuid> held;
+    for (const Row &row : std::as_const(m_rows))
+        held.insert(row.id);
+    // Another program's file may list one imlet twice; rows are found by id,
+    // so such a list can only be shown afresh.
+    if (wanted.size() != rows.size() || held.size() != m_rows.size()) {
+        beginResetModel();
+        m_rows = rows;
+        endResetModel();
+        return;
+    }
     for (qsizetype i = m_rows.size() - 1; i >= 0; --i) {
         if (wanted.contains(m_rows.at(i).id))
             continue;
@@ -193,7 +203,7 @@ void GalleryModel::applyRows(const QList<Row> &rows)
             continue;
         QList<int> roles;
         if (was.name != now.name)
-            roles << nameRole << Qt::DisplayRole;
+            roles << nameRole;
         if (was.runState != now.runState)
             roles << runStateRole;
         if (was.favorite != now.favorite)
