@@ -112,6 +112,15 @@ QStringList EmptyGalleryState::invocations() const
     return list;
 }
 
+QString EmptyGalleryState::skillLine(const QString &monoFamily, const QColor &ink) const
+{
+    QStringList parts;
+    for (const QString &invocation : invocations())
+        parts << QStringLiteral("<span style=\"font-family:'%1'; font-weight:500; color:%2\">%3</span>")
+                     .arg(monoFamily.toHtmlEscaped(), ink.name(QColor::HexArgb), invocation.toHtmlEscaped());
+    return QStringLiteral("In your project, start a new session and type ") + parts.join(u" or "_qs);
+}
+
 void EmptyGalleryState::appear()
 {
     ask();

@@ -2,6 +2,7 @@
 
 #include "AITools.h"
 
+#include <QColor>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -62,6 +63,10 @@ public:
     QVariantList readyTools() const;
     QString panelTitle() const;
     QStringList invocations() const;
+    // "In your project, start a new session and type " and the
+    // invocations joined by " or ", each set in `monoFamily` and `ink`; rich
+    // text made only of these fixed words.
+    Q_INVOKABLE QString skillLine(const QString &monoFamily, const QColor &ink) const;
     bool hasCommandLineTools() const { return m_hasCommandLineTools; }
     QString installHint() const { return m_installHint; }
     QList<AITools::Tool> ready() const { return m_ready; }

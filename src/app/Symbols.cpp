@@ -93,6 +93,9 @@ const QHash<QString, QString> &table()
         {QStringLiteral("tray.and.arrow.down"), QStringLiteral("move_to_inbox")},
         // The sharing pause banner.
         {QStringLiteral("pause.circle.fill"), QStringLiteral("pause_circle_filled")},
+        {QStringLiteral("square.grid.3x3"), QStringLiteral("apps")},
+        {QStringLiteral("rectangle.grid.2x2"), QStringLiteral("view_module")},
+        {QStringLiteral("list.bullet"), QStringLiteral("format_list_bulleted")},
     };
     return glyphs;
 }
