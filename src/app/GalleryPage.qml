@@ -16,7 +16,7 @@ Pane {
     required property RegistryStore store
     required property ContentViewState state
     property bool runningOnly: false
-    property bool dropping: gallery.state.dropping
+    property bool dropping: gallery.state?.dropping ?? false
 
     readonly property string viewMode: GalleryLayout.viewMode
     readonly property bool showsSections: !galleryModel.showsEmptyGallery && !galleryModel.showsEmptyState
