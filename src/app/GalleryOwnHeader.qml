@@ -14,6 +14,13 @@ Item {
     // The grids reach past their last column by its spacing.
     width: view?.available ?? view?.width ?? 0
     implicitHeight: shown ? ownTitle.implicitHeight : 0
+    // A view keeps its content where it was when its header grows, which
+    // would leave the new header above the top edge.
+    onImplicitHeightChanged: {
+        const target = ownHeader.view
+        if (target && target.positionViewAtBeginning)
+            Qt.callLater(() => target.positionViewAtBeginning())
+    }
 
     Text {
         id: ownTitle

@@ -178,6 +178,8 @@ protected:
 
     void screenshots(const QString &name)
     {
+        // What the views put off to the next turn of the loop lands first.
+        QCoreApplication::processEvents();
         host->grab();
         host->saveScreenshot(name + u".png"_qs);
         Theme::shared().setDark(true);
@@ -225,6 +227,15 @@ TEST_F(GalleryPageTest, ThirtyImletsShowInEveryLayoutOnBothPages)
                     EXPECT_TRUE(visibleNamed(page, QString::fromLatin1(other)).isEmpty()) << other;
             }
             EXPECT_EQ(views.first()->property("count").toInt(), runningOnly ? 4 : 30);
+            if (!runningOnly) {
+                // The header grew when the view got its rows: it must still
+                // stand inside the view, not above its top edge.
+                QCoreApplication::processEvents();
+                host->grab();
+                QQuickItem *header = visibleNamed(views.first(), u"myImletsHeader"_qs).value(0);
+                ASSERT_TRUE(header);
+                EXPECT_GE(header->mapToScene({0, 0}).y(), views.first()->mapToScene({0, 0}).y());
+            }
             EXPECT_EQ(visibleNamed(page, u"filterChip"_qs).isEmpty(), runningOnly);
             EXPECT_EQ(visibleNamed(page, u"sharedSection"_qs).isEmpty(), runningOnly);
             EXPECT_EQ(visibleNamed(page, u"startFavoritesButton"_qs).isEmpty(), runningOnly)
