@@ -30,7 +30,7 @@ Item {
             page.setSource("PortsView.qml", {store: detail.store})
             return
         case "gallery":
-            page.setSource("GalleryStandIn.qml", given)
+            page.setSource("GalleryPage.qml", {store: detail.store, state: detail.state, runningOnly: detail.state.page === "running"})
             return
         case "imlet":
             // A page of its own for every imlet, so no view state carries

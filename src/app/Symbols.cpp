@@ -106,6 +106,9 @@ const QHash<QString, QString> &table()
         {QStringLiteral("exclamationmark"), QStringLiteral("priority_high")},
         {QStringLiteral("folder.fill"), QStringLiteral("folder")},
         {QStringLiteral("globe"), QStringLiteral("public")},
+        {QStringLiteral("square.grid.3x3"), QStringLiteral("apps")},
+        {QStringLiteral("rectangle.grid.2x2"), QStringLiteral("view_module")},
+        {QStringLiteral("list.bullet"), QStringLiteral("format_list_bulleted")},
     };
     return glyphs;
 }

@@ -1,0 +1,258 @@
+// How the gallery keeps up with a thousand imlets, offscreen at 1280×800:
+// each filter switch (all → favourites → a category → running → all) must
+// give new lists, chips and a rendered frame within one frame (16 ms, the
+// slowest of 100 switches), and each layout scrolled top to bottom, 40
+// points a frame, must have no frame over 16 ms from the change to the
+// rendered frame. An empty GridView of the same size, scrolled alike in the
+// same run, is the floor the layouts are measured against.
+#include "ContentViewState.h"
+#include "Defaults.h"
+#include "GalleryLayout.h"
+#include "GalleryModel.h"
+#include "QmlEngineSetup.h"
+#include "RegistryCodec.h"
+#include "RegistryStore.h"
+#include "Timestamp.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngineExtensionPlugin>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(ImletPlugin)
+
+namespace {
+
+constexpr int kRecords = 1000;
+constexpr double kFrameMs = 16.0;
+constexpr qreal kStep = 40;
+
+QByteArray registryOf(int count)
+{
+    ProjectRegistry registry;
+    const QDateTime base(QDate(2025, 3, 14), QTime(9, 0), Qt::UTC);
+    const LaunchKind kinds[] = {LaunchKind::command, LaunchKind::url, LaunchKind::file, LaunchKind::folder,
+                                LaunchKind::none};
+    for (int i = 0; i < count; ++i) {
+        const QString stamp = timestampFormatter().string(base.addSecs((i * 7919) % 86400));
+        const LaunchKind kind = kinds[i % 5];
+        ProjectRecord record(QUuid::createUuid(), QStringLiteral("imlet %1").arg(i), QStringLiteral("Counts things."),
+                             QStringLiteral("Claude Code"), QStringLiteral("~/code/imlet-%1").arg(i),
+                             LaunchAction{kind, kind == LaunchKind::url ? QStringLiteral("https://example.com/%1").arg(i)
+                                                                        : QStringLiteral("/nowhere/%1").arg(i)},
+                             std::nullopt, std::nullopt, i % 7 == 0, stamp, stamp);
+        registry.projects.append(record);
+    }
+    return RegistryCodec::encode(registry);
+}
+
+struct Page {
+    QQmlEngine engine;
+    std::unique_ptr<QQuickWindow> window;
+    std::unique_ptr<QQmlComponent> component;
+    std::unique_ptr<RegistryStore> store;
+    std::unique_ptr<ContentViewState> state;
+    QQuickItem *root = nullptr;
+
+    bool open()
+    {
+        QFile file(qEnvironmentVariable("IMLET_REGISTRY"));
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        file.write(registryOf(kRecords));
+        file.close();
+        store = std::make_unique<RegistryStore>(qEnvironmentVariable("IMLET_REGISTRY"));
+        store->start();
+        if (store->projects().size() != kRecords)
+            return false;
+        state = std::make_unique<ContentViewState>();
+        state->setStore(store.get());
+        setUpQmlEngine(engine);
+        window = std::make_unique<QQuickWindow>();
+        window->resize(1280, 800);
+        window->show();
+        component = std::make_unique<QQmlComponent>(&engine, QUrl(QStringLiteral("qrc:/Imlet/app/GalleryPage.qml")));
+        QObject *object = component->createWithInitialProperties(
+            {{QStringLiteral("store"), QVariant::fromValue(store.get())},
+             {QStringLiteral("state"), QVariant::fromValue(state.get())}});
+        root = qobject_cast<QQuickItem *>(object);
+        if (!root) {
+            qWarning("%s", qPrintable(component->errorString()));
+            return false;
+        }
+        root->setParentItem(window->contentItem());
+        root->setSize(QSizeF(1280, 800));
+        window->grabWindow();
+        return true;
+    }
+
+    QQuickItem *named(const QString &name) const
+    {
+        QList<QQuickItem *> todo{root};
+        while (!todo.isEmpty()) {
+            QQuickItem *item = todo.takeFirst();
+            if (item->objectName() == name)
+                return item;
+            todo << item->childItems();
+        }
+        return nullptr;
+    }
+};
+
+double frameMs(QQuickWindow &window, const std::function<void()> &change)
+{
+    QElapsedTimer timer;
+    timer.start();
+    change();
+    window.grabWindow();
+    return timer.nsecsElapsed() / 1e6;
+}
+
+struct Frames {
+    QList<double> ms;
+    double max() const { return ms.isEmpty() ? 0 : *std::max_element(ms.begin(), ms.end()); }
+    double p99() const
+    {
+        if (ms.isEmpty())
+            return 0;
+        QList<double> sorted = ms;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted.at(std::min<qsizetype>(sorted.size() - 1, qsizetype(sorted.size() * 0.99)));
+    }
+};
+
+Frames scroll(QQuickWindow &window, QQuickItem *view)
+{
+    Frames frames;
+    view->setProperty("contentY", view->property("originY").toReal());
+    window.grabWindow();
+    for (int i = 0; i < 10000 && !view->property("atYEnd").toBool(); ++i) {
+        frames.ms << frameMs(window, [&] {
+            const qreal y = view->property("contentY").toReal() + kStep;
+            view->setProperty("contentY", y);
+        });
+    }
+    return frames;
+}
+
+void BM_FilterSwitchOverThousandImlets(benchmark::State &state)
+{
+    Page page;
+    if (!page.open()) {
+        state.SkipWithError("the page did not load");
+        return;
+    }
+    auto *model = page.root->findChild<GalleryModel *>(QStringLiteral("galleryModel"));
+    const QStringList filters{QStringLiteral("favorites"), QStringLiteral("category.Document"),
+                              QStringLiteral("running"), QStringLiteral("all")};
+    Frames frames;
+    for (auto _ : state) {
+        for (int i = 0; i < 100; ++i) {
+            const QString key = filters.at(i % filters.size());
+            frames.ms << frameMs(*page.window, [&] {
+                model->setProperty("filter", key);
+                benchmark::DoNotOptimize(model->chips());
+            });
+        }
+    }
+    state.counters["slowest_ms"] = frames.max();
+    state.counters["p99_ms"] = frames.p99();
+    if (frames.max() > kFrameMs)
+        state.SkipWithError(qPrintable(QStringLiteral("slowest switch took %1 ms").arg(frames.max())));
+}
+BENCHMARK(BM_FilterSwitchOverThousandImlets)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ScrollEachLayout(benchmark::State &state)
+{
+    Page page;
+    if (!page.open()) {
+        state.SkipWithError("the page did not load");
+        return;
+    }
+    // The floor: an empty GridView of the same size in the same window.
+    QQmlComponent empty(&page.engine);
+    empty.setData("import QtQuick\nGridView { width: 1280; height: 800; cellWidth: 258; cellHeight: 244;"
+                  " model: 1000; delegate: Item { width: 258; height: 244 } }",
+                  QUrl());
+    auto *floorView = qobject_cast<QQuickItem *>(empty.create());
+    const struct {
+        const char *mode;
+        const char *view;
+    } layouts[] = {{"previews", "previewsGrid"}, {"icons", "iconsGrid"}, {"list", "imletTable"}};
+    for (auto _ : state) {
+        page.root->setVisible(false);
+        floorView->setParentItem(page.window->contentItem());
+        const Frames floor = scroll(*page.window, floorView);
+        floorView->setParentItem(nullptr);
+        page.root->setVisible(true);
+        state.counters["floor_max_ms"] = floor.max();
+        state.counters["floor_p99_ms"] = floor.p99();
+        double worst = 0;
+        for (const auto &layout : layouts) {
+            GalleryViewModes::write(Defaults::shared(), *GalleryViewModes::fromRaw(QString::fromLatin1(layout.mode)));
+            page.window->grabWindow();
+            QQuickItem *view = page.named(QString::fromLatin1(layout.view));
+            if (!view) {
+                state.SkipWithError("a layout's view is missing");
+                return;
+            }
+            const Frames frames = scroll(*page.window, view);
+            const std::string name(layout.mode);
+            state.counters[name + "_max_ms"] = frames.max();
+            state.counters[name + "_p99_ms"] = frames.p99();
+            state.counters[name + "_ratio"] = floor.p99() > 0 ? frames.p99() / floor.p99() : 0;
+            worst = std::max(worst, frames.max());
+        }
+        if (worst > kFrameMs)
+            state.SkipWithError(qPrintable(QStringLiteral("a scrolled frame took %1 ms").arg(worst)));
+    }
+    delete floorView;
+}
+BENCHMARK(BM_ScrollEachLayout)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // The store reads its places from the environment, so it runs in a home
+    // of its own and never touches the real registry.
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return 1;
+    const QByteArray home = QFile::encodeName(dir.path()) + "/home";
+    QDir().mkpath(QFile::decodeName(home + "/.local/share/Imlet"));
+    qputenv("HOME", home);
+    qputenv("XDG_DATA_HOME", home + "/.local/share");
+    qputenv("XDG_CONFIG_HOME", home + "/.config");
+    qputenv("XDG_STATE_HOME", home + "/.local/state");
+    qputenv("XDG_CACHE_HOME", home + "/.cache");
+    qputenv("XDG_RUNTIME_DIR", home + "/.runtime");
+    qputenv("IMLET_REGISTRY", home + "/.local/share/Imlet/projects.json");
+    qunsetenv("TILLERBOOK_REGISTRY");
+    QDir().mkpath(QFile::decodeName(home + "/.runtime"));
+    QFile::setPermissions(QFile::decodeName(home + "/.runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Imlet"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Imlet"));
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

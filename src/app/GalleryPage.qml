@@ -1,0 +1,331 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Imlet
+
+// Every imlet at a glance (the Gallery page) or what runs now (the Running
+// page): a header, the chips and the layout picker, then the imlets in the
+// chosen layout with those others share after them. Each layout is one lazy
+// view whose header and footer are the section headers and the shared
+// group, so only what is on screen is built.
+Pane {
+    id: gallery
+    objectName: "galleryPage"
+
+    required property RegistryStore store
+    required property ContentViewState state
+    property bool runningOnly: false
+    property bool dropping: gallery.state?.dropping ?? false
+
+    readonly property string viewMode: GalleryLayout.viewMode
+    readonly property bool showsSections: !galleryModel.showsEmptyGallery && !galleryModel.showsEmptyState
+
+    padding: 0
+    background: Rectangle {
+        color: Theme.windowBackground
+    }
+
+    GalleryModel {
+        id: galleryModel
+        objectName: "galleryModel"
+        store: gallery.store
+        runningOnly: gallery.runningOnly
+        onShowRequested: id => gallery.state.show(id)
+    }
+
+    function show(id) {
+        gallery.state.show(id)
+    }
+    function edit(id) {
+        gallery.state.edit(id)
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        // Header.
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 34
+            Layout.rightMargin: 34
+            Layout.topMargin: 32
+            Layout.bottomMargin: 16
+            ColumnLayout {
+                spacing: 4
+                Text {
+                    objectName: "galleryTitle"
+                    text: galleryModel.title
+                    textFormat: Text.PlainText
+                    font.pixelSize: 26
+                    font.weight: Font.DemiBold
+                    color: Theme.text
+                }
+                Text {
+                    objectName: "gallerySubtitle"
+                    text: galleryModel.subtitle
+                    textFormat: Text.PlainText
+                    font.pixelSize: 12
+                    color: Theme.secondaryText
+                }
+            }
+            Item {
+                Layout.fillWidth: true
+            }
+            SecondaryButtonStyle {
+                objectName: "startFavoritesButton"
+                visible: galleryModel.showsStartFavorites
+                text: "Start favorites"
+                symbol: "play.fill"
+                onClicked: galleryModel.startFavorites()
+            }
+        }
+
+        EmptyGallery {
+            objectName: "emptyGallery"
+            visible: galleryModel.showsEmptyGallery
+            store: gallery.store
+            dropping: gallery.dropping
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+        }
+
+        // Filter bar.
+        RowLayout {
+            objectName: "filterBar"
+            visible: !galleryModel.showsEmptyGallery
+            spacing: 6
+            Layout.fillWidth: true
+            Layout.leftMargin: 34
+            Layout.rightMargin: 34
+            Layout.bottomMargin: 18
+            Repeater {
+                model: galleryModel.chips
+                delegate: FilterChip {
+                    required property var modelData
+                    objectName: "filterChip"
+                    title: modelData.title
+                    count: modelData.count
+                    selected: modelData.selected
+                    showsLiveDot: modelData.live
+                    onClicked: galleryModel.filter = modelData.key
+                }
+            }
+            Item {
+                Layout.fillWidth: true
+                Layout.minimumWidth: 12
+            }
+            Row {
+                id: picker
+                objectName: "layoutPicker"
+                spacing: 2
+                ButtonGroup {
+                    id: layoutGroup
+                }
+                Repeater {
+                    model: GalleryLayout.modes
+                    delegate: AbstractButton {
+                        id: segment
+                        required property var modelData
+                        objectName: "layout_" + modelData.mode
+                        checkable: true
+                        checked: gallery.viewMode === modelData.mode
+                        ButtonGroup.group: layoutGroup
+                        implicitWidth: 30
+                        implicitHeight: 24
+                        Accessible.name: modelData.title
+                        ToolTip.visible: hovered
+                        ToolTip.delay: 600
+                        ToolTip.text: modelData.title
+                        onClicked: GalleryLayout.viewMode = modelData.mode
+                        background: Rectangle {
+                            radius: Theme.radiusSm
+                            color: segment.checked ? Theme.quaternaryFill : "transparent"
+                        }
+                        contentItem: Text {
+                            text: Symbols.glyph(segment.modelData.symbol)
+                            font.family: Symbols.fontFamily
+                            font.pixelSize: 16
+                            horizontalAlignment: Text.AlignHCenter
+                            verticalAlignment: Text.AlignVCenter
+                            color: segment.checked ? Theme.text : Theme.secondaryText
+                        }
+                    }
+                }
+                HoverHandler {
+                    id: pickerHover
+                }
+                ToolTip.visible: pickerHover.hovered
+                ToolTip.delay: 900
+                ToolTip.text: "View as icons, previews, or a list"
+            }
+        }
+
+        // Empty state.
+        Item {
+            objectName: "emptyState"
+            visible: galleryModel.showsEmptyState
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            ColumnLayout {
+                anchors.centerIn: parent
+                spacing: 10
+                Text {
+                    Layout.alignment: Qt.AlignHCenter
+                    text: Symbols.glyph("square.grid.2x2")
+                    font.family: Symbols.fontFamily
+                    font.pixelSize: 28
+                    color: Theme.tertiaryText
+                }
+                Text {
+                    objectName: "emptyTitle"
+                    Layout.alignment: Qt.AlignHCenter
+                    text: galleryModel.emptyTitle
+                    textFormat: Text.PlainText
+                    font.pixelSize: 15
+                    font.weight: Font.Medium
+                    color: Theme.text
+                }
+                Text {
+                    objectName: "emptyText"
+                    Layout.alignment: Qt.AlignHCenter
+                    text: galleryModel.emptyText
+                    textFormat: Text.PlainText
+                    font.pixelSize: 12
+                    color: Theme.secondaryText
+                }
+            }
+        }
+
+        // Sections, in the chosen layout.
+        Item {
+            id: sections
+            visible: gallery.showsSections
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            GridView {
+                id: cards
+                objectName: "previewsGrid"
+                readonly property real available: sections.width - 68
+                visible: gallery.viewMode === "previews"
+                model: visible ? galleryModel : null
+                // The last column's 22 of spacing reaches into the right inset,
+                // so exactly the rule's columns fit.
+                x: 34
+                width: available + 22
+                height: parent.height
+                clip: true
+                boundsBehavior: Flickable.StopAtBounds
+                cellWidth: GalleryLayout.cardColumnWidth(available) + 22
+                cellHeight: cardProbe.implicitHeight + 24
+                ScrollBar.vertical: ScrollBar {
+                    policy: ScrollBar.AsNeeded
+                }
+                header: gallery.ownHeader
+                footer: gallery.sharedGroup
+                delegate: Item {
+                    id: cardCell
+                    required property string imletID
+                    width: cards.cellWidth
+                    height: cards.cellHeight
+                    GalleryCard {
+                        objectName: "galleryCard"
+                        width: cards.cellWidth - 22
+                        store: gallery.store
+                        imletID: cardCell.imletID
+                        onPrimary: galleryModel.primary(cardCell.imletID)
+                        onOpenAddress: address => galleryModel.openAddress(address)
+                        onOpenDetails: gallery.show(cardCell.imletID)
+                        onReveal: galleryModel.reveal(cardCell.imletID)
+                        onFavorite: galleryModel.favorite(cardCell.imletID)
+                        onEdit: gallery.edit(cardCell.imletID)
+                        onAddToDock: galleryModel.addToDock(cardCell.imletID)
+                    }
+                }
+            }
+
+            GridView {
+                id: tiles
+                objectName: "iconsGrid"
+                readonly property real available: sections.width - 36
+                visible: gallery.viewMode === "icons"
+                model: visible ? galleryModel : null
+                x: 16
+                width: available + 14
+                height: parent.height
+                clip: true
+                boundsBehavior: Flickable.StopAtBounds
+                cellWidth: 116 + 14
+                cellHeight: tileProbe.implicitHeight + 18
+                ScrollBar.vertical: ScrollBar {
+                    policy: ScrollBar.AsNeeded
+                }
+                header: gallery.ownHeader
+                footer: gallery.sharedGroup
+                delegate: Item {
+                    id: tileCell
+                    required property string imletID
+                    width: tiles.cellWidth
+                    height: tiles.cellHeight
+                    IconTile {
+                        objectName: "iconTile"
+                        width: 116
+                        store: gallery.store
+                        imletID: tileCell.imletID
+                        onPrimary: galleryModel.primary(tileCell.imletID)
+                        onOpenAddress: address => galleryModel.openAddress(address)
+                        onOpenDetails: gallery.show(tileCell.imletID)
+                        onReveal: galleryModel.reveal(tileCell.imletID)
+                        onFavorite: galleryModel.favorite(tileCell.imletID)
+                        onEdit: gallery.edit(tileCell.imletID)
+                        onAddToDock: galleryModel.addToDock(tileCell.imletID)
+                        onActivate: galleryModel.activate(tileCell.imletID)
+                    }
+                }
+            }
+
+            ImletTable {
+                id: table
+                objectName: "imletTable"
+                visible: gallery.viewMode === "list"
+                model: visible ? galleryModel : null
+                store: gallery.store
+                x: 34
+                width: sections.width - 68
+                height: parent.height
+                clip: true
+                boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.vertical: ScrollBar {
+                    policy: ScrollBar.AsNeeded
+                }
+                above: gallery.ownHeader
+                below: gallery.sharedGroup
+                onOpenDetails: id => gallery.show(id)
+                onEdit: id => gallery.edit(id)
+            }
+
+            // Sizes the cells from what the items say they need, without
+            // building one per row.
+            GalleryCard {
+                id: cardProbe
+                visible: false
+                store: gallery.store
+                imletID: ""
+            }
+            IconTile {
+                id: tileProbe
+                visible: false
+                store: gallery.store
+                imletID: ""
+            }
+        }
+    }
+
+    // Made from their own files: the views make their headers and footers
+    // themselves, outside this file's bound context. Each reads what it
+    // shows from its view's model (this page's GalleryModel).
+    readonly property Component ownHeader: Qt.createComponent("GalleryOwnHeader.qml")
+    readonly property Component sharedGroup: Qt.createComponent("GallerySharedGroup.qml")
+}
