@@ -7,7 +7,14 @@ import Imlet
 Item {
     id: ownHeader
 
-    readonly property var view: parent ? parent.parent : null
+    // The gallery view it stands in: straight in a grid's header, or in a
+    // loader inside the table's.
+    readonly property var view: {
+        let item = parent
+        while (item && item.model === undefined)
+            item = item.parent
+        return item
+    }
     readonly property bool shown: view?.model?.showsOwnHeader ?? false
     readonly property real inset: Math.max(0, 34 - (view?.x ?? 34))
 

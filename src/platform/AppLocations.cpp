@@ -28,6 +28,21 @@ QString prefixOf(const QString &executableFolder)
     return QDir::cleanPath(folder + QStringLiteral("/.."));
 }
 
+// Updates install each build in ~/.local/opt/imlet/<build> and point
+// "current" at the one to run; paths that outlive this run name "current",
+// so the next build takes them over.
+QString lastingPrefix(const QString &prefix)
+{
+    const QFileInfo build(prefix);
+    const QString root = QDir::home().filePath(QStringLiteral(".local/opt/imlet"));
+    bool numbered = false;
+    build.fileName().toLongLong(&numbered);
+    if (!numbered || QDir::cleanPath(build.absolutePath()) != QDir::cleanPath(root))
+        return prefix;
+    const QString current = QDir(root).filePath(QStringLiteral("current"));
+    return QFileInfo(current).isSymLink() ? current : prefix;
+}
+
 }
 
 QString executableFolder()
@@ -57,12 +72,12 @@ QString dataFolder()
 
 QString applicationPath(const QString &executableFolder)
 {
-    return QDir::cleanPath(prefixOf(executableFolder) + QStringLiteral("/bin/imlet-app"));
+    return QDir::cleanPath(lastingPrefix(prefixOf(executableFolder)) + QStringLiteral("/bin/imlet-app"));
 }
 
 QString helperPath(const QString &executableFolder)
 {
-    const QString prefix = prefixOf(executableFolder);
+    const QString prefix = lastingPrefix(prefixOf(executableFolder));
     const QFileInfo installed(QDir::cleanPath(prefix + QStringLiteral("/libexec/imlet/imlet")));
     if (installed.isFile() && installed.isExecutable())
         return installed.filePath();

@@ -11,11 +11,15 @@ namespace AppLocations {
 // The folder of the running executable.
 QString executableFolder();
 
-// The application executable: <prefix>/bin/imlet-app.
+// The application executable: <prefix>/bin/imlet-app. A build installed
+// by an update runs from ~/.local/opt/imlet/<build>; for it the prefix is
+// ~/.local/opt/imlet/current, so what this path is written into (launchers,
+// the login entry) starts whichever build is current then.
 QString applicationPath();
 
 // The command-line helper: <prefix>/libexec/imlet/imlet when installed, else
-// <prefix>/bin/imlet (the build tree). Empty when neither exists.
+// <prefix>/bin/imlet (the build tree), with the prefix as above. Empty when
+// neither exists.
 QString helperPath();
 
 // The session holder a run's script starts under:

@@ -3,6 +3,7 @@
 #include "support/Sandbox.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -77,6 +78,31 @@ TEST_F(AppLocationsTest, BuildTreeAndInstallAnswerAlikeForAppAndHelper)
         EXPECT_EQ(AppLocations::sessionHolderPath(folder), below(row.holder));
         EXPECT_EQ(AppLocations::dataFolder(folder), below(row.data));
     }
+}
+
+TEST_F(AppLocationsTest, AnUpdatedBuildNamesTheCurrentLink)
+{
+    const QString root = path(QStringLiteral(".local/opt/imlet"));
+    for (const char *build : {"57", "58"}) {
+        writeFile(QStringLiteral(".local/opt/imlet/%1/bin/imlet-app").arg(build), "#!/bin/sh\n", 0755);
+        writeFile(QStringLiteral(".local/opt/imlet/%1/libexec/imlet/imlet").arg(build), "#!/bin/sh\n", 0755);
+    }
+    const QString running = root + QStringLiteral("/57/bin");
+
+    // Before any switch there is no link: the build names itself.
+    EXPECT_EQ(AppLocations::applicationPath(running), root + QStringLiteral("/57/bin/imlet-app"));
+
+    ASSERT_TRUE(QFile::link(root + QStringLiteral("/58"), root + QStringLiteral("/current")));
+    EXPECT_EQ(AppLocations::applicationPath(running), root + QStringLiteral("/current/bin/imlet-app"));
+    EXPECT_EQ(AppLocations::helperPath(root + QStringLiteral("/57/libexec/imlet")),
+              root + QStringLiteral("/current/libexec/imlet/imlet"));
+    // What runs now still comes from the running build.
+    EXPECT_EQ(AppLocations::sessionHolderPath(running), QString());
+
+    // A folder beside the builds that is not one keeps its own paths.
+    writeFile(QStringLiteral(".local/opt/imlet/tools/bin/imlet-app"), "#!/bin/sh\n", 0755);
+    EXPECT_EQ(AppLocations::applicationPath(root + QStringLiteral("/tools/bin")),
+              root + QStringLiteral("/tools/bin/imlet-app"));
 }
 
 TEST_F(AppLocationsTest, RunningProgramFindsItsOwnFolder)
