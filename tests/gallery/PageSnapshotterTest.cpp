@@ -7,7 +7,6 @@
 #include "support/Sandbox.h"
 #include "support/WaitFor.h"
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -122,14 +121,15 @@ TEST_F(PageSnapshotterTest, PicturesThePageAsABrowserWouldAsk)
 TEST_F(PageSnapshotterTest, SignInWallOfTheMainDocumentGivesNothingAtOnce)
 {
     pages.answer("/private", CannedAnswer::page(401, page("<p>Please sign in</p>")));
+    // The link preview's shot with its overall limit far away: any answer
+    // within the wait below came from the wall, not from the limit.
+    PageShot shot = BrowserLinkSnapshotter::shotOf(pages.url("/private"), AddressPolicy::allowing({kPageAddress}));
+    shot.limit = std::chrono::minutes(10);
     Result result;
-    link(pages.url("/private"), result);
-    ASSERT_TRUE(waitUntil([&] { return requestsFor(pages, "/private") > 0; }, 30s));
-    QElapsedTimer sinceAsked;
-    sinceAsked.start();
-    ASSERT_TRUE(waitUntil([&] { return result.answers > 0; }, 30s));
+    chromium->snapshot(shot, &context, result.catcher());
+    ASSERT_TRUE(waitUntil([&] { return result.answers > 0; }, 60s));
+    EXPECT_GT(requestsFor(pages, "/private"), 0);
     EXPECT_FALSE(result.png);
-    EXPECT_LT(sinceAsked.elapsed(), 2000) << "the wall ends it, not the limit";
 }
 
 TEST_F(PageSnapshotterTest, PageThatNavigatesAgainAnswersOnce)
