@@ -116,7 +116,9 @@ Pane {
                         wrapMode: Text.Wrap
                         maximumLineCount: 2
                         elide: Text.ElideRight
-                        Layout.maximumWidth: implicitWidth
+                        // A little over the text's own width: at exactly that width the last
+                        // letter can wrap onto a line of its own.
+                        Layout.maximumWidth: Math.ceil(implicitWidth) + 1
                         Layout.fillWidth: true
                         Layout.alignment: Qt.AlignBaseline
                     }

@@ -170,6 +170,10 @@ TEST_F(MainWindowSheetsTest, LightAndDark)
         auto *state = window->findChild<ContentViewState *>("contentState");
         state->show(uuidText(site.id));
         screenshot(window, dark ? "main-window-dark" : "main-window-light");
+        // At exactly its text's width the name broke before its last letter.
+        QQuickItem *name = itemsNamed(window->contentItem(), "projectDetailName").value(0);
+        ASSERT_TRUE(name);
+        EXPECT_EQ(name->property("lineCount").toInt(), 1);
         AppWindows::shared().setUp(nullptr, nullptr);
     }
     QGuiApplication::setPalette(original);
