@@ -3,12 +3,14 @@
 // give new lists, chips and a rendered frame within one frame (16 ms, the
 // slowest of 100 switches), and each layout scrolled top to bottom, 40
 // points a frame, must have no frame over 16 ms from the change to the
-// rendered frame. An empty GridView of the same size, scrolled alike in the
-// same run, is the floor the layouts are measured against.
+// rendered frame. Every tenth imlet has a page picture. An empty GridView of
+// the same size, scrolled alike in the same run, is the floor the layouts
+// are measured against.
 #include "ContentViewState.h"
 #include "Defaults.h"
 #include "GalleryLayout.h"
 #include "GalleryModel.h"
+#include "PreviewStore.h"
 #include "QmlEngineSetup.h"
 #include "RegistryCodec.h"
 #include "RegistryStore.h"
@@ -18,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QQmlComponent>
 #include <QQmlEngineExtensionPlugin>
 #include <QQmlEngine>
@@ -75,6 +78,14 @@ struct Page {
         store->start();
         if (store->projects().size() != kRecords)
             return false;
+        // Every tenth imlet has a picture of its page, as a stopped imlet
+        // keeps one from its last run.
+        QDir().mkpath(store->previewsFolder());
+        for (qsizetype i = 0; i < store->projects().size(); i += 10) {
+            QImage picture(1280, 800, QImage::Format_RGB32);
+            picture.fill(QColor::fromHsv(int(i * 37 % 360), 90, 230));
+            picture.save(PreviewStore::previewFilePath(store->projects().at(i).id, store->previewsFolder()), "PNG");
+        }
         state = std::make_unique<ContentViewState>();
         state->setStore(store.get());
         setUpQmlEngine(engine);

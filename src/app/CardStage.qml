@@ -85,6 +85,7 @@ Item {
                 visible: stage.itemState.hasPreview
                 source: stage.itemState.previewSource
                 cache: false
+                asynchronous: true
                 opacity: stage.itemState.isRunning ? 1 : 0.5
             }
             Rectangle {

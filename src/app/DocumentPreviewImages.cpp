@@ -120,6 +120,16 @@ QImage DocumentPreviewImages::requestImage(const QString &id, QSize *size, const
             if (hash >= 0 && QString::number(custom.version) == key.mid(hash + 1))
                 image = custom.image;
         }
+        if (parts[0] == QLatin1String("cover") && image.isNull()) {
+            // A page picture nobody took in: read here, off the window's
+            // thread for an asynchronous image, and not kept at full size.
+            const qsizetype hash = key.lastIndexOf(QLatin1Char('#'));
+            if (std::unique_ptr<QFile> file = ThumbnailFile::openRegular(hash >= 0 ? key.left(hash) : key)) {
+                QImageReader reader(file.get());
+                reader.setAutoTransform(true);
+                image = reader.read();
+            }
+        }
         if (parts[0] == QLatin1String("cover")) {
             const QStringList corners = parts[3].split(QLatin1Char(','));
             out = covered(image, pixels, corners.value(0).toInt(), corners.value(1).toInt());

@@ -8,6 +8,7 @@
 #include "RegistryStore.h"
 #include "UuidText.h"
 
+#include <QFileInfo>
 #include <cmath>
 
 using namespace GalleryItemLook;
@@ -113,8 +114,10 @@ void GalleryItemState::readPreview()
     if (!Defaults::shared().boolValue(QStringLiteral("showPreviews")).value_or(true))
         return;
     const QString path = m_store->previewsFolder() + QLatin1Char('/') + uuidText(m_id) + QStringLiteral(".png");
+    // The picture itself is read when the stage asks for it, at its size
+    // and off the window's thread; here only whether there is one.
     const int version = PreviewStore::shared().version(m_id);
-    if (!DocumentPreviewImages::customImage(path, version).isNull())
+    if (QFileInfo(path).isFile())
         m_previewKey = path + QLatin1Char('#') + QString::number(version);
 }
 
