@@ -252,21 +252,23 @@ Item {
                                 horizontalAlignment: Text.AlignHCenter
                                 Layout.preferredWidth: 18
                             }
-                            Text {
-                                objectName: "phoneWaitingPhrase"
-                                text: card.modelData.phrase
-                                textFormat: Text.PlainText
-                                font.pixelSize: 13
-                                font.weight: Font.DemiBold
-                                color: Theme.text
-                            }
-                            Text {
-                                text: card.modelData.rest
-                                textFormat: Text.PlainText
-                                font.pixelSize: 13
-                                color: Theme.text
-                                elide: Text.ElideRight
+                            Row {
                                 Layout.fillWidth: true
+                                clip: true
+                                Text {
+                                    objectName: "phoneWaitingPhrase"
+                                    text: card.modelData.phrase
+                                    textFormat: Text.PlainText
+                                    font.pixelSize: 13
+                                    font.weight: Font.DemiBold
+                                    color: Theme.text
+                                }
+                                Text {
+                                    text: card.modelData.rest
+                                    textFormat: Text.PlainText
+                                    font.pixelSize: 13
+                                    color: Theme.text
+                                }
                             }
                         }
                         RowLayout {

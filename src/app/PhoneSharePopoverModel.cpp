@@ -4,10 +4,21 @@
 #include "PhonePictures.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 
 namespace {
 
 const QString kWiFi = QStringLiteral("Wi\u2011Fi");
+
+// The locale's short time, without the seconds some locales put in it.
+QString shortTime(const QDateTime &at)
+{
+    const QLocale locale;
+    QString format = locale.timeFormat(QLocale::ShortFormat);
+    static const QRegularExpression seconds(QStringLiteral("[:.]ss?"));
+    format.remove(seconds);
+    return locale.toString(at.toLocalTime().time(), format);
+}
 
 } // namespace
 
@@ -187,8 +198,7 @@ QVariantList PhoneSharePopoverModel::cards() const
             {QStringLiteral("expanded"), m_expanded.contains(device.id)},
             {QStringLiteral("details"), device.browser() + QStringLiteral(" · ") + device.address
                                             + QStringLiteral(" · asked ")
-                                            + QLocale().toString(device.askedAt.toLocalTime().time(),
-                                                                 QLocale::ShortFormat)},
+                                            + shortTime(device.askedAt)},
         };
     }
     return cards;
@@ -213,7 +223,7 @@ QString PhoneSharePopoverModel::footerText() const
     if (!m_share)
         return {};
     return QStringLiteral("Stops at ")
-           + QLocale().toString(m_share->expiresAt().toLocalTime().time(), QLocale::ShortFormat)
+           + shortTime(m_share->expiresAt())
            + QStringLiteral(" or when ") + imletName() + QStringLiteral(" stops.");
 }
 

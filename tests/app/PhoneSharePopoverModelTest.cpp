@@ -106,7 +106,8 @@ TEST_F(PhoneSharePopoverModelTest, ARunningShareOffersItsLinkAsCodeAndCopyButSho
     for (const QString &shown : {m.addressText(), m.footerText(), m.connectedText(), m.qrLabel()})
         EXPECT_FALSE(shown.contains(key)) << shown.toStdString();
     EXPECT_EQ(m.qrLabel(), QStringLiteral("QR code for notes"));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Stops at \\S.* or when notes stops\\.$"))
+    // A short time: hours and minutes, never seconds.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Stops at \\d{1,2}[:.]\\d\\d( ?[AP]M)? or when notes stops\\.$"))
                     .match(m.footerText())
                     .hasMatch())
         << m.footerText().toStdString();
@@ -160,8 +161,10 @@ TEST_F(PhoneSharePopoverModelTest, WaitingPhonesAreCardsUntilTheOwnerAnswers)
     m.toggleDetails(two.value("id").toString());
     EXPECT_FALSE(m.cards().at(0).toMap().value("expanded").toBool());
     EXPECT_TRUE(m.cards().at(1).toMap().value("expanded").toBool());
-    EXPECT_TRUE(m.cards().at(1).toMap().value("details").toString().startsWith(
-        QStringLiteral("Safari on iOS 17.4.1 · 127.0.0.1 · asked ")));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Safari on iOS 17\\.4\\.1 · 127\\.0\\.0\\.1 · asked \\d{1,2}[:.]\\d\\d( ?[AP]M)?$"))
+                    .match(m.cards().at(1).toMap().value("details").toString())
+                    .hasMatch())
+        << m.cards().at(1).toMap().value("details").toString().toStdString();
     m.toggleDetails(two.value("id").toString());
     EXPECT_FALSE(m.cards().at(1).toMap().value("expanded").toBool());
 
