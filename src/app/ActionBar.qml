@@ -150,9 +150,9 @@ Item {
             descriptor: bar.buttons.address
             barModel: barModel
 
-            // The phone share's popover hangs below the address; it has
-            // nothing to show until phone shares have a link. It goes with
-            // the button when the run stops or loses its address.
+            // The phone share's popover hangs below the address. It goes
+            // with the button when the run stops or loses its address; the
+            // share itself outlives it.
             onPresentChanged: {
                 if (!present)
                     phonePopover.close()
@@ -162,9 +162,23 @@ Item {
                 id: phonePopover
                 objectName: "actionBarPhonePopover"
                 y: address.height + 6
-                width: 240
-                height: 64
+                padding: 0
+                background: Rectangle {
+                    color: Theme.windowBackground
+                    radius: 10
+                    border.color: Theme.quaternaryFill
+                }
+                Loader {
+                    id: phoneContent
+                    objectName: "actionBarPhoneContent"
+                }
+                onAboutToShow: {
+                    if (bar.store && bar.pageState)
+                        phoneContent.setSource("PhoneSharePopover.qml",
+                                               {store: bar.store, projectID: bar.pageState.projectID})
+                }
                 onClosed: {
+                    phoneContent.source = ""
                     if (bar.pageState)
                         bar.pageState.showingPhone = false
                 }

@@ -535,8 +535,12 @@ void ActionBarModel::trigger(const QString &action)
             emit openURLRequested(*run->detectedURL());
         else
             Clipboard::shared().setPlainText(run->detectedURL()->toString());
-    } else if (action == kPhone)
+    } else if (action == kPhone) {
+        // The popover shows the share it finds; opening here makes it
+        // exist (or be replaced) before the popover looks.
+        s->openPhoneShare(r);
         m_page->setProperty("showingPhone", true);
+    }
     else if (action == kRevealFile)
         s->openFile(r);
     else if (action.startsWith(kFileSession)) {

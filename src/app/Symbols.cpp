@@ -109,6 +109,12 @@ const QHash<QString, QString> &table()
         {QStringLiteral("square.grid.3x3"), QStringLiteral("apps")},
         {QStringLiteral("rectangle.grid.2x2"), QStringLiteral("view_module")},
         {QStringLiteral("list.bullet"), QStringLiteral("format_list_bulleted")},
+        // The phone share's popover and the devices it names.
+        {QStringLiteral("wifi.exclamationmark"), QStringLiteral("wifi_off")},
+        {QStringLiteral("ipad"), QStringLiteral("tablet_mac")},
+        {QStringLiteral("candybarphone"), QStringLiteral("phone_android")},
+        {QStringLiteral("laptopcomputer"), QStringLiteral("laptop")},
+        {QStringLiteral("display"), QStringLiteral("desktop_windows")},
     };
     return glyphs;
 }

@@ -3,6 +3,7 @@
 #include "Defaults.h"
 #include "IdentityKeyStorage.h"
 #include "ManagedRun.h"
+#include "PhoneShare.h"
 #include "ProfileStore.h"
 #include "ProjectDetailState.h"
 #include "RegistryStore.h"
@@ -212,10 +213,19 @@ TEST_F(ActionBarModelTest, EachKindOfImletHasItsBarAndMoreActions)
             ASSERT_EQ(opened.count(), 1);
             EXPECT_EQ(opened.first().first().toUrl(), address->address);
             EXPECT_EQ(clipboard.copied, QStringList{address->address.toString()});
+            // "Open on iPhone…" opens the imlet's share on the run's port
+            // and the popover over it; the share ends with the run.
+            qputenv("IMLET_PHONE_ADDRESS", "127.0.0.1");
+            const NetworkSafety::Check safety = std::exchange(NetworkSafety::check(), [] { return false; });
             bar->trigger(address->menu.first().action);
             EXPECT_TRUE(bar->pageState()->property("showingPhone").toBool()) << "Open on iPhone… opens the popover";
+            ASSERT_TRUE(store->phoneShares().contains(row.record.id));
+            EXPECT_EQ(store->phoneShares().value(row.record.id)->targetPort(), address->address.port());
+            NetworkSafety::check() = safety;
+            qunsetenv("IMLET_PHONE_ADDRESS");
             store->stop(row.record.id);
             ASSERT_TRUE(waitUntil([&] { return !store->isRunning(row.record.id); }));
+            EXPECT_TRUE(waitUntil([&] { return store->phoneShares().isEmpty(); }));
             EXPECT_EQ(ids(*bar), rows[7].bar) << "the address goes with the run";
         }
     }

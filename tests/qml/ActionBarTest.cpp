@@ -1,6 +1,7 @@
 #include "Defaults.h"
 #include "ExternalApps.h"
 #include "ManagedRun.h"
+#include "PhoneShare.h"
 #include "ProjectDetailState.h"
 #include "RegistryStore.h"
 #include "ShellQuote.h"
@@ -203,8 +204,10 @@ TEST_F(ActionBarTest, ThePageShowsTheFirstBarThatFitsAtEachWidth)
     click(copy);
     EXPECT_EQ(clipboard.copied, QStringList{"cd " + shellQuoted(app.projectPath) + " && claude --resume " + shellQuoted(kClaudeID)});
 
-    // "Open on iPhone…" opens the shown bar's popover alone, and closing it
-    // clears the page's field.
+    // "Open on iPhone…" opens the shown bar's popover alone, with the
+    // imlet's share in it, and closing it clears the page's field.
+    qputenv("IMLET_PHONE_ADDRESS", "127.0.0.1");
+    const NetworkSafety::Check safety = std::exchange(NetworkSafety::check(), [] { return false; });
     state->setProperty("showingPhone", true);
     const QList<QObject *> popovers = page->findChildren<QObject *>("actionBarPhonePopover");
     const auto shownCount = [&] {
@@ -213,6 +216,15 @@ TEST_F(ActionBarTest, ThePageShowsTheFirstBarThatFitsAtEachWidth)
     };
     ASSERT_TRUE(waitUntil([&] { return shownCount() > 0; }));
     EXPECT_EQ(shownCount(), 1);
+    ASSERT_TRUE(waitUntil([&] { return store->phoneShares().contains(app.id); }));
+    EXPECT_EQ(page->findChildren<QObject *>("phoneSharePopover").size(), 1);
+    QObject *code = page->findChild<QObject *>("phoneQRCode");
+    ASSERT_TRUE(code);
+    EXPECT_TRUE(waitUntil([&] { return code->property("status").toInt() == 1; })) << "the link's code is drawn";
+    host.grab();
+    host.saveScreenshot("action-bar-phone-popover.png");
+    NetworkSafety::check() = safety;
+    qunsetenv("IMLET_PHONE_ADDRESS");
     for (QObject *popover : page->findChildren<QObject *>("actionBarPhonePopover"))
         QMetaObject::invokeMethod(popover, "close");
     EXPECT_TRUE(waitUntil([&] { return !state->property("showingPhone").toBool(); }));
