@@ -29,6 +29,8 @@ constexpr int kPictureAllocationMB = 64;
 constexpr int kPictureMaxWidth = 900;
 constexpr qsizetype kPictureKeptBelow = 150000;
 constexpr std::array kPictureQualities{60, 40, 25};
+constexpr qint64 kFeedbackIntervalSeconds = 10;
+constexpr qsizetype kFeedbackPerPeer = 100;
 
 bool validPort(int port)
 {
@@ -83,8 +85,9 @@ std::optional<QByteArray> reencodedPicture(const std::optional<QByteArray> &byte
 
 }
 
-RegistrySharingHost::RegistrySharingHost(RegistryStore &store)
+RegistrySharingHost::RegistrySharingHost(RegistryStore &store, std::function<QDateTime()> now)
     : m_store(store)
+    , m_now(std::move(now))
 {
 }
 
@@ -203,9 +206,24 @@ void RegistrySharingHost::recordVisit(const QUuid &imlet, const QString &peer)
 void RegistrySharingHost::receiveFeedback(const QUuid &imlet, const QString &peer, const QString &note,
                                           const std::optional<QByteArray> &image)
 {
+    // Notes end up in a prompt for the owner's coding tool and on the
+    // owner's disk: only people the imlet is shared with may write them,
+    // and none of them may fill the disk.
     const std::optional<Connection> sender = connection(peer);
-    m_store.receiveFeedback(imlet, sender ? sender->name : kUnknownPeer,
-                            sender ? std::optional<QString>(sender->mac) : std::nullopt, note,
-                            QDateTime::currentDateTimeUtc(), reencodedPicture(image));
+    if (!sender || sender->state != Connection::State::connected
+        || !m_store.sharing()->connections()->permission(imlet, peer))
+        return;
+    const QDateTime now = m_now ? m_now() : QDateTime::currentDateTimeUtc();
+    const auto last = m_lastFeedback.constFind(peer);
+    if (last != m_lastFeedback.cend() && *last <= now && last->secsTo(now) < kFeedbackIntervalSeconds)
+        return;
+    const QList<FeedbackNote> kept = m_store.feedbackNotes().value(imlet);
+    const auto fromSender = std::count_if(kept.cbegin(), kept.cend(), [&](const FeedbackNote &n) {
+        return n.from == sender->name && n.mac == std::optional<QString>(sender->mac);
+    });
+    if (fromSender >= kFeedbackPerPeer)
+        return;
+    m_lastFeedback.insert(peer, now);
+    m_store.receiveFeedback(imlet, sender->name, sender->mac, note, now, reencodedPicture(image));
     recordVisit(imlet, peer);
 }

@@ -755,25 +755,6 @@ void RegistryStore::toggleFavorite(const QString &id)
     }
 }
 
-// ---- feedback notes ----
-
-void RegistryStore::loadFeedback()
-{
-    QFile file(feedbackFolder() + QStringLiteral("/notes.json"));
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const auto notes = FeedbackNote::decodeList(file.readAll());
-    if (!notes)
-        return;
-    QMap<QUuid, QList<FeedbackNote>> grouped;
-    for (const FeedbackNote &note : *notes)
-        grouped[note.imletID].append(note);
-    if (m_feedbackNotes == grouped)
-        return;
-    m_feedbackNotes = grouped;
-    emit feedbackNotesChanged();
-}
-
 // ---- safety copies ----
 
 void RegistryStore::makeSafetyCopy(bool force)

@@ -28,6 +28,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
+#include <QImage>
 #include <QMap>
 #include <QObject>
 #include <QPointer>
@@ -190,11 +191,26 @@ public:
     // only once 10 seconds have passed since it last did. In memory only.
     void recordVisit(const QUuid &projectID, const QString &key, const QString &name,
                      const std::optional<QString> &detail, bool viaPhone, const QDateTime &at);
-    // A viewer's note. `image` must already be JPEG bytes this program
-    // made; it is kept as "<UUID>.jpg" in the feedback folder. The notes
-    // themselves are kept in memory.
+    // Feedback notes (RegistryStoreFeedback.cpp). A viewer's note, kept
+    // with its picture as "<UUID>.jpg" in the feedback folder when `image`
+    // is a JPEG or PNG of at most 512 KB that decodes within 64 MB; other
+    // bytes are dropped and the note kept. Every change saves notes.json.
     void receiveFeedback(const QUuid &imletID, const QString &from, const std::optional<QString> &mac,
                          const QString &note, const QDateTime &receivedAt, const std::optional<QByteArray> &image);
+    // Writes every note, oldest first. A notes file that could not be read
+    // when loading is first moved aside as
+    // "notes.json.unreadable-<yyyyMMdd'T'HHmmss'Z'>"; while it cannot be
+    // moved, nothing is written over it.
+    void saveFeedback();
+    void removeFeedback(const FeedbackNote &note);
+    // The note's picture file: only "<its id>.jpg" in the feedback folder,
+    // whatever else notes.json names.
+    std::optional<QString> feedbackImagePath(const FeedbackNote &note) const;
+    // Read anew from its file on every call; null without a picture.
+    QImage feedbackImage(const FeedbackNote &note) const;
+    QList<FeedbackNote> unsentFeedback(const ProjectRecord &record) const;
+    // The notes fenced as data quoted from other people.
+    QString feedbackPrompt(const ProjectRecord &record, const QList<FeedbackNote> &notes, bool withContext) const;
     bool previewsEnabled() const { return m_previewsEnabled; }
     void setPreviewsEnabled(bool enabled);
     const std::optional<QMap<QString, QString>> &launchEnvironment() const { return m_launchEnvironment; }
@@ -639,6 +655,8 @@ private:
     QMap<QUuid, PhoneShare *> m_phoneShares;
     QMap<QUuid, QMap<QString, Visit>> m_presence;
     QMap<QUuid, QList<FeedbackNote>> m_feedbackNotes;
+    // notes.json could not be read; it is moved aside before the next save.
+    bool m_feedbackUnreadable = false;
     QSet<QUuid> m_quietStarts;
     QList<Leftover> m_leftovers;
     QPointer<SharingCenter> m_sharing;

@@ -1,13 +1,6 @@
 // What the registry keeps of the people who open its shared imlets.
 #include "RegistryStore.h"
 
-#include "UuidText.h"
-
-#include <QDir>
-#include <QSaveFile>
-
-#include <algorithm>
-
 namespace {
 
 // A viewer's page asks for many files at once; one visit should not
@@ -34,32 +27,4 @@ void RegistryStore::recordVisit(const QUuid &projectID, const QString &key, cons
         it->lastSeen = at;
     }
     emit presenceChanged();
-}
-
-void RegistryStore::receiveFeedback(const QUuid &imletID, const QString &from, const std::optional<QString> &mac,
-                                    const QString &note, const QDateTime &receivedAt,
-                                    const std::optional<QByteArray> &image)
-{
-    FeedbackNote feedback;
-    feedback.id = QUuid::createUuid();
-    feedback.imletID = imletID;
-    feedback.from = from;
-    feedback.mac = mac;
-    feedback.note = note;
-    feedback.receivedAt = receivedAt;
-    if (image && !image->isEmpty()) {
-        const QString name = uuidText(feedback.id) + QStringLiteral(".jpg");
-        QDir().mkpath(feedbackFolder());
-        QSaveFile file(feedbackFolder() + QLatin1Char('/') + name);
-        // A picture that cannot be kept costs only the picture.
-        if (file.open(QIODevice::WriteOnly) && file.write(*image) == image->size() && file.commit())
-            feedback.imageFile = name;
-    }
-    m_feedbackNotes[imletID].append(feedback);
-    emit feedbackNotesChanged();
-
-    const auto record = std::find_if(m_projects.cbegin(), m_projects.cend(),
-                                     [&](const ProjectRecord &r) { return r.id == imletID; });
-    if (record != m_projects.cend())
-        setNotice(QStringLiteral("%1 sent feedback on %2").arg(from, record->name));
 }

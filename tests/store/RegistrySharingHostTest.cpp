@@ -59,7 +59,7 @@ protected:
     }
 
     // A sharing center that knows one person, Ann on "Ann's laptop".
-    void withCenter()
+    void withCenter(Connection::State state = Connection::State::connected)
     {
         SharingFile sharing;
         Connection ann;
@@ -67,7 +67,7 @@ protected:
         ann.name = QStringLiteral("Ann");
         ann.mac = QStringLiteral("Ann's laptop");
         ann.signingKey = QStringLiteral("AQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQE=");
-        ann.state = Connection::State::connected;
+        ann.state = state;
         ann.addedAt = QDateTime::currentDateTimeUtc();
         sharing.connections.append(ann);
         QDir().mkpath(store->registryFolder());
@@ -309,6 +309,7 @@ TEST_F(RegistrySharingHostTest, AKnownPeerIsNamedInNoticesAndVisits)
     ASSERT_TRUE(visits.contains("peer:" + kPeer));
     EXPECT_EQ(visits["peer:" + kPeer].name, QStringLiteral("A connection"));
 
+    center->connections()->setPermission(SharePermission::open, script.id, kKnownPeer);
     host.receiveFeedback(script.id, kKnownPeer, QStringLiteral("Looks good"), std::nullopt);
     ASSERT_EQ(store->feedbackNotes().value(script.id).size(), 1);
     const FeedbackNote note = store->feedbackNotes().value(script.id).first();
@@ -320,7 +321,10 @@ TEST_F(RegistrySharingHostTest, AKnownPeerIsNamedInNoticesAndVisits)
 TEST_F(RegistrySharingHostTest, AFeedbackPictureIsKeptOnlyAsAJpegMadeHere)
 {
     const ProjectRecord record = otherImlet("site", LaunchKind::url, QStringLiteral("https://example.org/"));
-    RegistrySharingHost host(storeWith({record}));
+    QDateTime now = QDateTime::currentDateTimeUtc();
+    RegistrySharingHost host(storeWith({record}), [&] { return now; });
+    withCenter();
+    center->connections()->setPermission(SharePermission::open, record.id, kKnownPeer);
 
     // Noise keeps a PNG large: 600 KB of it is over the limit.
     QImage noisy(460, 460, QImage::Format_RGB32);
@@ -349,12 +353,11 @@ TEST_F(RegistrySharingHostTest, AFeedbackPictureIsKeptOnlyAsAJpegMadeHere)
         SCOPED_TRACE(c.name);
         store->setNotice(QString());
         const QString text = QStringLiteral("note: ") + c.name;
-        host.receiveFeedback(record.id, kPeer, text, c.picture);
+        now = now.addSecs(11);
+        host.receiveFeedback(record.id, kKnownPeer, text, c.picture);
         const FeedbackNote note = store->feedbackNotes().value(record.id).last();
         EXPECT_EQ(note.note, text);
-        EXPECT_EQ(note.from, QStringLiteral("A connection"));
-        EXPECT_FALSE(note.mac);
-        EXPECT_EQ(store->notice(), QStringLiteral("A connection sent feedback on site"));
+        EXPECT_EQ(store->notice(), QStringLiteral("Ann sent feedback on site"));
         ASSERT_EQ(note.imageFile.has_value(), c.kept.has_value());
         if (!c.kept)
             continue;
@@ -369,7 +372,47 @@ TEST_F(RegistrySharingHostTest, AFeedbackPictureIsKeptOnlyAsAJpegMadeHere)
     }
     EXPECT_EQ(store->feedbackNotes().value(record.id).size(), qsizetype(std::size(cases)));
     // Each note also counts as a visit of the one sender.
-    EXPECT_EQ(store->presence().value(record.id).keys(), QStringList{"peer:" + kPeer});
+    EXPECT_EQ(store->presence().value(record.id).keys(), QStringList{"peer:" + kKnownPeer});
+}
+
+// Notes reach the owner's coding tool and disk: only people the imlet is
+// shared with may send them, and not without end.
+TEST_F(RegistrySharingHostTest, FeedbackIsTakenOnlyFromConnectedPeopleWithAccessAndInModeration)
+{
+    const ProjectRecord shared = otherImlet("site", LaunchKind::url, QStringLiteral("https://example.org/"));
+    const ProjectRecord other = otherImlet("other", LaunchKind::url, QStringLiteral("https://example.org/"));
+    QDateTime now = QDateTime::currentDateTimeUtc();
+    RegistrySharingHost host(storeWith({shared, other}), [&] { return now; });
+    auto notes = [&](const ProjectRecord &r) { return store->feedbackNotes().value(r.id).size(); };
+
+    withCenter();
+    center->connections()->setPermission(SharePermission::open, shared.id, kKnownPeer);
+    host.receiveFeedback(shared.id, kPeer, "a stranger", std::nullopt);
+    host.receiveFeedback(other.id, kKnownPeer, "no access to this one", std::nullopt);
+    EXPECT_EQ(notes(other), 0);
+    EXPECT_TRUE(store->feedbackNotes().isEmpty());
+
+    host.receiveFeedback(shared.id, kKnownPeer, "first", std::nullopt);
+    now = now.addSecs(9);
+    host.receiveFeedback(shared.id, kKnownPeer, "too soon", std::nullopt);
+    ASSERT_EQ(notes(shared), 1);
+    for (int i = 2; i <= 101; ++i) {
+        now = now.addSecs(10);
+        host.receiveFeedback(shared.id, kKnownPeer, QString::number(i), std::nullopt);
+    }
+    ASSERT_EQ(notes(shared), 100);
+    EXPECT_EQ(store->feedbackNotes().value(shared.id).last().note, "100");
+}
+
+TEST_F(RegistrySharingHostTest, APermissionHeldBeforeApprovalLetsNoNoteIn)
+{
+    const ProjectRecord shared = otherImlet("site", LaunchKind::url, QStringLiteral("https://example.org/"));
+    RegistrySharingHost host(storeWith({shared}));
+    withCenter(Connection::State::needsMyApproval);
+    center->connections()->setPermission(SharePermission::openAndStart, shared.id, kKnownPeer);
+    ASSERT_TRUE(center->connections()->permission(shared.id, kKnownPeer));
+    host.receiveFeedback(shared.id, kKnownPeer, "let me in", std::nullopt);
+    EXPECT_TRUE(store->feedbackNotes().isEmpty());
 }
 
 TEST_F(RegistrySharingHostTest, AVisitMovesOnlyAfterTenSeconds)
