@@ -1,5 +1,7 @@
 #include "ActivityCardModel.h"
 
+#include "CommandBus.h"
+#include "ConnectionStore.h"
 #include "QtWatchTimer.h"
 #include "RegistryStore.h"
 #include "RelativeTime.h"
@@ -160,4 +162,24 @@ bool ActivityCardModel::sendShown() const
     // Every note counts here, also those beyond the six listed.
     return !m_sendTitle.isEmpty()
         && std::any_of(m_notes.cbegin(), m_notes.cend(), [](const FeedbackNote &n) { return !n.sentToAI; });
+}
+
+void ActivityCardModel::setAccess(const QString &personID, const QString &access)
+{
+    SharingCenter *center = m_store ? m_store->sharing() : nullptr;
+    const QUuid id(m_imletID);
+    if (!center || !center->connections() || id.isNull())
+        return;
+    const std::optional<Connection> person = center->connections()->connection(personID);
+    if (!person)
+        return;
+    if (const std::optional<SharePermission> permission = SharePermissions::fromRawValue(access))
+        center->setPermission(id, *person, permission);
+    else
+        center->stop(id, *person);
+}
+
+void ActivityCardModel::showPerson(const QString &personID)
+{
+    CommandBus::shared().postShowConnection(personID);
 }

@@ -76,6 +76,12 @@ public:
     static QString statusText(const Viewer &viewer, const QDateTime &now);
 
     Q_INVOKABLE void rebuild();
+    // Sets a person's access to this imlet ("open", "openAndStart"); any
+    // other text stops sharing it with them. Someone who is not among the
+    // sharing center's connections is left alone.
+    Q_INVOKABLE void setAccess(const QString &personID, const QString &access);
+    // Shows the person in the network pages.
+    Q_INVOKABLE void showPerson(const QString &personID);
 
 signals:
     void storeChanged();

@@ -1,12 +1,19 @@
 #include "ActivityCardModel.h"
 
+#include "ConnectionStore.h"
+#include "Defaults.h"
+#include "IdentityKeyStorage.h"
+#include "ProfileStore.h"
 #include "RegistryStore.h"
+#include "SharingCenter.h"
+#include "SharingFile.h"
 #include "UuidText.h"
 
 #include "support/ManualClock.h"
 #include "support/Sandbox.h"
 #include "support/StartedStore.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -140,6 +147,46 @@ TEST_F(ActivityCardModelTest, ViewingFadesAtTheNextRebuild)
     EXPECT_EQ(column(model->viewerRows(), "status"), QStringList({"Viewing now", "Opened 2 minutes ago"}));
     clock.advance(std::chrono::seconds(60));
     EXPECT_EQ(model->viewingText(), "");
+}
+
+// The access menu and "Stop Sharing" reach the sharing file; a person the
+// center does not know is left alone.
+TEST_F(ActivityCardModelTest, AccessChangesReachTheSharingFile)
+{
+    store = startedStore(registryPath());
+    Connection ann;
+    ann.id = QString(32, QChar('a'));
+    ann.name = "Ann";
+    ann.mac = "Ann's laptop";
+    ann.signingKey = "AQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQE=";
+    ann.state = Connection::State::connected;
+    ann.addedAt = kStart;
+    SharingFile sharing;
+    sharing.connections = {ann};
+    writeFile(QDir(home()).relativeFilePath(store->registryFolder() + "/sharing.json"), *sharing.encode());
+    ProfileStore profile(Defaults::shared(), path("Profile"), std::make_shared<MemoryIdentityKeyStorage>());
+    SharingCenter center(profile, store->registryFolder());
+    store->setSharing(&center);
+    makeModel();
+
+    struct Step {
+        const char *name;
+        QString person;
+        QString access;
+        std::optional<SharePermission> after;
+    } steps[] = {
+        {"grant open", ann.id, "open", SharePermission::open},
+        {"raise to open and start", ann.id, "openAndStart", SharePermission::openAndStart},
+        {"a stranger changes nothing", QString(32, QChar('b')), "open", SharePermission::openAndStart},
+        {"stop sharing", ann.id, "", std::nullopt},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        model->setAccess(step.person, step.access);
+        EXPECT_EQ(center.connections()->permission(imlet, ann.id), step.after);
+    }
+    ASSERT_EQ(model->viewerList().size(), 0);
+    store->setSharing(nullptr);
 }
 
 TEST(ActivityCardStatus, NamesTheViewersState)
