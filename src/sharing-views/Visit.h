@@ -11,5 +11,12 @@ struct Visit {
     QDateTime firstSeen;
     QDateTime lastSeen;
 
+    // Seen within the last two minutes; a visit exactly 120 s old no
+    // longer counts. One that cannot be compared with `now` is not recent.
+    bool isRecent(const QDateTime &now) const
+    {
+        return lastSeen.isValid() && now.isValid() && lastSeen.msecsTo(now) < 120 * 1000;
+    }
+
     bool operator==(const Visit &) const = default;
 };

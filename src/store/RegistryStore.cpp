@@ -255,14 +255,6 @@ void RegistryStore::setOutsideRuns(const QMap<QUuid, OutsideRun> &runs)
     emit outsideRunsChanged();
 }
 
-void RegistryStore::setPresence(const QMap<QUuid, QMap<QString, Visit>> &presence)
-{
-    if (m_presence == presence)
-        return;
-    m_presence = presence;
-    emit presenceChanged();
-}
-
 void RegistryStore::setLeftovers(const QList<Leftover> &leftovers)
 {
     if (m_leftovers == leftovers)

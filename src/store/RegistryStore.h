@@ -21,6 +21,7 @@
 #include "TerminalQuestion.h"
 #include "FeedbackNote.h"
 #include "LauncherFiles.h"
+#include "Viewer.h"
 #include "Visit.h"
 #include "StatusPublisher.h"
 #include "WatchTimer.h"
@@ -155,7 +156,6 @@ public:
     void setOutsideRuns(const QMap<QUuid, OutsideRun> &runs);
     const QMap<QUuid, PhoneShare *> &phoneShares() const { return m_phoneShares; }
     const QMap<QUuid, QMap<QString, Visit>> &presence() const { return m_presence; }
-    void setPresence(const QMap<QUuid, QMap<QString, Visit>> &presence);
     const QMap<QUuid, QList<FeedbackNote>> &feedbackNotes() const { return m_feedbackNotes; }
     const QList<Leftover> &leftovers() const { return m_leftovers; }
     void setLeftovers(const QList<Leftover> &leftovers);
@@ -191,6 +191,9 @@ public:
     // only once 10 seconds have passed since it last did. In memory only.
     void recordVisit(const QUuid &projectID, const QString &key, const QString &name,
                      const std::optional<QString> &detail, bool viaPhone, const QDateTime &at);
+    // The imlet's viewers as they stand at `now`: phones, then people who
+    // hold access or visited, in the activity card's order. Reads only.
+    QList<Viewer> viewers(const QUuid &projectID, const QDateTime &now) const;
     // Feedback notes (RegistryStoreFeedback.cpp). A viewer's note, kept
     // with its picture as "<UUID>.jpg" in the feedback folder when `image`
     // is a JPEG or PNG of at most 512 KB that decodes within 64 MB; other

@@ -22,7 +22,8 @@ void RegistryStore::recordVisit(const QUuid &projectID, const QString &key, cons
     if (it == visits.end()) {
         visits.insert(key, Visit{name, detail.value_or(QString()), viaPhone, at, at});
     } else {
-        if (it->lastSeen.secsTo(at) < kVisitRefreshSeconds)
+        // A time that cannot be compared (an invalid one) moves nothing.
+        if (!it->lastSeen.isValid() || !at.isValid() || it->lastSeen.msecsTo(at) < kVisitRefreshSeconds * 1000)
             return;
         it->lastSeen = at;
     }

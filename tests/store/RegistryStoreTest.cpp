@@ -1556,9 +1556,7 @@ TEST_F(PublishedStateTest, EachPropertySignalsOnlyWhenItsValueChanged)
               R"([{"id": "11111111-0000-4000-8000-000000000001", "imletID": ")" + uuidText(web.id).toLatin1()
                   + R"(", "from": "Ann", "note": "hi", "receivedAt": "2025-03-14T09:26:53Z"}])");
     const QMap<QUuid, OutsideRun> outside{{web.id, OutsideRun{4242, 4242, 3000, "node", std::nullopt}}};
-    const QMap<QUuid, QMap<QString, Visit>> visits{
-        {web.id, {{"ann", Visit{"Ann", "Safari", false, QDateTime(QDate(2025, 3, 14), QTime(9, 0), Qt::UTC),
-                                QDateTime(QDate(2025, 3, 14), QTime(9, 30), Qt::UTC)}}}}};
+    const QDateTime seen(QDate(2025, 3, 14), QTime(9, 0), Qt::UTC);
 
     struct Row {
         const char *property;
@@ -1587,8 +1585,8 @@ TEST_F(PublishedStateTest, EachPropertySignalsOnlyWhenItsValueChanged)
         {"outsideRuns", [&](RegistryStore &s) { s.setOutsideRuns(outside); },
          [&](RegistryStore &s) { s.setOutsideRuns(outside); }},
         {"phoneShares", nullptr, [&](RegistryStore &s) { s.endPhoneShare(web.id); }},
-        {"presence", [&](RegistryStore &s) { s.setPresence(visits); },
-         [&](RegistryStore &s) { s.setPresence(visits); }},
+        {"presence", [&](RegistryStore &s) { s.recordVisit(web.id, "peer:ann", "Ann", "Ann's laptop", false, seen); },
+         [&](RegistryStore &s) { s.recordVisit(web.id, "peer:ann", "Ann", "Ann's laptop", false, seen.addSecs(5)); }},
         {"feedbackNotes", nullptr, [](RegistryStore &s) { s.loadFeedback(); }},
         {"leftovers", [](RegistryStore &s) { s.setLeftovers({{"old", 4242, {3000}}}); },
          [](RegistryStore &s) { s.setLeftovers({{"old", 4242, {3000}}}); }},
