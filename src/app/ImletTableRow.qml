@@ -209,11 +209,18 @@ Item {
     MouseArea {
         anchors.fill: parent
         acceptedButtons: Qt.RightButton
-        onClicked: mouse => menu.openAt(values.rowMenu, row, Qt.point(mouse.x, mouse.y))
+        onClicked: mouse => {
+            menuLoader.active = true;
+            (menuLoader.item as GalleryItemMenu).openAt(values.rowMenu, row, Qt.point(mouse.x, mouse.y))
+        }
     }
 
-    GalleryItemMenu {
-        id: menu
-        onChosen: key => row.choose(key)
+    // Made on the first right click: a menu costs more than the rest of
+    // the item, and most items never show theirs.
+    Loader {
+        id: menuLoader
+        active: false
+        source: "GalleryItemMenu.qml"
+        onLoaded: (menuLoader.item as GalleryItemMenu).chosen.connect(key => row.choose(key))
     }
 }

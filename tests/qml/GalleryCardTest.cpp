@@ -143,8 +143,9 @@ TEST_F(GalleryItemViewsTest, ACardsMenuItemsSendTheirSignals)
     window(QSize(340, 280));
     QQuickItem *card = add("app/GalleryCard.qml", server, QPointF(20, 20), 280);
     ASSERT_TRUE(card);
-    QObject *menu = card->findChild<QObject *>(QStringLiteral("galleryItemMenu"));
-    ASSERT_TRUE(menu);
+    // The menu is made by the first right click.
+    EXPECT_FALSE(card->findChild<QObject *>(QStringLiteral("galleryItemMenu")));
+    QObject *menu = nullptr;
 
     struct Case {
         const char *key;
@@ -159,7 +160,10 @@ TEST_F(GalleryItemViewsTest, ACardsMenuItemsSendTheirSignals)
         QQuickItem *footer = itemNamed(card, QStringLiteral("cardNameButton"));
         QTest::mouseClick(&host->window(), Qt::RightButton, {},
                           footer->mapToScene(QPointF(footer->width() / 2, footer->height() / 2)).toPoint());
-        ASSERT_TRUE(waitUntil([&] { return menu->property("opened").toBool(); }));
+        ASSERT_TRUE(waitUntil([&] {
+            menu = card->findChild<QObject *>(QStringLiteral("galleryItemMenu"));
+            return menu && menu->property("opened").toBool();
+        }));
         QObject *item = menu->findChild<QObject *>(QStringLiteral("galleryItemMenu-") + QLatin1String(c.key));
         if (!item) {
             // Menu items live in the menu's content model, not as its children.
