@@ -1,11 +1,11 @@
 #include "GalleryFilter.h"
 
 #include "ConnectionStore.h"
+#include "NameOrder.h"
 #include "RegistryStore.h"
 #include "SharingCenter.h"
 
 #include <QCollator>
-#include <QLocale>
 
 #include <algorithm>
 
@@ -78,19 +78,9 @@ bool keepsShared(const GallerySource &source, const ReceivedImlet &item, const G
     return false;
 }
 
-const QCollator &nameCollator()
+const QCollator &galleryCollator()
 {
-    static const QCollator collator = [] {
-        // The C locale's collation knows no numeric mode: names would sort
-        // "10" before "2" wherever LANG is unset.
-        QLocale locale;
-        if (locale.language() == QLocale::C)
-            locale = QLocale(QLocale::English);
-        QCollator c(locale);
-        c.setNumericMode(true);
-        c.setCaseSensitivity(Qt::CaseInsensitive);
-        return c;
-    }();
+    static const QCollator collator = nameCollator();
     return collator;
 }
 
@@ -144,7 +134,7 @@ GallerySource GallerySource::read(const RegistryStore &store)
 
 int Gallery::compareNames(const QString &a, const QString &b)
 {
-    return nameCollator().compare(a, b);
+    return galleryCollator().compare(a, b);
 }
 
 QList<ProjectRecord> Gallery::filteredProjects(const GallerySource &source, bool runningOnly,

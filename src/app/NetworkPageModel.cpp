@@ -1,12 +1,12 @@
 #include "NetworkPageModel.h"
 
 #include "Clipboard.h"
+#include "NameOrder.h"
 #include "NetworkKit.h"
 #include "QtWatchTimer.h"
 #include "SharingValues.h"
 
 #include <QCollator>
-#include <QLocale>
 #include <QTimer>
 
 #include <algorithm>
@@ -175,12 +175,7 @@ QList<Connection> NetworkPageModel::listed(const QList<Connection> &connections,
         people.append(person);
     }
 
-    // Under the C locale the collator compares code units and ignores the
-    // numeric mode, so "Ann 10" would come before "Ann 2": a neutral
-    // language stands in for it.
-    const QLocale locale = QLocale().language() == QLocale::C ? QLocale(QLocale::English) : QLocale();
-    QCollator collator(locale);
-    collator.setNumericMode(true);
+    const QCollator collator = nameCollator(Qt::CaseSensitive);
     const auto before = [&](const Connection &a, const Connection &b) {
         switch (rules.sort) {
         case Sort::name:

@@ -1,11 +1,11 @@
 #include "ShareSheetModel.h"
 
+#include "NameOrder.h"
 #include "ProfileStore.h"
 #include "RelativeTime.h"
 #include "UuidText.h"
 
 #include <QCollator>
-#include <QLocale>
 #include <QTimer>
 
 #include <algorithm>
@@ -17,16 +17,6 @@ const QStringList permissionNames{QStringLiteral("Can open"), QStringLiteral("Ca
 int indexOf(SharePermission permission)
 {
     return permission == SharePermission::openAndStart ? 1 : 0;
-}
-
-// The ordering file browsers use for names, numbers by value; without a
-// language of its own the C locale would sort bytes, so English stands in.
-QCollator nameCollator()
-{
-    const QLocale locale = QLocale().language() == QLocale::C ? QLocale(QLocale::English) : QLocale();
-    QCollator collator(locale);
-    collator.setNumericMode(true);
-    return collator;
 }
 
 } // namespace
@@ -278,7 +268,7 @@ void ShareSheetModel::snapshotOrder()
     if (!m_center)
         return;
     QList<Connection> list = people();
-    const QCollator collator = nameCollator();
+    const QCollator collator = nameCollator(Qt::CaseSensitive);
     std::stable_sort(list.begin(), list.end(), [&](const Connection &a, const Connection &b) {
         const bool sharedA = holds(a.id);
         const bool sharedB = holds(b.id);

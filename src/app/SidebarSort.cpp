@@ -1,10 +1,10 @@
 #include "SidebarSort.h"
 
 #include "Defaults.h"
+#include "NameOrder.h"
 #include "Timestamp.h"
 
 #include <QCollator>
-#include <QLocale>
 
 #include <algorithm>
 #include <numeric>
@@ -61,21 +61,6 @@ SidebarSort current()
 } // namespace SidebarSorts
 
 namespace {
-
-// The order a file manager lists names in: the user's language, capitals
-// and small letters alike, runs of digits by their value. Qt compares by
-// code point in the C locale, numbers and all, so a user without a
-// language gets the common root order instead.
-QCollator nameCollator()
-{
-    QLocale locale;
-    if (locale.language() == QLocale::C)
-        locale = QLocale(QLocale::English, QLocale::UnitedStates);
-    QCollator collator(locale);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    collator.setNumericMode(true);
-    return collator;
-}
 
 // Each key is worked out once; the indexes are sorted stably, so records
 // whose keys are equal keep the order they came in.

@@ -1,5 +1,6 @@
 #include "ImletStatusFile.h"
 
+#include "NameOrder.h"
 #include "SharedJsonWriter.h"
 #include "StatusWord.h"
 #include "UuidText.h"
@@ -10,7 +11,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
-#include <QLocale>
 
 #include <algorithm>
 #include <cmath>
@@ -134,14 +134,7 @@ QString ImletStatusFile::pathBeside(const QString &registryPath)
 
 void ImletStatusFile::sortByName(QList<Run> &runs)
 {
-    // Qt collates the C locale by code points alone, deaf to numbers; the
-    // common rules, which English collation uses unchanged, stand in for it.
-    QLocale locale;
-    if (locale.language() == QLocale::C)
-        locale = QLocale(QLocale::English);
-    QCollator collator(locale);
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const QCollator collator = nameCollator();
     std::stable_sort(runs.begin(), runs.end(),
                      [&collator](const Run &a, const Run &b) { return collator.compare(a.name, b.name) < 0; });
 }

@@ -1,23 +1,14 @@
 #include "Viewer.h"
 
+#include "NameOrder.h"
+
 #include <QCollator>
-#include <QLocale>
 
 namespace {
 
 int compareNames(const QString &left, const QString &right)
 {
-    // In the C locale Qt compares code points, digits and all; a user
-    // without a language gets the common root order instead.
-    static const QCollator collator = [] {
-        QLocale locale;
-        if (locale.language() == QLocale::C)
-            locale = QLocale(QLocale::English, QLocale::UnitedStates);
-        QCollator c(locale);
-        c.setNumericMode(true);
-        c.setCaseSensitivity(Qt::CaseInsensitive);
-        return c;
-    }();
+    static const QCollator collator = nameCollator();
     return collator.compare(left, right);
 }
 
