@@ -3,6 +3,7 @@
 #include "ConnectionStore.h"
 #include "ImletCategory.h"
 #include "ManagedRun.h"
+#include "PeerPicture.h"
 #include "RegistryStore.h"
 #include "SharedIconData.h"
 #include "SharingCenter.h"
@@ -10,7 +11,6 @@
 
 #include <QBuffer>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
 
@@ -22,9 +22,6 @@ namespace {
 
 const QString kUnknownPeer = QStringLiteral("A connection");
 
-// What a peer's picture may be before it is decoded at all.
-constexpr qsizetype kPictureMaxBytes = 512 * 1024;
-constexpr int kPictureAllocationMB = 64;
 // What a kept feedback picture becomes.
 constexpr int kPictureMaxWidth = 900;
 constexpr qsizetype kPictureKeptBelow = 150000;
@@ -41,20 +38,12 @@ bool validPort(int port)
 // they decode to, and only when they are a JPEG or PNG of modest size.
 std::optional<QByteArray> reencodedPicture(const std::optional<QByteArray> &bytes)
 {
-    if (!bytes || bytes->isEmpty() || bytes->size() > kPictureMaxBytes)
+    if (!bytes)
         return std::nullopt;
-    const bool looksJpeg = bytes->startsWith(QByteArrayView("\xFF\xD8\xFF", 3));
-    const bool looksPng = bytes->startsWith(QByteArrayView("\x89PNG\r\n\x1A\n", 8));
-    if (!looksJpeg && !looksPng)
+    const std::optional<QImage> decoded = decodePeerPicture(*bytes);
+    if (!decoded)
         return std::nullopt;
-    QByteArray copy = *bytes;
-    QBuffer input(&copy);
-    input.open(QIODevice::ReadOnly);
-    QImageReader reader(&input, looksJpeg ? "jpeg" : "png");
-    reader.setAllocationLimit(kPictureAllocationMB);
-    const QImage image = reader.read();
-    if (image.isNull())
-        return std::nullopt;
+    const QImage &image = *decoded;
 
     const double factor = std::min(double(kPictureMaxWidth) / image.width(), 1.0);
     const int width = int(image.width() * factor);

@@ -2,10 +2,10 @@
 #include "RegistryStore.h"
 
 #include "FailureContext.h"
+#include "PeerPicture.h"
 #include "SharedJsonWriter.h"
 #include "UuidText.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,10 +19,8 @@ namespace {
 
 const QString kNotesFile = QStringLiteral("notes.json");
 
-// A picture comes from another computer: only the two formats the sender
-// makes, recognised by their first bytes, small enough to be a page's
-// picture, and decoded under a memory ceiling.
-constexpr qsizetype kPictureMaxBytes = 512 * 1024;
+// Pictures shown from the feedback folder decode under the same ceiling as
+// those received.
 constexpr int kPictureAllocationMB = 64;
 
 const QString kFencedNotesNote = QStringLiteral(
@@ -37,22 +35,7 @@ const SharedJsonWriter &notesWriter()
 
 bool isAcceptablePicture(const QByteArray &bytes)
 {
-    if (bytes.isEmpty() || bytes.size() > kPictureMaxBytes)
-        return false;
-    // The readers fill in what a cut-off picture lacks, so a whole one
-    // must also end as its format ends.
-    const bool looksJpeg = bytes.startsWith(QByteArrayView("\xFF\xD8\xFF", 3))
-        && bytes.endsWith(QByteArrayView("\xFF\xD9", 2));
-    const bool looksPng = bytes.startsWith(QByteArrayView("\x89PNG\r\n\x1A\n", 8))
-        && bytes.endsWith(QByteArrayView("IEND\xAE\x42\x60\x82", 8));
-    if (!looksJpeg && !looksPng)
-        return false;
-    QByteArray copy = bytes;
-    QBuffer input(&copy);
-    input.open(QIODevice::ReadOnly);
-    QImageReader reader(&input, looksJpeg ? "jpeg" : "png");
-    reader.setAllocationLimit(kPictureAllocationMB);
-    return !reader.read().isNull();
+    return decodePeerPicture(bytes).has_value();
 }
 
 QJsonObject noteObject(const FeedbackNote &note, const SharedJsonWriter &writer)

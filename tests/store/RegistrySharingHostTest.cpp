@@ -345,6 +345,7 @@ TEST_F(RegistrySharingHostTest, AFeedbackPictureIsKeptOnlyAsAJpegMadeHere)
         {"wide picture is narrowed", encoded(filled({1800, 300}, Qt::gray), "JPEG"), QSize(900, 150)},
         {"over 512 KB", large, std::nullopt},
         {"gif", gif, std::nullopt},
+        {"jpeg cut short", encoded(filled({400, 300}, Qt::gray), "JPEG").chopped(200), std::nullopt},
         {"png magic then garbage", QByteArray("\x89PNG\r\n\x1A\n") + QByteArray(100, 'x'), std::nullopt},
         {"garbage", QByteArray(2000, 'x'), std::nullopt},
         {"none", std::nullopt, std::nullopt},
