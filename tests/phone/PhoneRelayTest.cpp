@@ -366,6 +366,7 @@ TEST_F(PhoneRelayTest, ASlowPhoneHoldsTheImletBackInsteadOfFillingMemory)
     EXPECT_TRUE(said.contains("read " + QByteArray::number(total) + " intact"))
         << said.toStdString() << reader->readAllStandardError().toStdString();
     peak = std::max(peak, residentBytes());
+    RecordProperty("relayGrowthKiB", int((peak - before) >> 10));
     EXPECT_LT(peak - before, qint64(64) << 20) << "the relay grew by " << ((peak - before) >> 20) << " MiB";
 }
 
