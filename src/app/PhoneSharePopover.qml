@@ -116,6 +116,10 @@ Item {
             objectName: "phoneStarting"
             visible: own.body === "progress"
             running: visible
+            // The style's padding would leave a ring too small to see, and
+            // its colour would not follow the theme.
+            padding: 0
+            palette.text: Theme.secondaryText
             implicitWidth: 20
             implicitHeight: 20
         }

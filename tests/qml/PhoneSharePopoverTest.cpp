@@ -16,6 +16,8 @@
 
 namespace {
 
+using namespace std::chrono_literals;
+
 const char iPhoneAgent[] = "Mozilla/5.0 (iPhone; CPU iPhone OS 17_4_1 like Mac OS X) AppleWebKit/605.1.15 "
                            "(KHTML, like Gecko) Version/17.4 Mobile/15E148 Safari/604.1";
 const char pixelAgent[] = "Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) "
@@ -55,11 +57,19 @@ protected:
 
     QQuickItem *popoverFor(const QString &name)
     {
+        runImlet(name);
+        return popover();
+    }
+    void runImlet(const QString &name)
+    {
         const int port = freeLoopbackPort();
         record = bashImlet(name, "echo \"Serving on http://127.0.0.1:$PORT/\"\n" + kServeOnPort, port);
         storeWith({record});
         store->open(record, false);
         EXPECT_TRUE(waitUntil([&] { return isLiveOn(record.id, port); }));
+    }
+    QQuickItem *popover()
+    {
         host = std::make_unique<ItemHost>(QSize(400, 640));
         QQuickItem *made = host->add(QStringLiteral("app/PhoneSharePopover.qml"),
                                      {{"store", QVariant::fromValue(store.get())},
@@ -176,6 +186,62 @@ TEST_F(PhoneSharePopoverViewTest, AProblemShowsInsteadOfTheLink)
     EXPECT_FALSE(shown(view, QStringLiteral("phoneQRCode")));
     EXPECT_TRUE(shown(view, QStringLiteral("phoneStopSharing")));
     screenshots(QStringLiteral("phone-popover-problem"));
+    EXPECT_TRUE(catcher.messages().isEmpty()) << catcher.messages().join('\n').toStdString();
+}
+
+TEST_F(PhoneSharePopoverViewTest, AShareStillStartingShowsProgressThenItsLink)
+{
+    // A share binds its port as it starts, so the only moment it has no
+    // link and no problem is when the store announces it, just before it
+    // starts. A popover that comes up then (the action bar refreshes on that
+    // very change) must reuse that share, not open a second listener, and
+    // show it starting.
+    runImlet(QStringLiteral("Recipe Box"));
+    QQuickItem *view = nullptr;
+    bool asked = false;
+    PhoneShare *seen = nullptr;
+    struct Look {
+        bool progress, running, problem, wifi, footer, stop;
+        QString body, footerText;
+    } atStart{};
+    QObject::connect(store.get(), &RegistryStore::phoneSharesChanged, [&] {
+        if (asked || store->phoneShares().isEmpty())
+            return;
+        asked = true;
+        view = popover();
+        ASSERT_TRUE(view);
+        seen = modelOf(view)->share();
+        // The indicator fades in; waiting for it here only holds the share
+        // back from starting, which changes nothing it does later.
+        auto *indicator = itemNamed(view, QStringLiteral("phoneStarting"));
+        ASSERT_TRUE(indicator);
+        waitUntil([&] {
+            auto *ring = indicator->property("contentItem").value<QQuickItem *>();
+            return ring && ring->opacity() >= 1.0;
+        }, 5s);
+        host->grab();
+        atStart = {shown(view, QStringLiteral("phoneStarting")), shown(view, QStringLiteral("phoneRunning")),
+                   shown(view, QStringLiteral("phoneProblem")),  shown(view, QStringLiteral("phoneOpenWiFi")),
+                   shown(view, QStringLiteral("phoneFooter")),   shown(view, QStringLiteral("phoneStopSharing")),
+                   modelOf(view)->body(), itemNamed(view, QStringLiteral("phoneFooter"))->property("text").toString()};
+        screenshots(QStringLiteral("phone-popover-starting"));
+    });
+
+    PhoneShare *opened = store->openPhoneShare(record);
+    ASSERT_TRUE(opened && view);
+    EXPECT_EQ(seen, opened) << "the popover made a share of its own while the first was starting";
+    EXPECT_EQ(store->phoneShares().size(), 1);
+    EXPECT_EQ(atStart.body.toStdString(), "progress");
+    EXPECT_TRUE(atStart.progress);
+    EXPECT_FALSE(atStart.running || atStart.problem || atStart.wifi);
+    EXPECT_TRUE(atStart.footer && atStart.stop);
+    EXPECT_TRUE(atStart.footerText.startsWith(QStringLiteral("Stops at ")));
+    EXPECT_TRUE(atStart.footerText.endsWith(QStringLiteral(" or when Recipe Box stops.")));
+
+    // The same popover moves on to the link by itself.
+    ASSERT_TRUE(waitUntil([&] { return shown(view, QStringLiteral("phoneRunning")); }));
+    EXPECT_FALSE(shown(view, QStringLiteral("phoneStarting")));
+    EXPECT_EQ(modelOf(view)->addressText(), opened->addressText().value_or(QString()));
     EXPECT_TRUE(catcher.messages().isEmpty()) << catcher.messages().join('\n').toStdString();
 }
 
