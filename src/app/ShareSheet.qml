@@ -95,6 +95,8 @@ Item {
                     text: sheetModel.subtitle
                     font.pixelSize: 12
                     color: Theme.secondaryText
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
                 }
             }
         }
@@ -299,7 +301,7 @@ Item {
                                 text: personRow.modelData.shareLabel
                                 showsTitle: false
                                 checked: personRow.modelData.shared
-                                onToggled: sheetModel.setShared(personRow.modelData.id, checked)
+                                onFlipped: on => sheetModel.setShared(personRow.modelData.id, on)
                             }
                             Avatar { name: personRow.modelData.name; size: 28 }
                             ColumnLayout {

@@ -3,15 +3,25 @@ import QtQuick.Controls
 import Imlet
 
 // A checkbox drawn in the theme's colours, so it is dark in dark mode. Its
-// title may be hidden and still names it for assistive tools.
+// title may be hidden and still names it for assistive tools. A click only
+// asks for the other state; the box shows what its `checked` binding reads
+// back, so a change the model held back leaves it as it was.
 CheckBox {
     id: box
 
     property bool showsTitle: true
 
+    // The user asks for `on`.
+    signal flipped(bool on)
+
+    checkable: false
+    onClicked: box.flipped(!box.checked)
+
     font.pixelSize: 12
     spacing: 6
     padding: 0
+    implicitWidth: box.showsTitle ? implicitContentWidth : indicator.implicitWidth
+    implicitHeight: Math.max(indicator.implicitHeight, box.showsTitle ? implicitContentHeight : 0)
     Accessible.name: box.text
 
     indicator: Rectangle {

@@ -43,6 +43,9 @@ RowLayout {
             objectName: "reachDisclosure"
             visible: reach.shareModel.reachExpandable
             Layout.fillWidth: true
+            // A bare button takes its size from nothing by itself.
+            implicitWidth: implicitContentWidth
+            implicitHeight: implicitContentHeight
             Accessible.name: reach.shareModel.reachWarning
             Accessible.description: reach.shareModel.reachStateText
             ToolTip.text: reach.shareModel.reachHelp
@@ -92,6 +95,8 @@ RowLayout {
                     id: edit
                     objectName: "reachEdit"
                     Accessible.name: reach.shareModel.reachEditLabel
+                    implicitWidth: implicitContentWidth
+                    implicitHeight: implicitContentHeight
                     onClicked: reach.shareModel.editsReach = true
                     contentItem: Text {
                         text: "Edit"
@@ -129,7 +134,7 @@ RowLayout {
                                     objectName: "reachChoice-" + index
                                     text: modelData.title
                                     checked: modelData.on
-                                    onToggled: reach.shareModel.setReach(index, checked)
+                                    onFlipped: on => reach.shareModel.setReach(index, on)
                                 }
                             }
                         }

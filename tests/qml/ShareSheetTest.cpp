@@ -212,6 +212,9 @@ TEST_F(ShareSheetTest, TickingAndApprovingFromTheSheetReachTheSharingFile)
     clickCentre(host->window(), itemNamed(sheet, "share-ann"));
     EXPECT_TRUE(waitUntil([&] { return stored("ann") == "open"; }));
     EXPECT_TRUE(waitUntil([&] { return itemNamed(sheet, "level-ann") && itemNamed(sheet, "level-ann")->isVisible(); }));
+    clickCentre(host->window(), itemNamed(sheet, "rowTap-ann"));
+    EXPECT_TRUE(waitUntil([&] { return stored("ann").isEmpty(); })) << "a click on the row flips the box too";
+    EXPECT_FALSE(itemNamed(sheet, "share-ann")->property("checked").toBool());
 
     clickCentre(host->window(), itemNamed(sheet, "approve-di"));
     EXPECT_TRUE(waitUntil([&] { return stored("di") == "open"; }));
