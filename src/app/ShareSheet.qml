@@ -187,13 +187,25 @@ Item {
                     delegate: Rectangle {
                         id: face
                         required property var modelData
+                        objectName: "summaryFace-" + face.modelData.id
                         width: 27
                         height: 27
                         radius: 13.5
                         color: Theme.windowBackground
                         Accessible.name: face.modelData.label
-                        ToolTip.text: face.modelData.tooltip
-                        ToolTip.visible: faceArea.containsMouse
+                        // The name comes from the other computer: never
+                        // drawn as markup, which the shared tooltip would do.
+                        ToolTip {
+                            objectName: "summaryTip-" + face.modelData.id
+                            text: face.modelData.tooltip
+                            visible: faceArea.containsMouse
+                            contentItem: Text {
+                                text: face.modelData.tooltip
+                                textFormat: Text.PlainText
+                                font.pixelSize: 12
+                                color: Theme.text
+                            }
+                        }
                         Avatar { anchors.centerIn: parent; name: face.modelData.name; size: 24 }
                         MouseArea {
                             id: faceArea

@@ -239,6 +239,14 @@ TEST_F(ShareSheetTest, NinePeopleGetTheSummaryAndTheSearchBox)
     ASSERT_TRUE(sheet);
     EXPECT_TRUE(itemNamed(sheet, "peopleSearch")->isVisible());
     EXPECT_EQ(itemNamed(sheet, "moreRequests")->property("text").toString(), "1 more");
+    // A name from another computer stays text in the avatar's tooltip too.
+    QQuickItem *face = itemNamed(sheet, "summaryFace-p0");
+    ASSERT_TRUE(face);
+    auto *tip = face->findChild<QObject *>("summaryTip-p0");
+    ASSERT_TRUE(tip);
+    auto *tipText = tip->property("contentItem").value<QQuickItem *>();
+    ASSERT_TRUE(tipText);
+    EXPECT_EQ(tipText->property("textFormat").toInt(), int(Qt::PlainText));
     shoot(QStringLiteral("share-sheet-9-people-3-requests"));
 }
 
