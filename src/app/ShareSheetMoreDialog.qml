@@ -16,7 +16,7 @@ Popup {
     modal: true
     padding: 18
     width: 360
-    onClosed: dialog.inviteModel.closeMore()
+    onClosed: dialog.inviteModel?.closeMore()
 
     background: Rectangle {
         radius: Theme.radiusLg
@@ -35,7 +35,7 @@ Popup {
         }
         Text {
             objectName: "inviteMoreText"
-            text: dialog.inviteModel.moreText
+            text: dialog.inviteModel?.moreText ?? ""
             textFormat: Text.PlainText
             font.pixelSize: 12
             color: Theme.secondaryText

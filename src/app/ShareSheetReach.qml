@@ -30,8 +30,8 @@ RowLayout {
 
         Text {
             objectName: "reachWarning"
-            visible: !reach.shareModel.reachExpandable
-            text: reach.shareModel.reachWarning
+            visible: !(reach.shareModel?.reachExpandable ?? false)
+            text: reach.shareModel?.reachWarning ?? ""
             font.pixelSize: 12
             color: Theme.text
             wrapMode: Text.Wrap
@@ -41,14 +41,14 @@ RowLayout {
         AbstractButton {
             id: disclosure
             objectName: "reachDisclosure"
-            visible: reach.shareModel.reachExpandable
+            visible: reach.shareModel?.reachExpandable ?? false
             Layout.fillWidth: true
             // A bare button takes its size from nothing by itself.
             implicitWidth: implicitContentWidth
             implicitHeight: implicitContentHeight
-            Accessible.name: reach.shareModel.reachWarning
-            Accessible.description: reach.shareModel.reachStateText
-            ToolTip.text: reach.shareModel.reachHelp
+            Accessible.name: reach.shareModel?.reachWarning ?? ""
+            Accessible.description: reach.shareModel?.reachStateText ?? ""
+            ToolTip.text: reach.shareModel?.reachHelp ?? ""
             ToolTip.visible: hovered
             ToolTip.delay: 600
             onClicked: reach.shareModel.flipShowsReach()
@@ -56,7 +56,7 @@ RowLayout {
             contentItem: RowLayout {
                 spacing: 6
                 Text {
-                    text: reach.shareModel.reachWarning
+                    text: reach.shareModel?.reachWarning ?? ""
                     font.pixelSize: 12
                     color: Theme.text
                     wrapMode: Text.Wrap
@@ -68,7 +68,7 @@ RowLayout {
                     font.family: Symbols.fontFamily
                     font.pixelSize: 13
                     color: Theme.secondaryText
-                    rotation: reach.shareModel.showsReach ? 90 : 0
+                    rotation: reach.shareModel?.showsReach ? 90 : 0
                 }
             }
             background: Item {}
@@ -76,7 +76,7 @@ RowLayout {
 
         ColumnLayout {
             objectName: "reachDetails"
-            visible: reach.shareModel.reachExpandable && reach.shareModel.showsReach
+            visible: (reach.shareModel?.reachExpandable ?? false) && (reach.shareModel?.showsReach ?? false)
             spacing: 3
             Layout.fillWidth: true
 
@@ -84,7 +84,7 @@ RowLayout {
                 spacing: 8
                 Text {
                     objectName: "reachHeading"
-                    text: reach.shareModel.reachHeading
+                    text: reach.shareModel?.reachHeading ?? ""
                     textFormat: Text.PlainText
                     font.pixelSize: 12
                     color: Theme.secondaryText
@@ -94,7 +94,7 @@ RowLayout {
                 AbstractButton {
                     id: edit
                     objectName: "reachEdit"
-                    Accessible.name: reach.shareModel.reachEditLabel
+                    Accessible.name: reach.shareModel?.reachEditLabel ?? ""
                     implicitWidth: implicitContentWidth
                     implicitHeight: implicitContentHeight
                     onClicked: reach.shareModel.editsReach = true
@@ -110,12 +110,15 @@ RowLayout {
                     Popup {
                         id: editor
                         objectName: "reachEditor"
-                        visible: reach.shareModel.editsReach
+                        visible: reach.shareModel?.editsReach ?? false
                         // Above the button, its arrow side on the button.
                         y: -implicitHeight - 6
                         x: -14
                         padding: 14
-                        onClosed: reach.shareModel.editsReach = false
+                        onClosed: {
+                            if (reach.shareModel)
+                                reach.shareModel.editsReach = false
+                        }
 
                         background: Rectangle {
                             radius: Theme.radiusMd
@@ -127,7 +130,7 @@ RowLayout {
                         contentItem: Column {
                             spacing: 8
                             Repeater {
-                                model: reach.shareModel.reachChoices
+                                model: reach.shareModel?.reachChoices ?? []
                                 delegate: ShareSheetCheckBox {
                                     required property var modelData
                                     required property int index
@@ -143,7 +146,7 @@ RowLayout {
             }
 
             Repeater {
-                model: reach.shareModel.reachDetails
+                model: reach.shareModel?.reachDetails ?? []
                 delegate: Text {
                     required property string modelData
                     objectName: "reachLine"
