@@ -5,10 +5,10 @@
 #include "InviteCardSending.h"
 #include "InviteMessage.h"
 #include "ProfileStore.h"
+#include "QtWatchTimer.h"
 #include "ShareSheetModel.h"
 #include "SharingCenter.h"
 
-#include <QTimer>
 
 InviteCardModel::InviteCardModel(QObject *parent)
     : QObject(parent)
@@ -129,12 +129,16 @@ void InviteCardModel::copy(const QString &text)
     Clipboard::shared().setPlainText(text);
     m_copied = true;
     emit changed();
-    // Each copy ends its own "Copied" on time; a second one does not stretch
-    // the first.
-    QTimer::singleShot(m_copiedTime, this, [this] {
+    // Each copy ends "Copied" on its own time, whatever came since.
+    if (!m_timers)
+        m_timers = QtWatchTimer::maker();
+    std::unique_ptr<WatchTimer> timer = m_timers();
+    timer->setCallback([this] {
         m_copied = false;
         emit changed();
     });
+    timer->start(copiedTime, false);
+    m_copiedTimers.push_back(std::move(timer));
 }
 
 void InviteCardModel::send(const QString &key)

@@ -2,6 +2,7 @@
 
 #include "ShareSheetModel.h"
 #include "SharingRecords.h"
+#include "WatchTimer.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -12,7 +13,9 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 // The share sheet's invite card: whether a link for the imlet is out and
 // for how many days, copying it, sending it, and revoking it. It keeps no
@@ -56,8 +59,9 @@ public:
     ShareSheetModel *sheet() const { return m_sheet; }
     void setSheet(ShareSheetModel *sheet);
     void setClock(Clock now) { m_now = std::move(now); }
-    // How long "Copied" shows after a copy.
-    void setCopiedTime(std::chrono::milliseconds time) { m_copiedTime = time; }
+    // The timers that end "Copied"; real ones unless a test hands in its own.
+    void setTimers(WatchTimerMaker timers) { m_timers = std::move(timers); }
+    static constexpr std::chrono::milliseconds copiedTime{2000};
 
     std::optional<PairingTicket> ticket() const;
     QString title() const;
@@ -99,7 +103,10 @@ private:
     QPointer<ShareSheetModel> m_sheet;
     QMetaObject::Connection m_watch;
     Clock m_now;
-    std::chrono::milliseconds m_copiedTime{2000};
+    WatchTimerMaker m_timers;
+    // One for each copy, so a second copy never stretches the first's; they
+    // go with the sheet.
+    std::vector<std::unique_ptr<WatchTimer>> m_copiedTimers;
     bool m_copied = false;
     bool m_creating = false;
     std::optional<bool> m_whatsAppApp;

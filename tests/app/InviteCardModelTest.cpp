@@ -15,6 +15,7 @@
 
 #include "support/FakeAppInfoSource.h"
 #include "support/FakeServiceDiscovery.h"
+#include "support/ManualClock.h"
 #include "support/RecordingClipboard.h"
 #include "support/RecordingOpener.h"
 #include "support/Sandbox.h"
@@ -279,7 +280,8 @@ TEST_F(InviteCardModelTest, TheCardFollowsTheStoredTicketPeopleAndRequests)
 TEST_F(InviteCardModelTest, CopyMakesOneStoredLinkReusesItAndRevokeWithdrawsItsBox)
 {
     open();
-    card->setCopiedTime(200ms);
+    ManualClock clock;
+    card->setTimers(clock.timers());
     card->copyLink();
     EXPECT_TRUE(card->creating());
     EXPECT_FALSE(card->controlsEnabled());
@@ -303,12 +305,22 @@ TEST_F(InviteCardModelTest, CopyMakesOneStoredLinkReusesItAndRevokeWithdrawsItsB
     EXPECT_FALSE(card->copyProminent());
     EXPECT_EQ(card->linkText(), QString(link).remove("https://"));
     EXPECT_FALSE(card->noteText().isEmpty());
-    EXPECT_TRUE(waitUntil([&] { return !card->copied(); })) << "\"Copied\" goes away by itself";
 
+    // A second copy a second later: "Copied" still ends two seconds after
+    // the first.
+    clock.advance(1000ms);
     card->copyLink();
     ASSERT_TRUE(waitUntil([&] { return clipboard.copied.size() == 2; }));
     EXPECT_EQ(clipboard.copied.last(), link) << "a live stored link is handed out again";
     EXPECT_EQ(service.requests.size(), 1);
+    EXPECT_TRUE(card->copied());
+    clock.advance(999ms);
+    EXPECT_TRUE(card->copied());
+    clock.advance(1ms);
+    EXPECT_FALSE(card->copied());
+
+    card->copyLink();
+    ASSERT_TRUE(waitUntil([&] { return clipboard.copied.size() == 3; }));
     EXPECT_TRUE(card->copied());
 
     card->revoke();
