@@ -18,7 +18,7 @@ Item {
     signal done()
 
     implicitWidth: 480
-    implicitHeight: content.implicitHeight + 2 * 22
+    implicitHeight: sheetModel.center !== null ? content.implicitHeight + 2 * 22 : 0
 
     ShareSheetModel {
         id: sheetModel
@@ -46,6 +46,8 @@ Item {
         y: 22
         width: sheet.width - 44
         spacing: 14
+        // Without a sharing center there is nothing to decide.
+        visible: sheetModel.center !== null
 
         RowLayout {
             spacing: 12

@@ -284,6 +284,19 @@ TEST_F(ShareSheetTest, TheWindowShowsItForTheImletAndDoneClosesIt)
     host.reset();
 }
 
+TEST_F(ShareSheetTest, WithoutASharingCenterTheSheetIsEmpty)
+{
+    host = std::make_unique<ItemHost>(QSize(480, 300));
+    QQuickItem *sheet = host->add(QStringLiteral("app/ShareSheet.qml"),
+                                  {{"store", QVariant::fromValue(store.get())}, {"projectID", uuidText(notes.id)}});
+    ASSERT_TRUE(sheet) << host->errors().join('\n').toStdString();
+    EXPECT_EQ(sheet->implicitHeight(), 0);
+    EXPECT_FALSE(itemNamed(sheet, "inviteCard")->isVisible());
+    startCenter();
+    EXPECT_TRUE(waitUntil([&] { return itemNamed(sheet, "inviteCard")->isVisible(); }))
+        << "the center that comes later fills it";
+}
+
 TEST_F(ShareSheetTest, WhilePausedTheBannerShowsAndATickStoresNothing)
 {
     add("ann", "Ann");
