@@ -122,45 +122,55 @@ Item {
 
             Repeater {
                 model: sheetModel.requestRows
-                delegate: RowLayout {
+                delegate: ColumnLayout {
                     id: requestRow
                     required property var modelData
-                    spacing: 10
+                    spacing: 0
                     Layout.fillWidth: true
-                    Layout.topMargin: 7
-                    Layout.bottomMargin: 7
-                    Avatar { name: requestRow.modelData.name; size: 28 }
-                    ColumnLayout {
-                        spacing: 1
+                    RowLayout {
+                        spacing: 10
                         Layout.fillWidth: true
-                        Label {
-                            text: requestRow.modelData.name
-                            textFormat: Text.PlainText
-                            font.pixelSize: 13
-                            color: Theme.text
-                            elide: Text.ElideRight
+                        Layout.topMargin: 7
+                        Layout.bottomMargin: 7
+                        Avatar { name: requestRow.modelData.name; size: 28 }
+                        ColumnLayout {
+                            spacing: 1
                             Layout.fillWidth: true
+                            Label {
+                                text: requestRow.modelData.name
+                                textFormat: Text.PlainText
+                                font.pixelSize: 13
+                                color: Theme.text
+                                elide: Text.ElideRight
+                                Layout.fillWidth: true
+                            }
+                            Label {
+                                text: requestRow.modelData.detail
+                                textFormat: Text.PlainText
+                                font.pixelSize: 11
+                                color: Theme.secondaryText
+                                elide: Text.ElideRight
+                                Layout.fillWidth: true
+                            }
                         }
-                        Label {
-                            text: requestRow.modelData.detail
-                            textFormat: Text.PlainText
-                            font.pixelSize: 11
-                            color: Theme.secondaryText
-                            elide: Text.ElideRight
-                            Layout.fillWidth: true
+                        SecondaryButtonStyle {
+                            objectName: "decline-" + requestRow.modelData.id
+                            text: "Decline"
+                            implicitHeight: 24
+                            onClicked: sheetModel.decline(requestRow.modelData.id)
+                        }
+                        PrimaryButtonStyle {
+                            objectName: "approve-" + requestRow.modelData.id
+                            text: "Approve"
+                            implicitHeight: 24
+                            onClicked: sheetModel.approve(requestRow.modelData.id)
                         }
                     }
-                    SecondaryButtonStyle {
-                        objectName: "decline-" + requestRow.modelData.id
-                        text: "Decline"
-                        implicitHeight: 24
-                        onClicked: sheetModel.decline(requestRow.modelData.id)
-                    }
-                    PrimaryButtonStyle {
-                        objectName: "approve-" + requestRow.modelData.id
-                        text: "Approve"
-                        implicitHeight: 24
-                        onClicked: sheetModel.approve(requestRow.modelData.id)
+                    Rectangle {
+                        Layout.fillWidth: true
+                        implicitHeight: 1
+                        color: Theme.quaternaryFill
+                        opacity: 0.6
                     }
                 }
             }
