@@ -397,6 +397,32 @@ TEST_F(ShareSheetTest, TheInviteCardCopiesSendsAndRevokesItsLink)
     ASSERT_TRUE(waitUntil([&] { return opener.opened.size() == 1; }));
     EXPECT_EQ(opener.opened.first().host(), "mail.google.com");
 
+    // "More…" shows the short text in a dialog of its own, to copy.
+    clickCentre(host->window(), itemNamed(sheet, "inviteSend"));
+    QQuickItem *more = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        more = onWindow("menuEntry-more");
+        return more && more->isVisible() && more->height() > 0;
+    }));
+    QTest::qWait(50);
+    clickCentre(host->window(), more);
+    QQuickItem *moreText = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        moreText = onWindow("inviteMoreText");
+        return moreText && moreText->isVisible();
+    }));
+    const QString shortText = moreText->property("text").toString();
+    EXPECT_TRUE(shortText.startsWith("I'm sharing Notes with you.")) << shortText.toStdString();
+    EXPECT_TRUE(shortText.contains(link));
+    QTest::qWait(50);
+    shoot(QStringLiteral("share-sheet-more-dialog"));
+    clickCentre(host->window(), onWindow("inviteMoreCopy"));
+    EXPECT_EQ(clipboard.copied.last(), shortText);
+    EXPECT_TRUE(waitUntil([&] {
+        QQuickItem *shown = onWindow("inviteMoreText");
+        return !shown || !shown->isVisible();
+    })) << "Copy closes the dialog";
+
     clickCentre(host->window(), itemNamed(sheet, "inviteRevoke"));
     EXPECT_TRUE(waitUntil([&] { return text(sheet, "inviteTitle") == "Invite new people"; }));
     EXPECT_EQ(shelf.revoked.size(), 1);
