@@ -11,20 +11,20 @@ Item {
     id: sheet
     objectName: "shareSheet"
 
-    required property SharingCenter center
+    required property RegistryStore store
     required property string projectID
-    required property string projectName
+    // The one pause of the process; tests hand in one of their own.
+    property SharingPause pause: SharingPause
     signal done()
 
     implicitWidth: 480
-    implicitHeight: content.implicitHeight + 2 * 22
+    implicitHeight: sheetModel.center !== null ? content.implicitHeight + 2 * 22 : 0
 
     ShareSheetModel {
         id: sheetModel
         objectName: "shareSheetModel"
-        center: sheet.center
+        store: sheet.store
         projectID: sheet.projectID
-        projectName: sheet.projectName
     }
 
     Component.onCompleted: sheetModel.snapshotOrder()
@@ -46,24 +46,72 @@ Item {
         y: 22
         width: sheet.width - 44
         spacing: 14
+        // Without a sharing center there is nothing to decide.
+        visible: sheetModel.center !== null
 
-        ColumnLayout {
-            spacing: 2
-            Label {
-                objectName: "shareTitle"
-                text: sheetModel.title
-                textFormat: Text.PlainText
-                font.pixelSize: 15
-                font.weight: Font.DemiBold
-                color: Theme.text
-                elide: Text.ElideRight
-                Layout.maximumWidth: content.width
+        RowLayout {
+            spacing: 12
+            Layout.fillWidth: true
+            ProjectIcon {
+                objectName: "shareIcon"
+                size: 40
+                cornerRadius: 10
+                iconPath: sheetModel.iconPath
+                initial: sheetModel.iconInitial
+                hue: sheetModel.iconHue
             }
-            Label {
-                text: sheetModel.subtitle
-                font.pixelSize: 12
-                color: Theme.secondaryText
+            ColumnLayout {
+                spacing: 2
+                Layout.fillWidth: true
+                RowLayout {
+                    spacing: 8
+                    Label {
+                        objectName: "shareTitle"
+                        text: sheetModel.title
+                        textFormat: Text.PlainText
+                        font.pixelSize: 15
+                        font.weight: Font.DemiBold
+                        color: Theme.text
+                        elide: Text.ElideRight
+                        Layout.maximumWidth: content.width - 110
+                    }
+                    Rectangle {
+                        objectName: "shareBadge"
+                        implicitWidth: badgeText.implicitWidth + 10
+                        implicitHeight: badgeText.implicitHeight + 2
+                        radius: 5
+                        color: "transparent"
+                        border.width: 1
+                        border.color: Theme.quaternaryFill
+                        Text {
+                            id: badgeText
+                            anchors.centerIn: parent
+                            text: sheetModel.badgeText
+                            font.pixelSize: 10
+                            font.weight: Font.DemiBold
+                            color: Theme.secondaryText
+                        }
+                    }
+                }
+                Label {
+                    text: sheetModel.subtitle
+                    font.pixelSize: 12
+                    color: Theme.secondaryText
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                }
             }
+        }
+
+        SharingPausedNotice {
+            objectName: "sharePause"
+            pause: sheet.pause
+            Layout.fillWidth: true
+        }
+
+        ShareSheetReach {
+            shareModel: sheetModel
+            Layout.fillWidth: true
         }
 
         ColumnLayout {
@@ -74,53 +122,64 @@ Item {
 
             Repeater {
                 model: sheetModel.requestRows
-                delegate: RowLayout {
+                delegate: ColumnLayout {
                     id: requestRow
                     required property var modelData
-                    spacing: 10
+                    spacing: 0
                     Layout.fillWidth: true
-                    Layout.topMargin: 7
-                    Layout.bottomMargin: 7
-                    Avatar { name: requestRow.modelData.name; size: 28 }
-                    ColumnLayout {
-                        spacing: 1
+                    RowLayout {
+                        spacing: 10
                         Layout.fillWidth: true
-                        Label {
-                            text: requestRow.modelData.name
-                            textFormat: Text.PlainText
-                            font.pixelSize: 13
-                            color: Theme.text
-                            elide: Text.ElideRight
+                        Layout.topMargin: 7
+                        Layout.bottomMargin: 7
+                        Avatar { name: requestRow.modelData.name; size: 28 }
+                        ColumnLayout {
+                            spacing: 1
                             Layout.fillWidth: true
+                            Label {
+                                text: requestRow.modelData.name
+                                textFormat: Text.PlainText
+                                font.pixelSize: 13
+                                color: Theme.text
+                                elide: Text.ElideRight
+                                Layout.fillWidth: true
+                            }
+                            Label {
+                                text: requestRow.modelData.detail
+                                textFormat: Text.PlainText
+                                font.pixelSize: 11
+                                color: Theme.secondaryText
+                                elide: Text.ElideRight
+                                Layout.fillWidth: true
+                            }
                         }
-                        Label {
-                            text: requestRow.modelData.detail
-                            textFormat: Text.PlainText
-                            font.pixelSize: 11
-                            color: Theme.secondaryText
-                            elide: Text.ElideRight
-                            Layout.fillWidth: true
+                        SecondaryButtonStyle {
+                            objectName: "decline-" + requestRow.modelData.id
+                            text: "Decline"
+                            implicitHeight: 24
+                            onClicked: sheetModel.decline(requestRow.modelData.id)
+                        }
+                        PrimaryButtonStyle {
+                            objectName: "approve-" + requestRow.modelData.id
+                            text: "Approve"
+                            implicitHeight: 24
+                            onClicked: sheetModel.approve(requestRow.modelData.id)
                         }
                     }
-                    Button {
-                        text: "Decline"
-                        onClicked: sheetModel.decline(requestRow.modelData.id)
-                    }
-                    Button {
-                        objectName: "approve-" + requestRow.modelData.id
-                        text: "Approve"
-                        highlighted: true
-                        onClicked: sheetModel.approve(requestRow.modelData.id)
+                    Rectangle {
+                        Layout.fillWidth: true
+                        implicitHeight: 1
+                        color: Theme.quaternaryFill
+                        opacity: 0.6
                     }
                 }
             }
-            Button {
+            LinkButtonStyle {
                 objectName: "moreRequests"
                 visible: sheetModel.moreRequestsText !== ""
                 text: sheetModel.moreRequestsText
-                flat: true
-                font.pixelSize: 12
                 Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: 7
                 onClicked: sheetModel.showAllRequests()
             }
         }
@@ -140,13 +199,25 @@ Item {
                     delegate: Rectangle {
                         id: face
                         required property var modelData
+                        objectName: "summaryFace-" + face.modelData.id
                         width: 27
                         height: 27
                         radius: 13.5
                         color: Theme.windowBackground
                         Accessible.name: face.modelData.label
-                        ToolTip.text: face.modelData.tooltip
-                        ToolTip.visible: faceArea.containsMouse
+                        // The name comes from the other computer: never
+                        // drawn as markup, which the shared tooltip would do.
+                        ToolTip {
+                            objectName: "summaryTip-" + face.modelData.id
+                            text: face.modelData.tooltip
+                            visible: faceArea.containsMouse
+                            contentItem: Text {
+                                text: face.modelData.tooltip
+                                textFormat: Text.PlainText
+                                font.pixelSize: 12
+                                color: Theme.text
+                            }
+                        }
                         Avatar { anchors.centerIn: parent; name: face.modelData.name; size: 24 }
                         MouseArea {
                             id: faceArea
@@ -157,12 +228,13 @@ Item {
                     }
                 }
             }
-            Button {
+            LinkButtonStyle {
+                objectName: "countButton"
                 visible: sheetModel.countButtonText !== ""
                 text: sheetModel.countButtonText
-                flat: true
-                font.pixelSize: 12
                 ToolTip.text: sheetModel.countButtonHelp
+                ToolTip.visible: hovered && sheetModel.countButtonHelp !== ""
+                ToolTip.delay: 600
                 onClicked: sheetModel.flipOnlyShared()
             }
         }
@@ -184,15 +256,37 @@ Item {
                 width: parent.width
                 spacing: 0
 
-                TextField {
-                    objectName: "peopleSearch"
+                RowLayout {
                     visible: sheetModel.peopleLayout === "box"
-                    placeholderText: "Search people"
-                    text: sheetModel.query
-                    font.pixelSize: 12
+                    spacing: 6
                     Layout.fillWidth: true
+                    Layout.leftMargin: 10
+                    Layout.rightMargin: 10
                     Layout.preferredHeight: 30
-                    onTextEdited: sheetModel.query = text
+                    Text {
+                        text: Symbols.glyph("magnifyingglass")
+                        font.family: Symbols.fontFamily
+                        font.pixelSize: 14
+                        color: Theme.tertiaryText
+                    }
+                    TextField {
+                        objectName: "peopleSearch"
+                        placeholderText: "Search people"
+                        placeholderTextColor: Theme.tertiaryText
+                        text: sheetModel.query
+                        font.pixelSize: 12
+                        color: Theme.text
+                        leftPadding: 0
+                        background: Item {}
+                        Layout.fillWidth: true
+                        onTextEdited: sheetModel.query = text
+                    }
+                }
+                Rectangle {
+                    visible: sheetModel.peopleLayout === "box"
+                    Layout.fillWidth: true
+                    implicitHeight: 1
+                    color: Theme.quaternaryFill
                 }
 
                 ListView {
@@ -213,16 +307,25 @@ Item {
                         color: personRow.modelData.highlighted
                                ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.14) : "transparent"
 
+                        // A click anywhere on the row but its controls flips
+                        // the box, as a click on the box would.
+                        MouseArea {
+                            objectName: "rowTap-" + personRow.modelData.id
+                            anchors.fill: parent
+                            onClicked: sheetModel.setShared(personRow.modelData.id, !personRow.modelData.shared)
+                        }
+
                         RowLayout {
                             anchors.fill: parent
                             anchors.leftMargin: sheetModel.peopleLayout === "box" ? 10 : 0
                             anchors.rightMargin: sheetModel.peopleLayout === "box" ? 10 : 0
                             spacing: 10
-                            CheckBox {
+                            ShareSheetCheckBox {
                                 objectName: "share-" + personRow.modelData.id
+                                text: personRow.modelData.shareLabel
+                                showsTitle: false
                                 checked: personRow.modelData.shared
-                                Accessible.name: personRow.modelData.shareLabel
-                                onToggled: sheetModel.setShared(personRow.modelData.id, checked)
+                                onFlipped: on => sheetModel.setShared(personRow.modelData.id, on)
                             }
                             Avatar { name: personRow.modelData.name; size: 28 }
                             ColumnLayout {
@@ -256,14 +359,14 @@ Item {
                                     }
                                 }
                             }
-                            ComboBox {
+                            ShareSheetMenuButton {
                                 objectName: "level-" + personRow.modelData.id
+                                menuName: "levelMenu-" + personRow.modelData.id
                                 visible: personRow.modelData.shared
-                                Layout.preferredWidth: 170
-                                model: sheetModel.permissionTitles
-                                currentIndex: personRow.modelData.permissionIndex
+                                text: personRow.modelData.permissionTitle
+                                entries: sheetModel.permissionChoices
                                 Accessible.name: personRow.modelData.menuLabel
-                                onActivated: index => sheetModel.setPermissionIndex(personRow.modelData.id, index)
+                                onChosen: key => sheetModel.setPermissionIndex(personRow.modelData.id, Number(key))
                             }
                         }
                         Rectangle {
@@ -286,12 +389,36 @@ Item {
             }
         }
 
+        ShareSheetInviteCard {
+            shareModel: sheetModel
+            Layout.fillWidth: true
+        }
+
         RowLayout {
             Layout.fillWidth: true
             Item { Layout.fillWidth: true }
+            // Drawn as the default button while Return means Done.
             Button {
+                id: doneButton
                 objectName: "shareDone"
                 text: "Done"
+                font.pixelSize: 12
+                font.weight: Font.DemiBold
+                leftPadding: 15
+                rightPadding: 15
+                implicitHeight: 28
+                contentItem: Text {
+                    text: doneButton.text
+                    font: doneButton.font
+                    color: sheetModel.doneIsDefault ? "white" : Theme.text
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+                background: Rectangle {
+                    radius: Theme.radiusMd
+                    color: sheetModel.doneIsDefault ? Theme.accent : Theme.quaternaryFill
+                    opacity: sheetModel.doneIsDefault ? (doneButton.down ? 0.78 : 1) : (doneButton.down ? 0.9 : 0.55)
+                }
                 onClicked: sheet.done()
             }
         }

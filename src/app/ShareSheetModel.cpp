@@ -2,6 +2,7 @@
 
 #include "NameOrder.h"
 #include "ProfileStore.h"
+#include "RegistryStore.h"
 #include "RelativeTime.h"
 #include "UuidText.h"
 
@@ -24,6 +25,27 @@ int indexOf(SharePermission permission)
 ShareSheetModel::ShareSheetModel(QObject *parent)
     : QObject(parent)
 {
+}
+
+void ShareSheetModel::setStore(RegistryStore *store)
+{
+    if (m_store == store)
+        return;
+    QObject::disconnect(m_storeWatch);
+    m_store = store;
+    if (store)
+        m_storeWatch = QObject::connect(store, &RegistryStore::sharingCenterChanged, this,
+                                        [this] { setCenter(m_store ? m_store->sharing() : nullptr); });
+    takeRecord();
+    setCenter(store ? store->sharing() : nullptr);
+    emit changed();
+}
+
+void ShareSheetModel::takeRecord()
+{
+    if (m_record || !m_store || m_project.isNull())
+        return;
+    m_record = m_store->record(m_project);
 }
 
 void ShareSheetModel::setCenter(SharingCenter *center)
@@ -51,20 +73,39 @@ void ShareSheetModel::setProjectID(const QString &id)
     if (project == m_project)
         return;
     m_project = project;
+    m_record.reset();
+    takeRecord();
     emit changed();
 }
 
-void ShareSheetModel::setProjectName(const QString &name)
+QString ShareSheetModel::projectName() const
 {
-    if (name == m_projectName)
-        return;
-    m_projectName = name;
-    emit changed();
+    return m_record ? m_record->name : QString();
+}
+
+QString ShareSheetModel::iconPath() const
+{
+    return m_record ? m_record->iconPath.value_or(QString()) : QString();
+}
+
+QString ShareSheetModel::iconInitial() const
+{
+    return m_record ? m_record->initial() : QString();
+}
+
+double ShareSheetModel::iconHue() const
+{
+    return m_record ? m_record->hue() : 0;
+}
+
+QString ShareSheetModel::badgeText() const
+{
+    return QStringLiteral("Beta");
 }
 
 QString ShareSheetModel::title() const
 {
-    return QStringLiteral("Share ") + m_projectName;
+    return QStringLiteral("Share ") + projectName();
 }
 
 QString ShareSheetModel::subtitle() const
@@ -194,6 +235,17 @@ QString ShareSheetModel::noneFoundText() const
 QStringList ShareSheetModel::permissionTitles() const
 {
     return permissionNames;
+}
+
+QVariantList ShareSheetModel::permissionChoices() const
+{
+    QVariantList choices;
+    for (int i = 0; i < permissionNames.size(); ++i)
+        choices.append(QVariantMap{{QStringLiteral("key"), QString::number(i)},
+                                   {QStringLiteral("title"), permissionNames.at(i)},
+                                   {QStringLiteral("symbol"), QString()},
+                                   {QStringLiteral("divider"), false}});
+    return choices;
 }
 
 bool ShareSheetModel::showsSummary() const
@@ -385,4 +437,96 @@ QString ShareSheetModel::statusText(const Connection &person) const
         return person.mac;
     const QDateTime now = m_now ? m_now() : QDateTime::currentDateTimeUtc();
     return person.mac + QStringLiteral(" · Last seen ") + relativeTimeText(*person.lastSeen, now);
+}
+
+QString ShareSheetModel::reachWarning() const
+{
+    return QStringLiteral("They can do anything the app can, with your files, data and keys.");
+}
+
+std::set<SharedReach> ShareSheetModel::shownReach() const
+{
+    if (m_reach)
+        return *m_reach;
+    return m_record ? m_record->reachSet() : std::set<SharedReach>();
+}
+
+bool ShareSheetModel::reachExpandable() const
+{
+    // Once edited here the details stay reachable, even with nothing left on.
+    return m_reach.has_value() || !shownReach().empty();
+}
+
+QString ShareSheetModel::reachStateText() const
+{
+    return m_showsReach ? QStringLiteral("Details shown") : QStringLiteral("Details hidden");
+}
+
+QString ShareSheetModel::reachHelp() const
+{
+    return QStringLiteral("What %1 can do").arg(projectName());
+}
+
+QString ShareSheetModel::reachHeading() const
+{
+    return QStringLiteral("What %1 can do:").arg(projectName());
+}
+
+QString ShareSheetModel::reachEditLabel() const
+{
+    return QStringLiteral("Edit what %1 can do").arg(projectName());
+}
+
+QStringList ShareSheetModel::reachDetails() const
+{
+    QStringList lines;
+    const std::set<SharedReach> shown = shownReach();
+    for (const SharedReach reach : allSharedReaches)
+        if (shown.contains(reach))
+            lines.append(QStringLiteral("\u2022  ") + permissionLabel(reach));
+    return lines;
+}
+
+QVariantList ShareSheetModel::reachChoices() const
+{
+    QVariantList choices;
+    const std::set<SharedReach> shown = shownReach();
+    for (const SharedReach reach : allSharedReaches)
+        choices.append(QVariantMap{{QStringLiteral("title"), label(reach)},
+                                   {QStringLiteral("on"), shown.contains(reach)}});
+    return choices;
+}
+
+void ShareSheetModel::setEditsReach(bool edits)
+{
+    if (edits == m_editsReach)
+        return;
+    m_editsReach = edits;
+    emit changed();
+}
+
+void ShareSheetModel::flipShowsReach()
+{
+    m_showsReach = !m_showsReach;
+    emit changed();
+}
+
+void ShareSheetModel::setReach(int index, bool on)
+{
+    if (index < 0 || index >= int(allSharedReaches.size()) || !m_store || m_project.isNull()) {
+        emit changed();
+        return;
+    }
+    std::optional<ProjectRecord> stored = m_store->record(m_project);
+    if (!stored) {
+        // Gone since the sheet opened: the box reads the unchanged set back.
+        emit changed();
+        return;
+    }
+    stored->setReach(allSharedReaches.at(index), on);
+    // A failed save shows the registry's error; the sheet still shows the
+    // edit, as the owner made it.
+    m_store->save(*stored, false, false);
+    m_reach = stored->reachSet();
+    emit changed();
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "ProjectRecord.h"
+#include "RegistryStore.h"
+#include "SharedReach.h"
 #include "SharingCenter.h"
 
 #include <QDateTime>
@@ -14,6 +17,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <set>
 
 // The people and requests of one imlet's share sheet: who may open it, who
 // may also start it, who waits for an answer. Every list is read afresh
@@ -26,9 +30,16 @@ class ShareSheetModel : public QObject
     Q_OBJECT
     QML_ELEMENT
 
-    Q_PROPERTY(SharingCenter *center READ center WRITE setCenter NOTIFY changed)
+    // The registry whose copy of the record the sheet shows and whose record
+    // the reach edits change; the center is the registry's.
+    Q_PROPERTY(RegistryStore *store READ store WRITE setStore NOTIFY changed)
+    Q_PROPERTY(SharingCenter *center READ center NOTIFY changed)
     Q_PROPERTY(QString projectID READ projectID WRITE setProjectID NOTIFY changed)
-    Q_PROPERTY(QString projectName READ projectName WRITE setProjectName NOTIFY changed)
+    Q_PROPERTY(QString projectName READ projectName NOTIFY changed)
+    Q_PROPERTY(QString iconPath READ iconPath NOTIFY changed)
+    Q_PROPERTY(QString iconInitial READ iconInitial NOTIFY changed)
+    Q_PROPERTY(double iconHue READ iconHue NOTIFY changed)
+    Q_PROPERTY(QString badgeText READ badgeText CONSTANT)
 
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString subtitle READ subtitle CONSTANT)
@@ -46,6 +57,8 @@ class ShareSheetModel : public QObject
     Q_PROPERTY(QVariantList personRows READ personRows NOTIFY changed)
     Q_PROPERTY(QString noneFoundText READ noneFoundText CONSTANT)
     Q_PROPERTY(QStringList permissionTitles READ permissionTitles CONSTANT)
+    // {key, title, symbol, divider} of the access menu; the key is the index.
+    Q_PROPERTY(QVariantList permissionChoices READ permissionChoices CONSTANT)
 
     // The summary row of the long list: shown only with someone shared.
     Q_PROPERTY(bool showsSummary READ showsSummary NOTIFY changed)
@@ -65,17 +78,39 @@ class ShareSheetModel : public QObject
     // Return means Done only once a live invite is out and nobody waits.
     Q_PROPERTY(bool doneIsDefault READ doneIsDefault NOTIFY changed)
 
+    // What the imlet reaches on this computer: the warning alone until the
+    // record names something or the owner edits it here.
+    Q_PROPERTY(QString reachWarning READ reachWarning CONSTANT)
+    Q_PROPERTY(bool reachExpandable READ reachExpandable NOTIFY changed)
+    Q_PROPERTY(bool showsReach READ showsReach NOTIFY changed)
+    Q_PROPERTY(QString reachStateText READ reachStateText NOTIFY changed)
+    Q_PROPERTY(QString reachHelp READ reachHelp NOTIFY changed)
+    Q_PROPERTY(QString reachHeading READ reachHeading NOTIFY changed)
+    Q_PROPERTY(QString reachEditLabel READ reachEditLabel NOTIFY changed)
+    // "•  <what it may do>" for each item shown, in the fixed order.
+    Q_PROPERTY(QStringList reachDetails READ reachDetails NOTIFY changed)
+    // {title, on} for each item, in the fixed order, for the editor.
+    Q_PROPERTY(QVariantList reachChoices READ reachChoices NOTIFY changed)
+    Q_PROPERTY(bool editsReach READ editsReach WRITE setEditsReach NOTIFY changed)
+
 public:
     using Clock = std::function<QDateTime()>;
 
     explicit ShareSheetModel(QObject *parent = nullptr);
 
+    RegistryStore *store() const { return m_store; }
+    void setStore(RegistryStore *store);
     SharingCenter *center() const { return m_center; }
-    void setCenter(SharingCenter *center);
     QString projectID() const;
     void setProjectID(const QString &id);
-    QString projectName() const { return m_projectName; }
-    void setProjectName(const QString &name);
+    QUuid project() const { return m_project; }
+    // The copy of the record taken when the sheet was given it.
+    std::optional<ProjectRecord> record() const { return m_record; }
+    QString projectName() const;
+    QString iconPath() const;
+    QString iconInitial() const;
+    double iconHue() const;
+    QString badgeText() const;
     void setClock(Clock now) { m_now = std::move(now); }
     // How long a highlighted row stays tinted.
     void setHighlightTime(std::chrono::milliseconds time) { m_highlightTime = time; }
@@ -95,6 +130,7 @@ public:
     QVariantList personRows() const;
     QString noneFoundText() const;
     QStringList permissionTitles() const;
+    QVariantList permissionChoices() const;
     bool showsSummary() const;
     QString summaryText() const;
     QVariantList summaryAvatars() const;
@@ -107,6 +143,20 @@ public:
     int highlightedRow() const;
     bool doneIsDefault() const;
 
+    QString reachWarning() const;
+    // The set shown: the one edited here, else the record's.
+    std::set<SharedReach> shownReach() const;
+    bool reachExpandable() const;
+    bool showsReach() const { return m_showsReach; }
+    QString reachStateText() const;
+    QString reachHelp() const;
+    QString reachHeading() const;
+    QString reachEditLabel() const;
+    QStringList reachDetails() const;
+    QVariantList reachChoices() const;
+    bool editsReach() const { return m_editsReach; }
+    void setEditsReach(bool edits);
+
     // The sheet is shown: people with access first, then by name as file
     // browsers sort it; the center checks everyone again.
     Q_INVOKABLE void snapshotOrder();
@@ -118,6 +168,10 @@ public:
     Q_INVOKABLE void showAllRequests();
     Q_INVOKABLE void flipOnlyShared();
     Q_INVOKABLE void highlight(const QString &person);
+    Q_INVOKABLE void flipShowsReach();
+    // `index` in the fixed order of the items. Saves the registry's own
+    // record at once, so edits made elsewhere since the sheet opened stay.
+    Q_INVOKABLE void setReach(int index, bool on);
 
 signals:
     void changed();
@@ -127,11 +181,18 @@ private:
     bool holds(const QString &person) const;
     QString statusText(const Connection &person) const;
     void answer(const QString &person, bool allow);
+    void setCenter(SharingCenter *center);
+    void takeRecord();
 
+    QPointer<RegistryStore> m_store;
     QPointer<SharingCenter> m_center;
     QMetaObject::Connection m_watch;
+    QMetaObject::Connection m_storeWatch;
     QUuid m_project;
-    QString m_projectName;
+    std::optional<ProjectRecord> m_record;
+    std::optional<std::set<SharedReach>> m_reach;
+    bool m_editsReach = false;
+    bool m_showsReach = false;
     Clock m_now;
     std::chrono::milliseconds m_highlightTime{1400};
     QStringList m_order;

@@ -28,7 +28,7 @@ Dialog {
     readonly property bool ownsFrame: host.kind === "add" || host.kind === "firstRun" || host.kind === "bulkAdd"
                                       || host.kind === "editor" || host.kind === "dockGuide" || host.kind === "leftovers" || host.kind === "portConflict"
                                       || host.kind === "terminalQuestion" || host.kind === "chatLink" || host.kind === "addTeammate"
-                                      || host.kind === "invite"
+                                      || host.kind === "invite" || host.kind === "share"
     onKindChanged: ownSheet.load()
     // The add sheet's Escape depends on its step, so the sheet handles it.
     // So does the invite popup, whose Escape is its step's cancel button.
@@ -193,6 +193,12 @@ Dialog {
                                          objectName: "projectEditorSheet",
                                          store: host.store,
                                          state: host.state
+                                     })
+                case "share":
+                    return setSource("ShareSheet.qml", {
+                                         objectName: "shareSheet",
+                                         store: host.store,
+                                         projectID: host.state.presentedProject ? host.state.presentedProject.id : ""
                                      })
                 case "invite":
                     return setSource("InvitePopup.qml", {

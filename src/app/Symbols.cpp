@@ -115,6 +115,10 @@ const QHash<QString, QString> &table()
         {QStringLiteral("candybarphone"), QStringLiteral("phone_android")},
         {QStringLiteral("laptopcomputer"), QStringLiteral("laptop")},
         {QStringLiteral("display"), QStringLiteral("desktop_windows")},
+        // The share sheet's reach warning and its ways of sending an invite.
+        {QStringLiteral("envelope"), QStringLiteral("mail")},
+        {QStringLiteral("exclamationmark.shield"), QStringLiteral("gpp_maybe")},
+        {QStringLiteral("message"), QStringLiteral("chat")},
     };
     return glyphs;
 }

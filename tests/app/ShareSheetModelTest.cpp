@@ -18,6 +18,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -101,9 +102,8 @@ protected:
         store->setSharing(center.get());
         model = std::make_unique<ShareSheetModel>();
         model->setClock([] { return kNow; });
-        model->setCenter(center.get());
+        model->setStore(store.get());
         model->setProjectID(uuidText(notes.id));
-        model->setProjectName(notes.name);
         model->snapshotOrder();
     }
 
@@ -391,3 +391,85 @@ TEST_F(ShareSheetModelTest, ReturnMeansDoneOnlyWithALiveInviteAndNoRequests)
 }
 
 } // namespace
+
+namespace {
+
+// Notes as projects.json holds it now.
+QJsonObject storedRecord(const QByteArray &registry, const QUuid &id)
+{
+    const QJsonArray projects = QJsonDocument::fromJson(registry).object().value("projects").toArray();
+    for (const QJsonValue &value : projects)
+        if (QUuid::fromString(value.toObject().value("id").toString()) == id)
+            return value.toObject();
+    return {};
+}
+
+} // namespace
+
+TEST_F(ShareSheetModelTest, ReachIsShownInItsFixedOrderAndEditsSaveTheRegistrysOwnRecord)
+{
+    const struct {
+        const char *what;
+        std::optional<QStringList> reach;
+        bool expandable;
+        QStringList details;
+    } rows[] = {
+        {"never named, never edited: the warning alone", std::nullopt, false, {}},
+        {"an empty list is nothing named", QStringList{}, false, {}},
+        {"stored order does not matter; unknown texts are not shown",
+         QStringList{"personal-data", "x-later", "api-key"},
+         true,
+         {QStringLiteral("\u2022  Use your API key"), QStringLiteral("\u2022  Show personal data")}},
+    };
+    for (const auto &row : rows) {
+        notes.reach = row.reach;
+        writeRegistry({notes});
+        store = startedStore(registryPath());
+        open();
+        EXPECT_EQ(model->reachExpandable(), row.expandable) << row.what;
+        model->flipShowsReach();
+        EXPECT_EQ(model->reachDetails(), row.details) << row.what;
+        EXPECT_EQ(model->reachStateText(), "Details shown") << row.what;
+        model.reset();
+        store->setSharing(nullptr);
+        center.reset();
+    }
+
+    // The sheet opened on the last row; meanwhile the record changes
+    // elsewhere, and the edit keeps that change.
+    open();
+    const QString updatedAt = storedRecord(readFile(registryPath()), notes.id).value("updatedAt").toString();
+    ProjectRecord changed = *store->record(notes.id);
+    changed.summary = QStringLiteral("changed elsewhere");
+    ASSERT_TRUE(store->save(changed, false, false));
+
+    model->setReach(0, false); // "Uses your API key" off, then on again
+    model->setReach(0, true);
+    QJsonObject saved = storedRecord(readFile(registryPath()), notes.id);
+    EXPECT_EQ(saved.value("reach").toArray(), (QJsonArray{"personal-data", "x-later", "api-key"}))
+        << "switched on again, it goes to the end; the unknown text stays";
+    EXPECT_TRUE(saved.value("reachEdited").toBool());
+    EXPECT_EQ(saved.value("summary").toString(), "changed elsewhere");
+    EXPECT_EQ(saved.value("updatedAt").toString(), updatedAt) << "an edit stamps no time";
+    EXPECT_EQ(model->reachDetails(),
+              (QStringList{QStringLiteral("\u2022  Use your API key"), QStringLiteral("\u2022  Show personal data")}));
+
+    model->setReach(3, false);
+    model->setReach(0, false);
+    EXPECT_TRUE(model->reachExpandable()) << "edited here: the details stay reachable with nothing on";
+    EXPECT_TRUE(model->reachDetails().isEmpty());
+    EXPECT_EQ(storedRecord(readFile(registryPath()), notes.id).value("reach").toArray(), (QJsonArray{"x-later"}));
+    QStringList on;
+    for (const QVariant &choice : model->reachChoices())
+        on << QString::number(choice.toMap().value("on").toBool());
+    EXPECT_EQ(on, (QStringList{"0", "0", "0", "0"}));
+
+    // Gone from the registry: a box switched now changes nothing.
+    const QByteArray before = readFile(registryPath());
+    store->remove(*store->record(notes.id));
+    const QByteArray afterRemoval = readFile(registryPath());
+    model->setReach(1, true);
+    EXPECT_EQ(readFile(registryPath()), afterRemoval);
+    EXPECT_NE(before, afterRemoval);
+    EXPECT_TRUE(model->reachDetails().isEmpty());
+}

@@ -36,6 +36,11 @@ QQuickItem *ItemHost::add(const QString &file, const QVariantMap &properties, QP
 QQuickItem *ItemHost::add(const QUrl &file, const QVariantMap &properties, QPointF at)
 {
     auto component = std::make_unique<QQmlComponent>(&m_engine, file);
+    // Qt 6.4 crashes creating from a component that failed to compile.
+    if (component->isError()) {
+        m_errors << component->errorString();
+        return nullptr;
+    }
     QObject *object = component->createWithInitialProperties(properties);
     auto *item = qobject_cast<QQuickItem *>(object);
     if (!item) {
