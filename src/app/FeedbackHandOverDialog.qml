@@ -88,6 +88,8 @@ Dialog {
             // Lines wrap at the view's width, so only the height scrolls.
             contentWidth: availableWidth
             ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+            // There may be more to read than shows: the bar says so.
+            ScrollBar.vertical.policy: ScrollBar.AlwaysOn
 
             TextArea {
                 id: promptText
@@ -103,6 +105,8 @@ Dialog {
                 selectionColor: Theme.accent
                 selectedTextColor: "white"
                 padding: 10
+                // Clear of the scroll bar.
+                rightPadding: 10 + promptScroll.ScrollBar.vertical.width
                 Accessible.name: "Message for " + handOverModel.toolName
                 background: Rectangle {
                     radius: Theme.radiusSm
