@@ -1,5 +1,6 @@
 #include "FeedbackHandOverModel.h"
 
+#include "ActivityCardModel.h"
 #include "RegistryStore.h"
 #include "UuidText.h"
 
@@ -55,9 +56,9 @@ protected:
         writeFile(".local/share/Imlet/Feedback/notes.json", QJsonDocument(notes).toJson());
     }
 
-    ProjectRecord recipes(const std::optional<QString> &sessionID)
+    ProjectRecord recipes(const std::optional<QString> &sessionID, const QString &folder = "projects/recipes")
     {
-        ProjectRecord record(imlet, "Recipe Box", "Keeps recipes", "Codex", path("projects/recipes"),
+        ProjectRecord record(imlet, "Recipe Box", "Keeps recipes", "Codex", folder.isEmpty() ? "" : path(folder),
                              LaunchAction{LaunchKind::none, ""}, std::nullopt, std::nullopt, false,
                              "2025-03-14T09:26:53.589Z", "2025-03-14T09:26:53.589Z");
         if (sessionID) {
@@ -169,6 +170,28 @@ TEST_F(FeedbackHandOverModelTest, AnUnknownImletOffersNothingToSend)
     EXPECT_EQ(model->title(), "Send Notes");
     EXPECT_FALSE(model->send());
     EXPECT_TRUE(clipboard.copied.isEmpty());
+}
+
+// Nothing can be handed for an imlet without its folder: the notes stay
+// unsent, so the card keeps its send control and a later try can work.
+TEST_F(FeedbackHandOverModelTest, AnImletWithoutItsFolderKeepsItsNotesAndTheSendControl)
+{
+    const ProjectRecord record = recipes(std::nullopt, "");
+    open(record, false);
+    ActivityCardModel card;
+    card.setStore(store.get());
+    card.setImletID(uuidText(imlet));
+    card.setSendTitle("Send to Codex");
+    ASSERT_TRUE(card.sendShown());
+
+    EXPECT_TRUE(model->send());
+    EXPECT_EQ(store->errorMessage(), "Recipe Box has no project folder.");
+    EXPECT_TRUE(clipboard.copied.isEmpty());
+    EXPECT_EQ(store->unsentFeedback(record).size(), 2);
+    EXPECT_TRUE(card.sendShown());
+
+    model->reset();
+    EXPECT_TRUE(model->canSend()) << "shown again, it offers the same notes";
 }
 
 }
