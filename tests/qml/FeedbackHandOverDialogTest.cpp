@@ -15,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QQuickItem>
 #include <QRegularExpression>
 #include <QTest>
@@ -143,6 +144,33 @@ TEST_F(FeedbackHandOverDialogTest, ShowsTheWholePromptAsTextAndSendsThatOnce)
     ASSERT_EQ(clipboard.copied, QStringList{expected});
     expectFenced(clipboard.copied[0], "From Mallory: " + kHostile);
     EXPECT_EQ(store->notice(), "Claude Code isn't installed. It's on your clipboard");
+    EXPECT_TRUE(store->unsentFeedback(record).isEmpty());
+}
+
+// With the tool's program installed: nothing starts while the owner reads,
+// and after "Send" a stand-in tool, run as the terminal would run it, gets
+// the prompt that was shown, the hostile note still fenced.
+TEST_F(FeedbackHandOverDialogTest, TheToolGetsTheShownPromptOnlyAfterSend)
+{
+    apps->addProgram("gnome-terminal");
+    writeFile(".local/bin/claude",
+              "#!/bin/bash\nprintf '%s\\0' \"$@\" > '" + path("claude-saw").toUtf8() + "'\n", 0755);
+    startWith({{"Mallory", kHostile}, {"Dana", "The button is too small"}});
+    open();
+    const QString shown = shownPrompt();
+    EXPECT_TRUE(launcher.starts.isEmpty());
+
+    clickCentre(host->window(), item("handOverSend"));
+    ASSERT_TRUE(closed());
+    ASSERT_EQ(launcher.starts.size(), 1);
+    QProcess terminal;
+    terminal.start("/bin/bash", {launcher.starts[0].arguments.last()});
+    ASSERT_TRUE(terminal.waitForFinished(30000));
+    const QStringList saw = QString::fromUtf8(readFile(path("claude-saw"))).split(QChar(0), Qt::SkipEmptyParts);
+    ASSERT_FALSE(saw.isEmpty());
+    EXPECT_EQ(saw.last(), shown);
+    expectFenced(saw.last(), "From Mallory: " + kHostile);
+    EXPECT_TRUE(clipboard.copied.isEmpty());
     EXPECT_TRUE(store->unsentFeedback(record).isEmpty());
 }
 
