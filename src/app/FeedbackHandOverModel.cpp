@@ -69,8 +69,10 @@ QString FeedbackHandOverModel::explanation() const
     const std::optional<ProjectRecord> record = project();
     if (!record || m_prompt.isEmpty())
         return QStringLiteral("There are no new notes to send.");
-    return toolName() + QStringLiteral(" gets this message. The notes in it come from people you shared ")
-        + record->name + QStringLiteral(" with, so read it before you send it.");
+    // True whichever way it goes: to a session, or onto the clipboard.
+    return QStringLiteral("This is the message for ") + toolName()
+        + QStringLiteral(". The notes in it come from people you shared ") + record->name
+        + QStringLiteral(" with, so read it before you send it.");
 }
 
 bool FeedbackHandOverModel::send()
