@@ -365,6 +365,9 @@ TEST_F(RegistrySharingHostTest, AFeedbackPictureIsKeptOnlyAsAJpegMadeHere)
     const QByteArray large = encoded(noisy, "PNG");
     ASSERT_GT(large.size(), 512 * 1024) << large.size();
     const QByteArray gif = QByteArray("GIF89a") + QByteArray(64, '\0');
+    // A whole JPEG, its end marker last, 600 KB long.
+    QByteArray bigJpeg = encoded(filled({64, 64}, Qt::gray), "JPEG");
+    bigJpeg.insert(bigJpeg.size() - 2, QByteArray(600 * 1024, '\0'));
     // Whole and small, but 81 MB once decoded.
     QImage vast(4500, 4500, QImage::Format_RGB32);
     vast.fill(Qt::gray);
@@ -380,6 +383,7 @@ TEST_F(RegistrySharingHostTest, AFeedbackPictureIsKeptOnlyAsAJpegMadeHere)
         {"png becomes jpeg", encoded(filled({120, 80}, Qt::darkGreen), "PNG"), QSize(120, 80)},
         {"wide picture is narrowed", encoded(filled({1800, 300}, Qt::gray), "JPEG"), QSize(900, 150)},
         {"over 512 KB", large, std::nullopt},
+        {"600 KB of jpeg", bigJpeg, std::nullopt},
         {"gif", gif, std::nullopt},
         {"png declaring 40000 x 40000", pngDeclaring(QSize(40000, 40000)), std::nullopt},
         {"png of 4500 x 4500", bomb, std::nullopt},
