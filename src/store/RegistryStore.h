@@ -214,6 +214,15 @@ public:
     QList<FeedbackNote> unsentFeedback(const ProjectRecord &record) const;
     // The notes fenced as data quoted from other people.
     QString feedbackPrompt(const ProjectRecord &record, const QList<FeedbackNote> &notes, bool withContext) const;
+    // The prompt sendFeedbackToAI would hand over now: the short one to a
+    // session it resumes, else the full one; empty without unsent notes.
+    QString feedbackHandOverPrompt(const ProjectRecord &record, bool resume) const;
+    // Hands the unsent notes to the imlet's AI tool (a resumed session when
+    // `resume` is set and one can be, else a new one), and marks them sent
+    // only when the hand-off handed them over or copied them. Without
+    // unsent notes nothing happens and nothing is saved.
+    void sendFeedbackToAI(const ProjectRecord &record, bool resume);
+    Q_INVOKABLE void sendFeedbackToAI(const QString &id, bool resume);
     bool previewsEnabled() const { return m_previewsEnabled; }
     void setPreviewsEnabled(bool enabled);
     const std::optional<QMap<QString, QString>> &launchEnvironment() const { return m_launchEnvironment; }
@@ -222,6 +231,9 @@ public:
     {
         m_launchEnvironment = environment;
     }
+    // For tests: the desktop ids the tools' desktop apps are looked for
+    // under, in place of the known ones (there are none for Linux).
+    void setToolDesktopIDs(const std::optional<QStringList> &ids) { m_toolDesktopIDs = ids; }
     bool isRegistryUnreadable() const { return m_registryUnreadable; }
     std::optional<FileStamp> lastModified() const { return m_lastModified; }
 
@@ -432,7 +444,12 @@ public:
     Q_INVOKABLE void fixWithAI(const QString &id, bool resume);
     // Delivers a prompt labelled `label` ("Error", "Notes"): to the resumed
     // session, to the tool's program in a terminal, or on the clipboard.
-    void askToolToFix(const ProjectRecord &record, bool resume, const QString &label, const QString &resumePrompt,
+    // True when it handed the prompt over or copied it; while the terminal
+    // is still to be chosen, true as well, since a cancelled question or a
+    // terminal that then fails leaves the prompt on the clipboard. False
+    // when nothing was handed: no usable project folder, or a tool that
+    // could not be started.
+    bool askToolToFix(const ProjectRecord &record, bool resume, const QString &label, const QString &resumePrompt,
                       const QString &newChatPrompt);
     // The detail page's continue button.
     void newChatWithContext(const ProjectRecord &record, AskAI::Tool tool);
@@ -634,6 +651,8 @@ private:
     // What the AI tools are looked for with: the captured login environment,
     // else this process's.
     QMap<QString, QString> toolEnvironment() const;
+    // How the tool is reached: its program, its desktop app, or neither.
+    AskAI::Route toolRoute(AskAI::Tool tool) const;
     void handleRunChange(ManagedRun *run, const ProjectRecord &record);
     void startLoginEnvironmentCapture();
 
@@ -679,6 +698,7 @@ private:
     RegistryCodec::RecordCache m_codecCache;
     bool m_started = false;
     std::optional<QMap<QString, QString>> m_launchEnvironment;
+    std::optional<QStringList> m_toolDesktopIDs;
     RegistryWatcher *m_watcher = nullptr;
 
     // The parts the store hands its concerns to. They hold on to the store,

@@ -67,6 +67,11 @@ EnvironmentMap RegistryStore::toolEnvironment() const
     return m_launchEnvironment ? *m_launchEnvironment : processEnvironment();
 }
 
+AskAI::Route RegistryStore::toolRoute(AskAI::Tool tool) const
+{
+    return AskAI::route(tool, toolEnvironment(), m_toolDesktopIDs.value_or(AskAI::desktopIds(tool)));
+}
+
 QString RegistryStore::failurePrompt(const ProjectRecord &record, const QString &output,
                                      std::optional<int> exitStatus, const std::optional<QUrl> &address,
                                      const std::optional<EnvCheck::Report> &report, bool includeSessions) const
@@ -103,47 +108,71 @@ void RegistryStore::fixWithAI(const QString &id, bool resume)
         fixWithAI(*found, resume);
 }
 
-void RegistryStore::askToolToFix(const ProjectRecord &record, bool resume, const QString &label,
+bool RegistryStore::askToolToFix(const ProjectRecord &record, bool resume, const QString &label,
                                  const QString &resumePrompt, const QString &newChatPrompt)
 {
     const AskAI::Tool tool = aiTool(record);
     if (resume) {
         if (const std::optional<SessionEntry> session = FailureContext::continuableSession(record, tool)) {
+            // A resume that cannot take the prompt leaves it on the
+            // clipboard, so this way always hands over or copies.
             if (!resumeInTerminal(*session, record, resumePrompt)) {
                 Clipboard::shared().setPlainText(resumePrompt);
                 setNotice(copiedNotice(label, tool));
             }
-            return;
+            return true;
         }
     }
     const std::optional<QString> folder = projectFolder(record);
     if (!folder)
-        return;
-    const AskAI::Route route = AskAI::route(tool, toolEnvironment());
+        return false;
+    const AskAI::Route route = toolRoute(tool);
     switch (route.kind) {
     case AskAI::Route::Kind::cli: {
+        // With the terminal still to be asked for, the outcome comes later:
+        // the prompt then goes to the clipboard whenever the tool does not
+        // get it, so that a caller told "handed over" loses nothing.
+        struct Outcome {
+            bool returned = false;
+            bool ran = false;
+            bool started = false;
+        };
+        const auto outcome = std::make_shared<Outcome>();
         QPointer<RegistryStore> self(this);
-        const auto start = [self, tool, route, folder, newChatPrompt](const ExternalApps::App &terminal) {
+        const auto copyPrompt = [self, label, tool, newChatPrompt] {
+            Clipboard::shared().setPlainText(newChatPrompt);
+            if (self)
+                self->setNotice(copiedNotice(label, tool));
+        };
+        const auto start = [self, outcome, tool, route, folder, newChatPrompt,
+                            copyPrompt](const ExternalApps::App &terminal) {
+            outcome->ran = true;
             if (!self)
                 return;
             QString error;
-            if (!AskAI::run(route.path, FailureContext::promptArgument(newChatPrompt), *folder,
-                            self->registryFolder(), terminal, &error))
-                self->setErrorMessage(QStringLiteral("Imlet couldn't start ") + FailureContext::toolName(tool)
-                                      + QStringLiteral(". ") + error);
+            outcome->started = AskAI::run(route.path, FailureContext::promptArgument(newChatPrompt), *folder,
+                                          self->registryFolder(), terminal, &error);
+            if (outcome->started)
+                return;
+            self->setErrorMessage(QStringLiteral("Imlet couldn't start ") + FailureContext::toolName(tool)
+                                  + QStringLiteral(". ") + error);
+            if (outcome->returned)
+                copyPrompt();
         };
-        withSessionTerminal(std::nullopt, std::nullopt, start);
-        return;
+        withSessionTerminal(std::nullopt, std::nullopt, start, copyPrompt);
+        outcome->returned = true;
+        return !outcome->ran || outcome->started;
     }
     case AskAI::Route::Kind::app:
         AskAI::copyPromptAndOpen(route.url, newChatPrompt);
         setNotice(copiedNotice(label, tool));
-        return;
+        return true;
     case AskAI::Route::Kind::unavailable:
         Clipboard::shared().setPlainText(newChatPrompt);
         setNotice(FailureContext::toolName(tool) + QStringLiteral(" isn't installed. It's on your clipboard"));
-        return;
+        return true;
     }
+    return false;
 }
 
 void RegistryStore::newChatWithContext(const ProjectRecord &record, AskAI::Tool tool)
@@ -156,7 +185,7 @@ void RegistryStore::newChatWithContext(const ProjectRecord &record, AskAI::Tool 
     if (!folder)
         return;
     const QString prompt = continuationPrompt(record);
-    const AskAI::Route route = AskAI::route(tool, toolEnvironment());
+    const AskAI::Route route = toolRoute(tool);
     switch (route.kind) {
     case AskAI::Route::Kind::cli: {
         QPointer<RegistryStore> self(this);

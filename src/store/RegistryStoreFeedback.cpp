@@ -12,6 +12,7 @@
 #include <QImageReader>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSet>
 
 #include <algorithm>
 
@@ -223,4 +224,40 @@ QString RegistryStore::feedbackPrompt(const ProjectRecord &record, const QList<F
           << QStringLiteral("Imlet runs this app: don't start it yourself. Tell me when you're done and I'll restart "
                             "it from Imlet.");
     return lines.join(QLatin1Char('\n'));
+}
+
+QString RegistryStore::feedbackHandOverPrompt(const ProjectRecord &record, bool resume) const
+{
+    const QList<FeedbackNote> unsent = unsentFeedback(record);
+    if (unsent.isEmpty())
+        return {};
+    return feedbackPrompt(record, unsent, !(resume && canContinueSession(record)));
+}
+
+void RegistryStore::sendFeedbackToAI(const ProjectRecord &record, bool resume)
+{
+    const QList<FeedbackNote> unsent = unsentFeedback(record);
+    if (unsent.isEmpty())
+        return;
+    if (!askToolToFix(record, resume, QStringLiteral("Notes"), feedbackPrompt(record, unsent, false),
+                      feedbackPrompt(record, unsent, true)))
+        return; // Still unsent, so the owner can try again.
+
+    QSet<QUuid> handed;
+    for (const FeedbackNote &note : unsent)
+        handed.insert(note.id);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (FeedbackNote &note : m_feedbackNotes[record.id]) {
+        if (!note.sentToAI && handed.contains(note.id))
+            note.sentToAI = now;
+    }
+    emit feedbackNotesChanged();
+    saveFeedback();
+}
+
+void RegistryStore::sendFeedbackToAI(const QString &id, bool resume)
+{
+    const std::optional<QUuid> uuid = parseUuid(id);
+    if (const std::optional<ProjectRecord> found = uuid ? record(*uuid) : std::nullopt)
+        sendFeedbackToAI(*found, resume);
 }

@@ -13,6 +13,7 @@
 
 #include "support/FreePort.h"
 #include "support/ListenerSandbox.h"
+#include "support/TestPictures.h"
 #include "support/WaitFor.h"
 
 #include <QBuffer>
@@ -28,6 +29,35 @@
 #include <memory>
 
 namespace {
+
+// How far the process's resident memory rose at its peak since it was made.
+class PeakMemory
+{
+public:
+    PeakMemory()
+    {
+        // "5" resets the peak to what is resident now; where that is not
+        // allowed, only a rise above the old peak shows.
+        QFile reset(QStringLiteral("/proc/self/clear_refs"));
+        const bool wasReset = reset.open(QIODevice::WriteOnly) && reset.write("5") == 1 && reset.flush();
+        m_start = statusKB(wasReset ? "VmRSS:" : "VmHWM:");
+    }
+    qint64 growthKB() const { return statusKB("VmHWM:") - m_start; }
+
+private:
+    static qint64 statusKB(const QByteArray &key)
+    {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            return 0;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith(key))
+                return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong();
+        }
+        return 0;
+    }
+    qint64 m_start = 0;
+};
 
 const QString kPeer = QStringLiteral("0123456789abcdef0123456789abcdef");
 const QString kKnownPeer = QStringLiteral("fedcba9876543210fedcba9876543210");
@@ -335,6 +365,15 @@ TEST_F(RegistrySharingHostTest, AFeedbackPictureIsKeptOnlyAsAJpegMadeHere)
     const QByteArray large = encoded(noisy, "PNG");
     ASSERT_GT(large.size(), 512 * 1024) << large.size();
     const QByteArray gif = QByteArray("GIF89a") + QByteArray(64, '\0');
+    // A whole JPEG, its end marker last, 600 KB long.
+    QByteArray bigJpeg = encoded(filled({64, 64}, Qt::gray), "JPEG");
+    bigJpeg.insert(bigJpeg.size() - 2, QByteArray(600 * 1024, '\0'));
+    // Whole and small, but 81 MB once decoded.
+    QImage vast(4500, 4500, QImage::Format_RGB32);
+    vast.fill(Qt::gray);
+    const QByteArray bomb = encoded(vast, "PNG");
+    vast = QImage();
+    ASSERT_LT(bomb.size(), 512 * 1024) << bomb.size();
 
     struct Case {
         const char *name;
@@ -344,24 +383,40 @@ TEST_F(RegistrySharingHostTest, AFeedbackPictureIsKeptOnlyAsAJpegMadeHere)
         {"png becomes jpeg", encoded(filled({120, 80}, Qt::darkGreen), "PNG"), QSize(120, 80)},
         {"wide picture is narrowed", encoded(filled({1800, 300}, Qt::gray), "JPEG"), QSize(900, 150)},
         {"over 512 KB", large, std::nullopt},
+        {"600 KB of jpeg", bigJpeg, std::nullopt},
         {"gif", gif, std::nullopt},
+        {"png declaring 40000 x 40000", pngDeclaring(QSize(40000, 40000)), std::nullopt},
+        {"png of 4500 x 4500", bomb, std::nullopt},
+        {"tiff", QByteArray("II*\x00\x08\x00\x00\x00", 8) + QByteArray(64, '\0'), std::nullopt},
+        {"webp", QByteArray("RIFF\x1a\x00\x00\x00WEBPVP8 ", 16) + QByteArray(16, '\0'), std::nullopt},
+        {"svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40000\" height=\"40000\"/>", std::nullopt},
         {"jpeg cut short", encoded(filled({400, 300}, Qt::gray), "JPEG").chopped(200), std::nullopt},
         {"png magic then garbage", QByteArray("\x89PNG\r\n\x1A\n") + QByteArray(100, 'x'), std::nullopt},
         {"garbage", QByteArray(2000, 'x'), std::nullopt},
         {"none", std::nullopt, std::nullopt},
+    };
+    const auto pictures = [&] {
+        QStringList files = QDir(store->feedbackFolder()).entryList(QDir::Files);
+        files.removeAll(QStringLiteral("notes.json"));
+        return files;
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         store->setNotice(QString());
         const QString text = QStringLiteral("note: ") + c.name;
         now = now.addSecs(11);
+        const QStringList picturesBefore = pictures();
+        const PeakMemory memory;
         host.receiveFeedback(record.id, kKnownPeer, text, c.picture);
         const FeedbackNote note = store->feedbackNotes().value(record.id).last();
         EXPECT_EQ(note.note, text);
         EXPECT_EQ(store->notice(), QStringLiteral("Ann sent feedback on site"));
         ASSERT_EQ(note.imageFile.has_value(), c.kept.has_value());
-        if (!c.kept)
+        if (!c.kept) {
+            EXPECT_LT(memory.growthKB(), 64 * 1024);
+            EXPECT_EQ(pictures(), picturesBefore);
             continue;
+        }
         const QByteArray stored = readFile(store->feedbackFolder() + '/' + *note.imageFile);
         EXPECT_TRUE(stored.startsWith("\xFF\xD8\xFF"));
         EXPECT_NE(stored, *c.picture);

@@ -48,6 +48,22 @@ bool writePng(const QString &path, QSize size, const QColor &colour)
     return image.save(path, "PNG");
 }
 
+QByteArray pngDeclaring(QSize declared)
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    // IHDR's width and height follow the signature, its length and its type;
+    // its checksum is mended, so that only the size can refuse it.
+    png.replace(16, 4, bigEndian(quint32(declared.width())));
+    png.replace(20, 4, bigEndian(quint32(declared.height())));
+    png.replace(29, 4, bigEndian(crc32(png.mid(12, 17))));
+    return png;
+}
+
 bool writePdf(const QString &path, const QColor &ink)
 {
     QPdfWriter writer(path);

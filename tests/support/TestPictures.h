@@ -10,6 +10,9 @@
 
 // A PNG of one colour.
 bool writePng(const QString &path, QSize size, const QColor &colour);
+// A small whole PNG whose header declares `declared` pixels, as a picture
+// made to exhaust a decoder's memory is.
+QByteArray pngDeclaring(QSize declared);
 // A one-page A4 PDF: a white page with a filled square of `ink` on its
 // upper half.
 bool writePdf(const QString &path, const QColor &ink);

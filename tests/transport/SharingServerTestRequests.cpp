@@ -1,6 +1,7 @@
 #include "SharingServerTestFixture.h"
 
 #include <QElapsedTimer>
+#include <QtEndian>
 #include <QTimer>
 
 #include <functional>
@@ -250,6 +251,32 @@ TEST_F(SharingServerRequestsTest, FeedbackReachesTheHostTrimmedAndCut)
         EXPECT_EQ(host.feedback[0].note, row.note);
         EXPECT_EQ(host.feedback[0].image, row.image);
     }
+}
+
+// A signed-in viewer streams a note far over the frame limit: the server
+// reads no more than the length, stores nothing and keeps serving others.
+TEST_F(SharingServerRequestsTest, AFeedbackFrameOfFiftyMegabytesIsRefusedUnread)
+{
+    ConnectionStore::setFeedbackFeatureFlag(true);
+    ann.store->setAcceptsFeedback(true, kViewOnly);
+    QByteArray json = feedbackOf(kViewOnly, QStringLiteral("x")).toJson();
+    json.insert(json.indexOf("\"note\":\"") + 8, QByteArray(50 * 1024 * 1024, 'x'));
+    QByteArray frame(4, Qt::Uninitialized);
+    qToBigEndian(quint32(json.size()), frame.data());
+
+    const auto peer = signedIn(bo);
+    peer->sendRaw(frame + json);
+    EXPECT_TRUE(peer->closesWithoutFrame());
+    EXPECT_TRUE(host.feedback.isEmpty());
+
+    TestPeer next(*server->port(), keyOf(bo));
+    EXPECT_TRUE(next.greeted());
+    const auto again = signedIn(bo);
+    again->send(feedbackOf(kViewOnly, QStringLiteral("Small")));
+    const auto answer = again->next();
+    EXPECT_EQ(described(answer), Wire::of(QStringLiteral("ok")).toJson().toStdString());
+    ASSERT_EQ(host.feedback.size(), 1);
+    EXPECT_EQ(host.feedback[0].note, QStringLiteral("Small"));
 }
 
 TEST_F(SharingServerRequestsTest, AJoinWithATicketIsAnsweredWithTheJoinersState)
