@@ -194,6 +194,16 @@ bool PhoneShare::stopIfExpired()
     return true;
 }
 
+bool PhoneShare::isReusable() const
+{
+    if (m_stopped || m_problem)
+        return false;
+    if (!m_address)
+        return true;
+    const std::optional<LocalAddress> now = m_setup.address();
+    return now && now->address == m_address->address;
+}
+
 void PhoneShare::listen()
 {
     m_phase = Phase::running;

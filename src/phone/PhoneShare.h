@@ -126,6 +126,11 @@ public:
     void deny(const QString &deviceID);
     // Stops a share whose hour is over by the wall clock; true when it did.
     bool stopIfExpired();
+    // Whether opening the share again may show this one: not stopped, no
+    // problem, and, once listening, on an address this computer still has.
+    // A link to an address that left leads nowhere even before anything
+    // noticed.
+    bool isReusable() const;
 
     // A phone starts waiting (at most five at once; false when it is turned
     // away), or is let in without asking.

@@ -242,6 +242,46 @@ TEST_F(PhoneShareTest, ALostAddressIsAProblemAndTheLinkStays)
     EXPECT_TRUE(share->link());
 }
 
+TEST_F(PhoneShareTest, OnlyAShareThatStillWorksIsReused)
+{
+    const auto nothing = [](PhoneShareTest &, PhoneShare &) {};
+    struct Row {
+        const char *what;
+        bool openWiFi;
+        bool randomFails;
+        std::function<void(PhoneShareTest &, PhoneShare &)> happen;
+        bool reusable;
+    };
+    const Row rows[] = {
+        {"running", false, false, nothing, true},
+        {"asking about an open Wi-Fi, not listening yet", true, false, nothing, true},
+        {"failed before it had a link", false, true, nothing, false},
+        {"its address left before anything noticed", false, false,
+         [](PhoneShareTest &t, PhoneShare &) {
+             t.address = LocalAddress{QStringLiteral("127.0.0.9"), QStringLiteral("lo")};
+         },
+         false},
+        {"the lost address was noticed, the link kept", false, false,
+         [](PhoneShareTest &t, PhoneShare &share) {
+             t.address.reset();
+             emit t.watch->changed();
+             EXPECT_TRUE(waitUntil([&] { return share.problem().has_value(); }));
+             EXPECT_TRUE(share.link());
+         },
+         false},
+        {"stopped", false, false, [](PhoneShareTest &, PhoneShare &share) { share.stop(); }, false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        openWiFi = row.openWiFi;
+        address = LocalAddress{QStringLiteral("127.0.0.1"), QStringLiteral("lo")};
+        auto share = row.randomFails ? make([](int) { return std::optional<QString>(); }) : make();
+        share->start();
+        row.happen(*this, *share);
+        EXPECT_EQ(share->isReusable(), row.reusable);
+    }
+}
+
 TEST_F(PhoneShareTest, StopClosesTheListenerAndEndsOnce)
 {
     auto share = make();
