@@ -2,6 +2,7 @@
 
 #include "Crypto.h"
 #include "Relay.h"
+#include "SleepWatch.h"
 #include "WifiSecurity.h"
 
 #include <QFileInfo>
@@ -123,6 +124,12 @@ PhoneShare::PhoneShare(const QUuid &projectID, quint16 targetPort, Setup setup, 
         m_setup.address = [] { return localNetworkAddress(); };
     if (!m_setup.watch)
         m_setup.watch = [] { return std::make_unique<NetworkChangeWatch>(); };
+    if (!m_setup.sleepWatch)
+        m_setup.sleepWatch = [] { return std::make_unique<SleepWatch>(); };
+    if (!m_setup.headTimeout)
+        m_setup.headTimeout = std::chrono::milliseconds(headTimeoutMs);
+    if (!m_setup.answeredTimeout)
+        m_setup.answeredTimeout = std::chrono::milliseconds(answeredTimeoutMs);
     m_expiresAt = m_setup.now().addSecs(lifetimeSeconds);
     m_key = m_setup.random(12).value_or(QString());
 }
@@ -162,6 +169,10 @@ void PhoneShare::start()
         stopIfExpired();
     });
     m_expiry->start();
+    // The timer does not count the time asleep; the hour does.
+    m_sleepWatch = m_setup.sleepWatch();
+    if (m_sleepWatch)
+        connect(m_sleepWatch.get(), &SleepWatch::resumed, this, &PhoneShare::stopIfExpired);
 
     m_watch = m_setup.watch();
     if (m_watch)
@@ -181,6 +192,16 @@ bool PhoneShare::stopIfExpired()
         return false;
     stop();
     return true;
+}
+
+bool PhoneShare::isReusable() const
+{
+    if (m_stopped || m_problem)
+        return false;
+    if (!m_address)
+        return true;
+    const std::optional<LocalAddress> now = m_setup.address();
+    return now && now->address == m_address->address;
 }
 
 void PhoneShare::listen()
@@ -274,6 +295,9 @@ void PhoneShare::stop()
     if (m_expiry)
         m_expiry->stop();
     m_watch.reset();
+    m_sleepWatch.reset();
+    for (const ReadingHead &reading : std::exchange(m_readingHeads, {}))
+        reading.drop();
     if (m_listener) {
         m_listener->close();
         m_listener->deleteLater();

@@ -15,12 +15,14 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 
 class NetworkChangeWatch;
 class QTimer;
+class SleepWatch;
 
 // Whether this computer sits on a Wi-Fi without a password, asked through
 // one replaceable check so tests decide the answer.
@@ -66,10 +68,14 @@ public:
     static constexpr int maxWaiting = 5;
     static constexpr int recheckDelayMs = 1500;
     // What a listener on the local network may cost: a head must come
-    // within 10 s, at most 32 connections wait for theirs, and at most 128
-    // phone connections are relayed at once.
+    // within 10 s of the connection, however slowly it trickles; at most 16
+    // connections from one address and 32 in all wait for theirs; an
+    // answered connection is let go 10 s after its answer, read or not; and
+    // at most 128 phone connections are relayed at once.
     static constexpr int headTimeoutMs = 10000;
+    static constexpr int answeredTimeoutMs = 10000;
     static constexpr int maxReadingHeads = 32;
+    static constexpr int maxReadingHeadsPerSource = 16;
     static constexpr int maxRelays = 128;
 
     // What the share is built with besides the imlet; real ones by default.
@@ -79,6 +85,11 @@ public:
         std::function<std::optional<LocalAddress>()> address;
         // Made when the share starts watching the network.
         std::function<std::unique_ptr<NetworkChangeWatch>()> watch;
+        // Made when the share starts: tells it the computer woke up.
+        std::function<std::unique_ptr<SleepWatch>()> sleepWatch;
+        // None for the limits above.
+        std::optional<std::chrono::milliseconds> headTimeout;
+        std::optional<std::chrono::milliseconds> answeredTimeout;
     };
 
     PhoneShare(const QUuid &projectID, quint16 targetPort, Setup setup = {}, QObject *parent = nullptr);
@@ -115,6 +126,11 @@ public:
     void deny(const QString &deviceID);
     // Stops a share whose hour is over by the wall clock; true when it did.
     bool stopIfExpired();
+    // Whether opening the share again may show this one: not stopped, no
+    // problem, and, once listening, on an address this computer still has.
+    // A link to an address that left leads nowhere even before anything
+    // noticed.
+    bool isReusable() const;
 
     // A phone starts waiting (at most five at once; false when it is turned
     // away), or is let in without asking.
@@ -129,6 +145,10 @@ public:
     // The gate's JSON answer for a device, naming it on the way when asked.
     QByteArray gateAPI(const QString &target, const std::optional<QString> &deviceID);
     int relayCount() const;
+    // Connections still waiting for their first head, in all and from one
+    // peer address.
+    int readingHeadCount() const { return int(m_readingHeads.size()); }
+    int readingHeadCount(const QString &source) const;
 
 signals:
     void changed();
@@ -141,6 +161,16 @@ private:
     void setProblem(const QString &problem);
     void answer(QTcpSocket *socket, const QByteArray &bytes);
     void relay(QTcpSocket *phone, const QByteArray &initial);
+    bool makeRoomFor(const QString &source);
+    void forgetReadingHead(quint64 id);
+
+    // A connection whose head has not come yet, and how to let it go
+    // unanswered.
+    struct ReadingHead {
+        quint64 id = 0;
+        QString source;
+        std::function<void()> drop;
+    };
 
     QUuid m_projectID;
     quint16 m_targetPort = 0;
@@ -157,7 +187,9 @@ private:
     QPointer<QTcpServer> m_listener;
     QTimer *m_expiry = nullptr;
     std::unique_ptr<NetworkChangeWatch> m_watch;
+    std::unique_ptr<SleepWatch> m_sleepWatch;
     QList<QPointer<QObject>> m_pipes;
-    int m_readingHeads = 0;
+    QList<ReadingHead> m_readingHeads; // oldest first
+    quint64 m_nextReadingHead = 0;
     bool m_stopped = false;
 };

@@ -6,8 +6,12 @@
 
 #include "PhoneHttp.h"
 #include "Relay.h"
+#include "SocketReset.h"
 
+#include <QHash>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -25,38 +29,91 @@ int PhoneShare::relayCount() const
     return count;
 }
 
+int PhoneShare::readingHeadCount(const QString &source) const
+{
+    return int(std::count_if(m_readingHeads.cbegin(), m_readingHeads.cend(),
+                             [&](const ReadingHead &reading) { return reading.source == source; }));
+}
+
+bool PhoneShare::makeRoomFor(const QString &source)
+{
+    QHash<QString, int> held;
+    for (const ReadingHead &reading : std::as_const(m_readingHeads))
+        ++held[reading.source];
+    const int mine = held.value(source);
+    if (mine >= maxReadingHeadsPerSource)
+        return false;
+    if (m_readingHeads.size() < maxReadingHeads)
+        return true;
+    // Full: one address flooding the port must not keep everyone else out,
+    // so a newcomer from an address holding fewer takes the place of the
+    // oldest connection of an address holding the most. A newcomer from
+    // such an address gains nothing by it and is turned away.
+    const int most = *std::max_element(held.cbegin(), held.cend());
+    if (mine >= most)
+        return false;
+    for (qsizetype i = 0; i < m_readingHeads.size(); ++i) {
+        if (held.value(m_readingHeads[i].source) == most) {
+            const std::function<void()> drop = m_readingHeads.takeAt(i).drop;
+            drop();
+            return true;
+        }
+    }
+    return false;
+}
+
+void PhoneShare::forgetReadingHead(quint64 id)
+{
+    m_readingHeads.removeIf([id](const ReadingHead &reading) { return reading.id == id; });
+}
+
 void PhoneShare::accept(QTcpSocket *socket)
 {
-    if (m_stopped || m_readingHeads >= maxReadingHeads) {
+    const QString address = PhoneHttp::endpointText(socket->peerAddress());
+    if (m_stopped || !makeRoomFor(address)) {
         socket->abort();
         socket->deleteLater();
         return;
     }
-    ++m_readingHeads;
-    const QString address = PhoneHttp::endpointText(socket->peerAddress());
 
-    // Shared by the handlers below; the first of them to finish the head
-    // delivers it, and the rest do nothing.
+    // Shared by the handlers below; the first of them to end the wait for
+    // the head decides, and the rest do nothing.
     struct Reading {
         QByteArray head;
         bool done = false;
     };
     auto reading = std::make_shared<Reading>();
+    const quint64 id = m_nextReadingHead++;
     auto *timeout = new QTimer(socket);
     timeout->setSingleShot(true);
 
     const QPointer<PhoneShare> self(this);
     const QPointer<QTcpSocket> guard(socket);
-    auto deliver = [self, guard, reading, timeout, address] {
+    const QPointer<QTimer> timer(timeout);
+    auto finish = [self, guard, reading, timer, id] {
         if (reading->done)
-            return;
+            return false;
         reading->done = true;
-        timeout->stop();
-        if (!self || !guard)
+        if (timer)
+            timer->stop();
+        if (self)
+            self->forgetReadingHead(id);
+        if (guard) {
+            if (self)
+                QObject::disconnect(guard, nullptr, self, nullptr);
+            QObject::disconnect(guard, &QTcpSocket::readyRead, nullptr, nullptr);
+        }
+        return true;
+    };
+    auto drop = [guard, finish] {
+        if (finish() && guard) {
+            guard->abort();
+            guard->deleteLater();
+        }
+    };
+    auto deliver = [self, guard, reading, finish, address] {
+        if (!finish() || !self || !guard)
             return;
-        --self->m_readingHeads;
-        QObject::disconnect(guard, nullptr, self, nullptr);
-        QObject::disconnect(guard, &QTcpSocket::readyRead, nullptr, nullptr);
         if (reading->head.isEmpty() || self->m_stopped) {
             guard->abort();
             guard->deleteLater();
@@ -72,15 +129,14 @@ void PhoneShare::accept(QTcpSocket *socket)
         if (reading->head.contains(headEnd) || reading->head.size() >= PhoneHttp::headLimit)
             deliver();
     };
+    m_readingHeads.append({id, address, drop});
     connect(socket, &QTcpSocket::readyRead, this, read);
     connect(socket, &QTcpSocket::disconnected, this, deliver);
     connect(socket, &QTcpSocket::errorOccurred, this, deliver);
-    // A head that never ends holds nothing for long.
-    connect(timeout, &QTimer::timeout, this, [reading, deliver] {
-        reading->head.clear();
-        deliver();
-    });
-    timeout->start(headTimeoutMs);
+    // Counted from the connection, not from the last byte: a head that
+    // trickles holds its place no longer than one that never comes.
+    connect(timeout, &QTimer::timeout, this, drop);
+    timeout->start(*m_setup.headTimeout);
     read();
 }
 
@@ -207,6 +263,12 @@ QByteArray PhoneShare::gateAPI(const QString &target, const std::optional<QStrin
 void PhoneShare::answer(QTcpSocket *socket, const QByteArray &bytes)
 {
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    // A phone that never reads its answer would keep the connection, and
+    // what is left to send, for good.
+    QTimer::singleShot(*m_setup.answeredTimeout, socket, [socket] {
+        resetConnection(*socket);
+        socket->deleteLater();
+    });
     socket->write(bytes);
     // Closes once what was written has gone out.
     socket->disconnectFromHost();

@@ -48,8 +48,9 @@ QImage iconOf(const ProjectRecord &record)
 PhoneShare *RegistryStore::openPhoneShare(const ProjectRecord &record)
 {
     // A share still starting is reused, so two quick openings never make
-    // two listeners; only one that failed is replaced.
-    if (PhoneShare *existing = m_phoneShares.value(record.id); existing && (existing->link() || !existing->problem()))
+    // two listeners; one with a problem, or whose address this computer no
+    // longer has, is replaced, link or not.
+    if (PhoneShare *existing = m_phoneShares.value(record.id); existing && existing->isReusable())
         return existing;
     const std::optional<quint16> port = sharePort(run(record.id));
     if (!port)

@@ -9,6 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
 const char iPhoneAgent[] = "Mozilla/5.0 (iPhone; CPU iPhone OS 17_4_1 like Mac OS X) AppleWebKit/605.1.15 "
@@ -71,11 +78,13 @@ protected:
     }
     void TearDown() override { NetworkSafety::check() = saved; }
 
-    void open(quint16 port)
+    void open(quint16 port, const std::function<void(PhoneShare::Setup &)> &tweak = {})
     {
         PhoneShare::Setup setup;
         setup.address = [] { return LocalAddress{QStringLiteral("127.0.0.1"), QStringLiteral("lo")}; };
         setup.watch = [] { return std::make_unique<NetworkChangeWatch>(QDBusConnection(QStringLiteral("none"))); };
+        if (tweak)
+            tweak(setup);
         share = std::make_unique<PhoneShare>(QUuid::createUuid(), port, setup);
         share->onVisit = [this](const PhoneDevice &device) { visits.append(device.id); };
         share->onAsk = [this](const PhoneDevice &device) { asks.append(device); };
@@ -285,31 +294,165 @@ TEST_F(PhoneFrontEndTest, NoImletMeansTheConnectionDrops)
     EXPECT_TRUE(waitUntil([&] { return share->relayCount() == 0; }));
 }
 
-TEST_F(PhoneFrontEndTest, HeadsThatNeverComeAreBounded)
+// A connection from `from` that starts a head and never ends it, once the
+// share holds it or has turned it away.
+std::unique_ptr<QTcpSocket> startHead(PhoneShare &share, const QString &from)
+{
+    auto socket = std::make_unique<QTcpSocket>();
+    socket->bind(QHostAddress(from), 0);
+    const int before = share.readingHeadCount(from);
+    // One turned away may be closed again before its connection is seen.
+    socket->connectToHost(QHostAddress::LocalHost, share.listener()->serverPort());
+    if (!waitUntil([&] {
+            return socket->state() == QAbstractSocket::ConnectedState
+                || socket->state() == QAbstractSocket::UnconnectedState;
+        })
+        || socket->state() != QAbstractSocket::ConnectedState)
+        return socket;
+    socket->write("GET / HTTP/1.1\r\n");
+    waitUntil([&] {
+        return share.readingHeadCount(from) > before || socket->state() == QAbstractSocket::UnconnectedState;
+    });
+    return socket;
+}
+
+TEST_F(PhoneFrontEndTest, HeadsAreAwaitedSixteenPerAddressAndThirtyTwoInAll)
+{
+    struct Arrivals {
+        QString from;
+        int count;
+    };
+    struct Row {
+        const char *what;
+        std::vector<Arrivals> arrivals;
+        std::vector<int> closed; // by place in the order of arrival
+    };
+    const auto even = [](std::vector<Arrivals> tail) {
+        std::vector<Arrivals> all;
+        for (int i = 2; i <= 9; ++i)
+            all.push_back({QStringLiteral("127.0.0.%1").arg(i), 4});
+        all.insert(all.end(), tail.begin(), tail.end());
+        return all;
+    };
+    const Row rows[] = {
+        {"one address holds sixteen and its seventeenth is turned away, others still come in",
+         {{"127.0.0.2", 17}, {"127.0.0.3", 1}}, {16}},
+        {"full: a quieter address takes the place of the busiest one's oldest, either way round",
+         {{"127.0.0.2", 16}, {"127.0.0.3", 16}, {"127.0.0.4", 1}, {"127.0.0.2", 1}}, {0, 16}},
+        {"full: a newcomer from the busiest address is turned away", {{"127.0.0.2", 16}, {"127.0.0.3", 16}, {"127.0.0.3", 1}},
+         {32}},
+        {"full and even: a newcomer from among them is turned away", even({{"127.0.0.5", 1}}), {32}},
+        {"full and even: a new address still gets in", even({{"127.0.0.20", 1}}), {0}},
+    };
+    StandInImlet imlet;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        open(imlet.port());
+        std::vector<std::unique_ptr<QTcpSocket>> sockets;
+        std::vector<QString> sources;
+        for (const Arrivals &arrivals : row.arrivals) {
+            for (int i = 0; i < arrivals.count; ++i) {
+                sources.push_back(arrivals.from);
+                sockets.push_back(startHead(*share, sources.back()));
+                EXPECT_LE(share->readingHeadCount(), PhoneShare::maxReadingHeads);
+                EXPECT_LE(share->readingHeadCount(sources.back()), PhoneShare::maxReadingHeadsPerSource);
+            }
+        }
+        QHash<QString, int> held;
+        for (std::size_t i = 0; i < sockets.size(); ++i) {
+            const bool closed = std::find(row.closed.begin(), row.closed.end(), int(i)) != row.closed.end();
+            if (closed)
+                EXPECT_TRUE(waitUntil([&] { return sockets[i]->state() == QAbstractSocket::UnconnectedState; })) << i;
+            else
+                ++held[sources[i]];
+        }
+        for (std::size_t i = 0; i < sockets.size(); ++i) {
+            const bool closed = std::find(row.closed.begin(), row.closed.end(), int(i)) != row.closed.end();
+            EXPECT_EQ(sockets[i]->state() == QAbstractSocket::UnconnectedState, closed) << i;
+            EXPECT_TRUE(sockets[i]->readAll().isEmpty()) << i;
+        }
+        for (auto it = held.cbegin(); it != held.cend(); ++it)
+            EXPECT_EQ(share->readingHeadCount(it.key()), it.value()) << it.key().toStdString();
+        EXPECT_EQ(share->readingHeadCount(), int(sockets.size() - row.closed.size()));
+    }
+}
+
+// Kept by a phone that reads nothing, an answer stays unsent, and the
+// connection with it, until the share lets go.
+TEST_F(PhoneFrontEndTest, AnAnswerNobodyReadsIsLetGo)
 {
     StandInImlet imlet;
+    open(imlet.port(), [](PhoneShare::Setup &setup) { setup.answeredTimeout = std::chrono::seconds(2); });
+    // A waiting page far larger than what the sockets on both ends hold.
+    share->gate.iconDataURI = QStringLiteral("data:image/png;base64,") + QString(8 << 20, u'A');
+    get(keyed(QStringLiteral("/")));
+
+    const int phone = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(phone, 0);
+    const int small = 4096;
+    ::setsockopt(phone, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    from.sin_addr.s_addr = htonl(0x7f000004);
+    ASSERT_EQ(::bind(phone, reinterpret_cast<sockaddr *>(&from), sizeof from), 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(share->listener()->serverPort());
+    ASSERT_EQ(::connect(phone, reinterpret_cast<sockaddr *>(&to), sizeof to), 0);
+    const QByteArray request = "GET /?imlet_key=" + share->key().toUtf8() + " HTTP/1.1\r\n\r\n";
+    ASSERT_EQ(::send(phone, request.constData(), request.size(), 0), request.size());
+
+    // Reset, not closed in order: the page never went out whole.
+    EXPECT_TRUE(waitUntil([&] {
+        pollfd entry{phone, POLLIN, 0};
+        return ::poll(&entry, 1, 0) == 1 && (entry.revents & POLLERR);
+    }));
+    int error = 0;
+    socklen_t length = sizeof error;
+    ::getsockopt(phone, SOL_SOCKET, SO_ERROR, &error, &length);
+    EXPECT_EQ(error, ECONNRESET);
+    ::close(phone);
+    EXPECT_EQ(share->waiting().size(), 1);
+}
+
+TEST_F(PhoneFrontEndTest, AtMost128ConnectionsAreRelayedAtOnce)
+{
+    StandInImlet imlet(QHostAddress::LocalHost, StandInImlet::Mode::echo);
     open(imlet.port());
-    std::vector<std::unique_ptr<QTcpSocket>> idle;
-    for (int i = 0; i < PhoneShare::maxReadingHeads; ++i) {
+    const QString cookie = cookieOf(get(keyed(QStringLiteral("/"))));
+    const QByteArray head = "GET /live HTTP/1.1\r\nCookie: " + share->cookieName().toUtf8() + '=' + cookie.toUtf8()
+                          + "\r\n\r\nping";
+    // A relayed connection answers "ping" with its echo; one turned away
+    // closes with nothing.
+    const auto relayed = [&] {
         auto socket = std::make_unique<QTcpSocket>();
         socket->connectToHost(QHostAddress::LocalHost, share->listener()->serverPort());
-        ASSERT_TRUE(socket->waitForConnected(5000));
-        socket->write("GET / HTTP/1.1\r\n"); // and never the blank line
-        idle.push_back(std::move(socket));
+        if (!socket->waitForConnected(5000))
+            return std::pair{std::move(socket), false};
+        socket->write(head);
+        waitUntil([&] {
+            return socket->bytesAvailable() >= 4 || socket->state() == QAbstractSocket::UnconnectedState;
+        });
+        const bool echoed = socket->readAll() == "ping";
+        return std::pair{std::move(socket), echoed};
+    };
+    std::vector<std::unique_ptr<QTcpSocket>> live;
+    for (int i = 0; i < PhoneShare::maxRelays; ++i) {
+        auto [socket, echoed] = relayed();
+        ASSERT_TRUE(echoed) << i;
+        live.push_back(std::move(socket));
     }
-    QTcpSocket extra;
-    extra.connectToHost(QHostAddress::LocalHost, share->listener()->serverPort());
-    ASSERT_TRUE(extra.waitForConnected(5000));
-    EXPECT_TRUE(waitUntil([&] { return extra.state() == QAbstractSocket::UnconnectedState; }));
-    EXPECT_EQ(idle.front()->state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(share->relayCount(), PhoneShare::maxRelays);
+    auto [extra, echoed] = relayed();
+    EXPECT_FALSE(echoed);
+    EXPECT_EQ(extra->state(), QAbstractSocket::UnconnectedState);
+    EXPECT_EQ(imlet.heads.size(), PhoneShare::maxRelays);
 
-    // After ten seconds the share lets go of every one, unanswered.
-    EXPECT_TRUE(waitUntil([&] {
-        return std::all_of(idle.begin(), idle.end(),
-                           [](const auto &s) { return s->state() == QAbstractSocket::UnconnectedState; });
-    }));
-    EXPECT_TRUE(idle.front()->readAll().isEmpty());
-    EXPECT_TRUE(get(keyed(QStringLiteral("/"))).startsWith("HTTP/1.1 302 Found"));
+    // One ends: its place is free again.
+    live.front()->disconnectFromHost();
+    ASSERT_TRUE(waitUntil([&] { return share->relayCount() < PhoneShare::maxRelays; }));
+    EXPECT_TRUE(relayed().second);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "PhoneShare.h"
 
+#include "SleepWatch.h"
+#include "support/FakeLogin1Manager.h"
 #include "support/WaitFor.h"
 #include "WifiSecurity.h"
 
@@ -87,8 +89,9 @@ TEST(PhoneShareKey, IsSixteenUrlSafeCharactersAndNamesTheCookie)
     EXPECT_TRUE(urlSafe.match(*device).hasMatch());
 }
 
-// A share on loopback with the Wi-Fi answer, the clock and the network
-// watch in the test's hands.
+// A share on loopback with the Wi-Fi answer, the clock, the network watch
+// and logind (on the test's bus, when a test starts a fake one) in the
+// test's hands.
 class PhoneShareTest : public testing::Test
 {
 protected:
@@ -97,7 +100,11 @@ protected:
         saved = NetworkSafety::check();
         NetworkSafety::check() = [this] { return openWiFi; };
     }
-    void TearDown() override { NetworkSafety::check() = saved; }
+    void TearDown() override
+    {
+        NetworkSafety::check() = saved;
+        QDBusConnection::disconnectFromBus(QStringLiteral("phone-share-system"));
+    }
 
 public:
     std::unique_ptr<PhoneShare> make(std::function<std::optional<QString>(int)> random = {})
@@ -111,6 +118,7 @@ public:
             watch = made.get();
             return made;
         };
+        setup.sleepWatch = [this] { return std::make_unique<SleepWatch>(systemBus); };
         auto share = std::make_unique<PhoneShare>(QUuid::createUuid(), 3000, setup);
         share->onEnd = [this] { ++ends; };
         return share;
@@ -136,6 +144,8 @@ public:
     QDateTime now = QDateTime(QDate(2026, 5, 1), QTime(12, 0), Qt::UTC);
     std::optional<LocalAddress> address = LocalAddress{QStringLiteral("127.0.0.1"), QStringLiteral("lo")};
     NetworkChangeWatch *watch = nullptr;
+    QDBusConnection systemBus =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("phone-share-system"));
     int ends = 0;
 };
 
@@ -232,6 +242,46 @@ TEST_F(PhoneShareTest, ALostAddressIsAProblemAndTheLinkStays)
     EXPECT_TRUE(share->link());
 }
 
+TEST_F(PhoneShareTest, OnlyAShareThatStillWorksIsReused)
+{
+    const auto nothing = [](PhoneShareTest &, PhoneShare &) {};
+    struct Row {
+        const char *what;
+        bool openWiFi;
+        bool randomFails;
+        std::function<void(PhoneShareTest &, PhoneShare &)> happen;
+        bool reusable;
+    };
+    const Row rows[] = {
+        {"running", false, false, nothing, true},
+        {"asking about an open Wi-Fi, not listening yet", true, false, nothing, true},
+        {"failed before it had a link", false, true, nothing, false},
+        {"its address left before anything noticed", false, false,
+         [](PhoneShareTest &t, PhoneShare &) {
+             t.address = LocalAddress{QStringLiteral("127.0.0.9"), QStringLiteral("lo")};
+         },
+         false},
+        {"the lost address was noticed, the link kept", false, false,
+         [](PhoneShareTest &t, PhoneShare &share) {
+             t.address.reset();
+             emit t.watch->changed();
+             EXPECT_TRUE(waitUntil([&] { return share.problem().has_value(); }));
+             EXPECT_TRUE(share.link());
+         },
+         false},
+        {"stopped", false, false, [](PhoneShareTest &, PhoneShare &share) { share.stop(); }, false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        openWiFi = row.openWiFi;
+        address = LocalAddress{QStringLiteral("127.0.0.1"), QStringLiteral("lo")};
+        auto share = row.randomFails ? make([](int) { return std::optional<QString>(); }) : make();
+        share->start();
+        row.happen(*this, *share);
+        EXPECT_EQ(share->isReusable(), row.reusable);
+    }
+}
+
 TEST_F(PhoneShareTest, StopClosesTheListenerAndEndsOnce)
 {
     auto share = make();
@@ -256,6 +306,51 @@ TEST_F(PhoneShareTest, TheHourIsCountedOnTheWallClock)
     now = now.addSecs(2);
     EXPECT_TRUE(share->stopIfExpired());
     EXPECT_EQ(ends, 1);
+}
+
+// The expiry timer ticks every 30 s; these roads end a share whose hour
+// passed while the computer slept without waiting for it.
+TEST_F(PhoneShareTest, TheHourIsLookedAtOnWakingAndAtEachConnection)
+{
+    struct Row {
+        const char *what;
+        qint64 asleepSeconds;
+        bool phoneConnects;
+        int ends;
+    };
+    const Row rows[] = {
+        {"woken after the hour", 3700, false, 1},
+        {"woken within the hour", 1800, false, 0},
+        {"a phone connects after the hour", 3700, true, 1},
+    };
+    const QDateTime opened = now;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        now = opened;
+        ends = 0;
+        FakeLogin1Manager logind;
+        ASSERT_TRUE(logind.isServing());
+        auto share = make();
+        share->start();
+        const quint16 port = share->listener()->serverPort();
+
+        logind.sendPrepareForSleep(true);
+        ASSERT_TRUE(logind.probeFrom(systemBus));
+        now = now.addSecs(row.asleepSeconds);
+        if (row.phoneConnects) {
+            QTcpSocket phone;
+            phone.connectToHost(QHostAddress::LocalHost, port);
+            ASSERT_TRUE(phone.waitForConnected(5000));
+            // Turned away unanswered, the share ended with it.
+            EXPECT_TRUE(waitUntil([&] { return phone.state() == QAbstractSocket::UnconnectedState; }));
+            EXPECT_TRUE(phone.readAll().isEmpty());
+        } else {
+            logind.sendPrepareForSleep(false);
+            ASSERT_TRUE(logind.probeFrom(systemBus));
+        }
+        EXPECT_EQ(ends, row.ends);
+        EXPECT_EQ(accepts(port), row.ends == 0);
+    }
 }
 
 TEST_F(PhoneShareTest, AnExpiredShareStopsByItsTimer)

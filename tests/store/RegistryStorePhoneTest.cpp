@@ -139,6 +139,29 @@ TEST_F(RegistryStorePhoneTest, AFailedShareIsReplaced)
     EXPECT_EQ(store->phoneShares().value(record.id), fresh);
 }
 
+// The old link names an address this computer no longer has; a phone could
+// not follow it, so the owner gets a new one.
+TEST_F(RegistryStorePhoneTest, AShareWhoseAddressLeftIsReplaced)
+{
+    const ProjectRecord record = running();
+    PhoneShare *old = store->openPhoneShare(record);
+    ASSERT_TRUE(old && old->link());
+    const QString oldKey = old->key();
+    const quint16 oldPort = old->listener()->serverPort();
+
+    qputenv("IMLET_PHONE_ADDRESS", "127.0.0.5");
+    PhoneShare *fresh = store->openPhoneShare(record);
+    ASSERT_TRUE(fresh && fresh->link());
+    EXPECT_EQ(fresh->link()->host(), QStringLiteral("127.0.0.5"));
+    EXPECT_NE(fresh->key(), oldKey);
+    EXPECT_EQ(store->phoneShares().value(record.id), fresh);
+    EXPECT_EQ(store->openPhoneShare(record), fresh);
+
+    QTcpSocket stale;
+    stale.connectToHost(QHostAddress::LocalHost, oldPort);
+    EXPECT_FALSE(stale.waitForConnected(5000));
+}
+
 TEST_F(RegistryStorePhoneTest, NothingToShareWithoutARun)
 {
     const ProjectRecord record = bashImlet(QStringLiteral("idle"), "sleep 300\n");

@@ -88,6 +88,13 @@ void FakeLogin1Manager::sendPrepareForShutdown(bool starting)
     m_connection->send(signal);
 }
 
+void FakeLogin1Manager::sendPrepareForSleep(bool sleeping)
+{
+    QDBusMessage signal = QDBusMessage::createSignal(kPath, kInterface, QStringLiteral("PrepareForSleep"));
+    signal << sleeping;
+    m_connection->send(signal);
+}
+
 bool FakeLogin1Manager::probeFrom(const QDBusConnection &connection)
 {
     const QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Probe"));

@@ -39,6 +39,7 @@ public:
     bool inhibitorClosed() const;
 
     void sendPrepareForShutdown(bool starting);
+    void sendPrepareForSleep(bool sleeping);
 
     // Calls Probe from `connection` and waits until the answer is handled
     // there: whatever this fake sent before has then been handled too.
