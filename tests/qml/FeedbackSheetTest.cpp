@@ -1,5 +1,6 @@
 #include "ContentViewState.h"
 #include "FeedbackSheetModel.h"
+#include "SidebarModel.h"
 #include "Theme.h"
 
 #include "support/FeedbackFixture.h"
@@ -88,6 +89,8 @@ TEST_F(FeedbackSheetTest, WithThePicturesSwitchTheNoteGoesOnReturn)
         clickCentre(host->window(), itemNamed(sheet, "includePicture"));
         EXPECT_FALSE(model->includePicture());
         EXPECT_DOUBLE_EQ(itemNamed(sheet, "picture")->opacity(), 0.35);
+        // Only for the screenshot: the stock switch slides its knob.
+        QTest::qWait(400);
         host->grab();
         host->saveScreenshot(dark ? QStringLiteral("feedback-dimmed-dark.png") : QStringLiteral("feedback-dimmed-light.png"));
         clickCentre(host->window(), itemNamed(sheet, "includePicture"));
@@ -182,7 +185,10 @@ TEST_F(FeedbackSheetTest, TheWindowShowsItForAReceivedImletAndCancelClosesIt)
 
     content.sendFeedback(QStringLiteral("nobody/") + receivedX().info.id.toString());
     EXPECT_TRUE(content.presentation().isEmpty()) << "nothing for an imlet not in my list";
-    content.sendFeedback(receivedX().id());
+    // The item's menu in the sidebar, as a right click offers it.
+    SidebarModel sidebar;
+    sidebar.setState(&content);
+    ASSERT_TRUE(sidebar.triggerReceived(receivedX().id(), QStringLiteral("sendFeedback")));
     EXPECT_EQ(content.presentation(), QStringLiteral("feedback"));
     EXPECT_EQ(content.feedbackItemID(), receivedX().id());
     QQuickItem *sheet = nullptr;
