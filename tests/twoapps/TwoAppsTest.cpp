@@ -403,6 +403,8 @@ TEST_F(TwoAppsTest, BobsNoteWithAPictureOfTheRunningPageReachesAnnsNotes)
     ASSERT_TRUE(sent.value(QStringLiteral("closed")).toBool()) << QJsonDocument(sent).toJson().toStdString();
     EXPECT_EQ(sent.value(QStringLiteral("picture")).toArray(), (QJsonArray{1800, 1200}))
         << "Bob's sheet pictured the page it read through his forwarder";
+    EXPECT_EQ(sent.value(QStringLiteral("folder")).toString(), path(QStringLiteral("bob/runtime/ImletFeedback")))
+        << "the picture waits where only Bob can look";
     EXPECT_FALSE(sent.value(QStringLiteral("folderLeft")).toBool()) << "the picture's folder goes with the sheet";
 
     const QString feedback = QFileInfo(Computer::registryIn(annHome)).absolutePath() + QStringLiteral("/Feedback");

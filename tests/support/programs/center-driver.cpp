@@ -34,10 +34,10 @@
 //   feedback <imlet> <JSON text>
 //                         writes to <imlet>'s owner as the feedback sheet does,
 //                         once its picture of the page is taken or given up:
-//                         {"closed": true, "picture": [w, h], "folderLeft"} when it
-//                         went through, else {"problem"}; the page is pictured by
-//                         reading it through the forwarder and, when it answers,
-//                         giving an 1800 × 1200 PNG
+//                         {"closed": true, "picture": [w, h], "folder", "folderLeft"}
+//                         when it went through, else {"problem"}; the page is
+//                         pictured by reading it through the forwarder and, when
+//                         it answers, giving an 1800 × 1200 PNG
 //   quit                  {"ok"}, then the process ends
 //
 // The environment picks the rest: HOME and the XDG folders, the session bus,
@@ -350,6 +350,7 @@ int main(int argc, char *argv[])
                     say({{QStringLiteral("closed"), true},
                          {QStringLiteral("picture"),
                           QJsonArray{sheet->picture().width(), sheet->picture().height()}},
+                         {QStringLiteral("folder"), *folder},
                          {QStringLiteral("folderLeft"), !folder->isEmpty() && QFileInfo::exists(*folder)}});
                     sheet->deleteLater();
                 });
