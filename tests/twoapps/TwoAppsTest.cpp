@@ -394,9 +394,15 @@ TEST_F(TwoAppsTest, BobsNoteWithAPictureOfTheRunningPageReachesAnnsNotes)
     const QString id = x.id.toString(QUuid::WithoutBraces);
 
     ASSERT_TRUE(ann.ask(QStringLiteral("start ") + id).value(QStringLiteral("ok")).toBool());
+    ann.ask(QStringLiteral("share %1 %2 open").arg(bobPeer, id));
+    bob.ask(QStringLiteral("check ") + annPeer);
+    ann.ask(QStringLiteral("accept-feedback ") + id);
+    // Ann's switch is off, as it starts: her computer takes no note at all.
+    EXPECT_EQ(bob.ask(QStringLiteral("feedback %1 \"Hello\"").arg(id)).value(QStringLiteral("problem")).toString(),
+              QStringLiteral("Ann Lee has turned off feedback for this imlet."));
+
     ann.ask(QStringLiteral("feedback-switch on"));
     ann.ask(QStringLiteral("accept-feedback ") + id);
-    ann.ask(QStringLiteral("share %1 %2 open").arg(bobPeer, id));
     bob.ask(QStringLiteral("check ") + annPeer);
 
     const QJsonObject sent = bob.ask(QStringLiteral("feedback %1 \"  Too small \\n\"").arg(id));
