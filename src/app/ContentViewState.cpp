@@ -1,6 +1,7 @@
 #include "ContentViewState.h"
 
 #include "Clipboard.h"
+#include "ConnectionStore.h"
 #include "Defaults.h"
 #include "ImletSearch.h"
 #include "ManagedRun.h"
@@ -12,6 +13,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -281,6 +284,19 @@ void ContentViewState::share(const QString &id)
     updatePresentation();
 }
 
+void ContentViewState::sendFeedback(const QString &receivedID)
+{
+    const SharingCenter *center = m_store ? m_store->sharing() : nullptr;
+    if (!center || !center->connections())
+        return;
+    const QList<ReceivedImlet> received = center->connections()->received();
+    if (std::none_of(received.cbegin(), received.cend(),
+                     [&](const ReceivedImlet &item) { return item.id() == receivedID; }))
+        return;
+    m_feedbackFor = receivedID;
+    updatePresentation();
+}
+
 void ContentViewState::addChatLink(const QString &id)
 {
     const auto parsed = idFrom(id);
@@ -453,7 +469,9 @@ bool ContentViewState::wants(const QString &kind) const
         return m_addingTeammate && m_store->sharing();
     if (kind == QLatin1String("invite"))
         return m_store->sharing() && m_store->sharing()->hasPrompt();
-    // The feedback sheet and the lost-access alert come with sharing.
+    if (kind == QLatin1String("feedback"))
+        return m_feedbackFor && m_store->sharing();
+    // The lost-access alert comes with sharing.
     return false;
 }
 
@@ -503,6 +521,8 @@ void ContentViewState::dismiss(const QString &kind)
         m_store->setTerminalQuestion(std::nullopt);
     } else if (kind == QLatin1String("bulkAdd")) {
         m_showingBulkAdd = false;
+    } else if (kind == QLatin1String("feedback")) {
+        m_feedbackFor.reset();
     } else if (kind == QLatin1String("share")) {
         m_sharing.reset();
     } else if (kind == QLatin1String("chatLink")) {

@@ -64,6 +64,9 @@ class ContentViewState : public QObject
     Q_PROPERTY(QUndoStack *undoStack READ undoStack CONSTANT)
     // The imlet the presented sheet is for, as its upper-case text.
     Q_PROPERTY(QString presentedProjectID READ presentedProjectID NOTIFY presentationChanged)
+    // The received imlet the feedback sheet writes about, by its identity;
+    // empty when the sheet is not asked for.
+    Q_PROPERTY(QString feedbackItemID READ feedbackItemID NOTIFY presentationChanged)
 
 public:
     // The order sheets and alerts come in when several wait.
@@ -118,6 +121,9 @@ public:
     // knows ("description", "preview").
     Q_INVOKABLE void edit(const QString &id, const QString &focus = QString());
     Q_INVOKABLE void share(const QString &id);
+    // The feedback sheet for an imlet someone shares with me, by the
+    // received imlet's identity; nothing for one not in my list.
+    Q_INVOKABLE void sendFeedback(const QString &receivedID);
     // The chat-link sheet for the imlet.
     Q_INVOKABLE void addChatLink(const QString &id);
     // The start of every request to add an imlet: the welcome sheet first,
@@ -146,6 +152,7 @@ public:
     QString presentation() const { return m_presented; }
     QVariant presentedProject() const;
     QString presentedProjectID() const;
+    QString feedbackItemID() const { return m_feedbackFor.value_or(QString()); }
     QString editFocus() const { return m_editFocus; }
     QUrl droppedURL() const { return m_droppedURL; }
     // Closes what is in front: `kind` must be what `presentation` says. The
@@ -192,6 +199,7 @@ private:
     bool m_addsAfterWelcome = false;
     bool m_showingBulkAdd = false;
     bool m_addingTeammate = false;
+    std::optional<QString> m_feedbackFor;
     std::optional<QUuid> m_sharing;
     std::optional<QUuid> m_removing;
     std::optional<QUuid> m_chatLinking;

@@ -28,7 +28,7 @@ Dialog {
     readonly property bool ownsFrame: host.kind === "add" || host.kind === "firstRun" || host.kind === "bulkAdd"
                                       || host.kind === "editor" || host.kind === "dockGuide" || host.kind === "leftovers" || host.kind === "portConflict"
                                       || host.kind === "terminalQuestion" || host.kind === "chatLink" || host.kind === "addTeammate"
-                                      || host.kind === "invite" || host.kind === "share"
+                                      || host.kind === "invite" || host.kind === "share" || host.kind === "feedback"
     onKindChanged: ownSheet.load()
     // The add sheet's Escape depends on its step, so the sheet handles it.
     // So does the invite popup, whose Escape is its step's cancel button.
@@ -175,6 +175,12 @@ Dialog {
                                          store: host.store,
                                          state: host.state,
                                          initialURL: host.state.droppedURL
+                                     })
+                case "feedback":
+                    return setSource("FeedbackSheet.qml", {
+                                         objectName: "feedbackSheet",
+                                         center: host.store.sharingCenter,
+                                         receivedID: host.state.feedbackItemID
                                      })
                 case "firstRun":
                     return setSource("FirstRunSheet.qml", {

@@ -202,6 +202,8 @@ bool SidebarModel::triggerReceived(const QString &identity, const QString &key)
         openReceived(identity);
     } else if (key == ReceivedImletRow::sendFeedback) {
         emit feedbackRequested(identity);
+        if (m_state)
+            m_state->sendFeedback(identity);
     } else if (key == ReceivedImletRow::showInNetwork && m_state) {
         m_state->setPage(ImletPage::network);
     } else if (key == ReceivedImletRow::removeFromList) {

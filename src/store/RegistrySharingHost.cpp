@@ -1,6 +1,7 @@
 #include "RegistrySharingHost.h"
 
 #include "ConnectionStore.h"
+#include "FeedbackPicture.h"
 #include "ImletCategory.h"
 #include "ManagedRun.h"
 #include "PeerPicture.h"
@@ -9,10 +10,7 @@
 #include "SharingCenter.h"
 #include "XdgPaths.h"
 
-#include <QBuffer>
 #include <QFileInfo>
-#include <QImageWriter>
-#include <QPainter>
 
 #include <algorithm>
 #include <array>
@@ -22,10 +20,6 @@ namespace {
 
 const QString kUnknownPeer = QStringLiteral("A connection");
 
-// What a kept feedback picture becomes.
-constexpr int kPictureMaxWidth = 900;
-constexpr qsizetype kPictureKeptBelow = 150000;
-constexpr std::array kPictureQualities{60, 40, 25};
 constexpr qint64 kFeedbackIntervalSeconds = 10;
 constexpr qsizetype kFeedbackPerPeer = 100;
 
@@ -43,33 +37,7 @@ std::optional<QByteArray> reencodedPicture(const std::optional<QByteArray> &byte
     const std::optional<QImage> decoded = decodePeerPicture(*bytes);
     if (!decoded)
         return std::nullopt;
-    const QImage &image = *decoded;
-
-    const double factor = std::min(double(kPictureMaxWidth) / image.width(), 1.0);
-    const int width = int(image.width() * factor);
-    const int height = int(image.height() * factor);
-    if (width < 1 || height < 1)
-        return std::nullopt;
-    QImage scaled(width, height, QImage::Format_ARGB32_Premultiplied);
-    if (scaled.isNull())
-        return std::nullopt;
-    // JPEG has no transparency; what was clear shows as white.
-    scaled.fill(Qt::white);
-    {
-        QPainter painter(&scaled);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(QRect(0, 0, width, height), image);
-    }
-    for (const int quality : kPictureQualities) {
-        QByteArray out;
-        QBuffer output(&out);
-        output.open(QIODevice::WriteOnly);
-        QImageWriter writer(&output, "jpeg");
-        writer.setQuality(quality);
-        if (writer.write(scaled) && !out.isEmpty() && out.size() < kPictureKeptBelow)
-            return out;
-    }
-    return std::nullopt;
+    return FeedbackPicture::jpegData(*decoded);
 }
 
 }

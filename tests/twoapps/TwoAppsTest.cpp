@@ -9,6 +9,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -370,4 +372,70 @@ TEST_F(TwoAppsTest, BobOpensWhatAnnSharesAndLosesItTheMomentSheWithdrawsIt)
         EXPECT_EQ(bob.ask(QStringLiteral("open ") + id(x)).value(QStringLiteral("lost")).toString(), row.next)
             << row.what;
     }
+}
+
+TEST_F(TwoAppsTest, BobsNoteWithAPictureOfTheRunningPageReachesAnnsNotes)
+{
+    const QString discovery = path(QStringLiteral("discovery"));
+    QDir().mkpath(discovery);
+    const QString annHome = path(QStringLiteral("ann"));
+    const ProjectRecord x = script(QStringLiteral("X"), "exec /usr/bin/python3 -m http.server \"$PORT\" --bind 127.0.0.1\n");
+    QFile page(x.projectPath + QStringLiteral("/index.html"));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write("hello-imlet\n");
+    page.close();
+    writeRegistryAt(Computer::registryIn(annHome), {x});
+
+    Computer ann(annHome, discovery);
+    Computer bob(path(QStringLiteral("bob")), discovery);
+    bob.ask(QStringLiteral("computer Bob's Laptop"));
+    QString annPeer, bobPeer;
+    ASSERT_NO_FATAL_FAILURE(connectBoth(ann, bob, annPeer, bobPeer));
+    const QString id = x.id.toString(QUuid::WithoutBraces);
+
+    ASSERT_TRUE(ann.ask(QStringLiteral("start ") + id).value(QStringLiteral("ok")).toBool());
+    ann.ask(QStringLiteral("share %1 %2 open").arg(bobPeer, id));
+    bob.ask(QStringLiteral("check ") + annPeer);
+    ann.ask(QStringLiteral("accept-feedback ") + id);
+    // Ann's switch is off, as it starts: her computer takes no note at all.
+    EXPECT_EQ(bob.ask(QStringLiteral("feedback %1 \"Hello\"").arg(id)).value(QStringLiteral("problem")).toString(),
+              QStringLiteral("Ann Lee has turned off feedback for this imlet."));
+
+    ann.ask(QStringLiteral("feedback-switch on"));
+    ann.ask(QStringLiteral("accept-feedback ") + id);
+    bob.ask(QStringLiteral("check ") + annPeer);
+
+    const QJsonObject sent = bob.ask(QStringLiteral("feedback %1 \"  Too small \\n\"").arg(id));
+    ASSERT_TRUE(sent.value(QStringLiteral("closed")).toBool()) << QJsonDocument(sent).toJson().toStdString();
+    EXPECT_EQ(sent.value(QStringLiteral("picture")).toArray(), (QJsonArray{1800, 1200}))
+        << "Bob's sheet pictured the page it read through his forwarder";
+    EXPECT_EQ(sent.value(QStringLiteral("folder")).toString(), path(QStringLiteral("bob/runtime/ImletFeedback")))
+        << "the picture waits where only Bob can look";
+    EXPECT_FALSE(sent.value(QStringLiteral("folderLeft")).toBool()) << "the picture's folder goes with the sheet";
+
+    const QString feedback = QFileInfo(Computer::registryIn(annHome)).absolutePath() + QStringLiteral("/Feedback");
+    const QString notesFile = feedback + QStringLiteral("/notes.json");
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(notesFile); }));
+    EXPECT_EQ(modeOf(feedback) & 0777, 0700u);
+    EXPECT_EQ(modeOf(notesFile) & 0777, 0600u);
+    const QJsonArray notes = QJsonDocument::fromJson(readFile(notesFile)).array();
+    ASSERT_EQ(notes.size(), 1);
+    const QJsonObject note = notes.first().toObject();
+    EXPECT_EQ(note.value(QStringLiteral("from")).toString(), QStringLiteral("Bob"));
+    EXPECT_EQ(note.value(QStringLiteral("mac")).toString(), QStringLiteral("Bob's Laptop"));
+    EXPECT_EQ(note.value(QStringLiteral("note")).toString(), QStringLiteral("Too small"));
+    EXPECT_EQ(note.value(QStringLiteral("imletID")).toString(), x.id.toString(QUuid::WithoutBraces).toUpper());
+    const QString noteID = note.value(QStringLiteral("id")).toString();
+    EXPECT_EQ(note.value(QStringLiteral("imageFile")).toString(), noteID + QStringLiteral(".jpg"));
+
+    const QString picture = feedback + QLatin1Char('/') + noteID + QStringLiteral(".jpg");
+    EXPECT_EQ(modeOf(picture) & 0777, 0600u);
+    const QByteArray jpeg = readFile(picture);
+    EXPECT_TRUE(jpeg.startsWith("\xFF\xD8\xFF"));
+    EXPECT_LT(jpeg.size(), 150000);
+    QImageReader reader(picture);
+    reader.setDecideFormatFromContent(true);
+    EXPECT_EQ(reader.format(), QByteArray("jpeg"));
+    EXPECT_EQ(reader.size(), QSize(900, 600));
+    EXPECT_TRUE(ann.notices().contains(QStringLiteral("Bob sent feedback on X")));
 }

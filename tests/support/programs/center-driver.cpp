@@ -4,6 +4,7 @@
 //
 //   id                    {"id", "port", "bus"}: the profile, the sharing port, the session bus
 //   name <text>           {"ok"}: the profile's name
+//   computer <text>       {"ok"}: the profile's computer name
 //   ask-first on|off      {"ok"}
 //   invite                {"link"}: the general invite's link text
 //   prompt                {"prompt": false} or {"prompt": true, "name", "peer", "step"}
@@ -26,6 +27,17 @@
 //   open <imlet>          opens what <imlet>'s owner shares with me, as its
 //                         button does: {"opened"} once the desktop was asked,
 //                         or {"lost": reason}
+//   feedback-switch on|off
+//                         {"ok"}: the switch that lets this computer take feedback
+//   accept-feedback <imlet>
+//                         {"ok"} once the server listens again: <imlet> takes feedback
+//   feedback <imlet> <JSON text>
+//                         writes to <imlet>'s owner as the feedback sheet does,
+//                         once its picture of the page is taken or given up:
+//                         {"closed": true, "picture": [w, h], "folder", "folderLeft"}
+//                         when it went through, else {"problem"}; the page is
+//                         pictured by reading it through the forwarder and, when
+//                         it answers, giving an 1800 × 1200 PNG
 //   quit                  {"ok"}, then the process ends
 //
 // The environment picks the rest: HOME and the XDG folders, the session bus,
@@ -34,6 +46,9 @@
 
 #include "ConnectionStore.h"
 #include "Defaults.h"
+#include "FeedbackSheetModel.h"
+#include "PageSnapshotter.h"
+#include "PreviewStore.h"
 #include "ProfileStore.h"
 #include "ManagedRun.h"
 #include "RegistryStore.h"
@@ -47,11 +62,18 @@
 #include <QDBusVirtualObject>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageWriter>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPainter>
+#include <QPointer>
 #include <QSocketNotifier>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -169,6 +191,46 @@ private:
     QStringList m_shown;
 };
 
+// The page as a headless browser would picture it: the page is read through
+// the address given, and only a page that answers is pictured, as an
+// 1800 × 1200 PNG.
+class ReadingSnapshotter : public PageSnapshotter
+{
+public:
+    void snapshot(const PageShot &shot, QObject *context,
+                  std::function<void(std::optional<QByteArray> png)> done) override
+    {
+        // The forwarder listens on loopback under a name of its own, which
+        // the browser resolves by itself.
+        auto *socket = new QTcpSocket;
+        const QPointer<QObject> alive(context);
+        auto body = std::make_shared<QByteArray>();
+        QObject::connect(socket, &QTcpSocket::connected, socket, [socket, shot] {
+            socket->write("GET " + shot.url.path().toUtf8() + " HTTP/1.0\r\nHost: " + shot.url.host().toUtf8()
+                          + "\r\n\r\n");
+        });
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, body] { body->append(socket->readAll()); });
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, [socket, body, alive, done] {
+            socket->deleteLater();
+            if (!alive)
+                return;
+            if (!body->contains("hello-imlet")) {
+                done(std::nullopt);
+                return;
+            }
+            QImage page(1800, 1200, QImage::Format_RGB32);
+            page.fill(QColor(0xf4, 0xf1, 0xea));
+            QPainter(&page).fillRect(QRect(150, 150, 900, 600), QColor(0x2f, 0x6f, 0xd6));
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            QImageWriter(&buffer, "png").write(page);
+            done(png);
+        });
+        socket->connectToHost(QHostAddress::LocalHost, quint16(shot.url.port()));
+    }
+};
+
 // Lines the desktop stand-in has been asked to open so far.
 int openedLines()
 {
@@ -220,6 +282,10 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    // Pictures of pages for the feedback sheet; the application's own would
+    // start a browser.
+    PreviewStore pagePictures(std::make_shared<ReadingSnapshotter>(), [] { return true; });
+
     // Notices fade; the driver keeps every one for the test to read.
     QStringList notices;
     QObject::connect(store, &RegistryStore::noticeChanged, [&] {
@@ -252,6 +318,58 @@ int main(int argc, char *argv[])
             } else if (command == QLatin1String("name")) {
                 ProfileStore::shared().setName(rest);
                 say({{QStringLiteral("ok"), true}});
+            } else if (command == QLatin1String("computer")) {
+                ProfileStore::shared().setMacName(rest);
+                say({{QStringLiteral("ok"), true}});
+            } else if (command == QLatin1String("feedback-switch")) {
+                ConnectionStore::setFeedbackFeatureFlag(rest == QLatin1String("on"));
+                say({{QStringLiteral("ok"), true}});
+            } else if (command == QLatin1String("accept-feedback")) {
+                center->setAcceptsFeedback(true, QUuid(rest));
+                whenDone([center] { return center->server().port().has_value(); },
+                         [] { say({{QStringLiteral("ok"), true}}); });
+            } else if (command == QLatin1String("feedback")) {
+                const QUuid id(rest.section(u' ', 0, 0));
+                const QJsonArray text =
+                    QJsonDocument::fromJson("[" + rest.section(u' ', 1).toUtf8() + "]").array();
+                std::optional<ReceivedImlet> found;
+                for (const ReceivedImlet &item : center->connections()->received())
+                    if (item.info.id == id)
+                        found = item;
+                if (!found || text.size() != 1) {
+                    sayError(QStringLiteral("unknown"));
+                    continue;
+                }
+                auto *sheet = new FeedbackSheetModel;
+                sheet->setCenter(center);
+                sheet->setReceivedID(found->id());
+                sheet->setPreviews(&pagePictures);
+                const QString note = text.first().toString();
+                auto folder = std::make_shared<QString>();
+                QObject::connect(sheet, &FeedbackSheetModel::done, sheet, [sheet, folder] {
+                    say({{QStringLiteral("closed"), true},
+                         {QStringLiteral("picture"),
+                          QJsonArray{sheet->picture().width(), sheet->picture().height()}},
+                         {QStringLiteral("folder"), *folder},
+                         {QStringLiteral("folderLeft"), !folder->isEmpty() && QFileInfo::exists(*folder)}});
+                    sheet->deleteLater();
+                });
+                QObject::connect(sheet, &FeedbackSheetModel::problemChanged, sheet, [sheet] {
+                    if (sheet->problem().isEmpty())
+                        return;
+                    say({{QStringLiteral("problem"), sheet->problem()}});
+                    sheet->deleteLater();
+                });
+                sheet->begin();
+                whenDone([sheet, folder] {
+                    if (folder->isEmpty())
+                        *folder = sheet->captureFolder();
+                    return !sheet->takingPicture();
+                },
+                         [sheet, note] {
+                             sheet->setNote(note);
+                             sheet->send();
+                         });
             } else if (command == QLatin1String("ask-first")) {
                 ProfileStore::shared().setAsksOnFirstConnection(rest == QLatin1String("on"));
                 say({{QStringLiteral("ok"), true}});

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "ConnectionStore.h"
+#include "PageSnapshotter.h"
+#include "PreviewStore.h"
+#include "ProfileStore.h"
+#include "RegistryStore.h"
+#include "SharingCenter.h"
+#include "SharingPause.h"
+#include "SharingServer.h"
+
+#include "support/FakeServiceDiscovery.h"
+#include "support/FakeSharingHost.h"
+#include "support/Sandbox.h"
+
+#include <QImage>
+#include <QList>
+#include <QPointer>
+#include <QTcpServer>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+// Pictures of pages as a test hands them out: each request waits until the
+// test answers it, or is answered at once with `picture` when that is set.
+class HeldSnapshotter : public PageSnapshotter
+{
+public:
+    struct Held {
+        PageShot shot;
+        QPointer<QObject> context;
+        std::function<void(std::optional<QByteArray>)> done;
+    };
+
+    void snapshot(const PageShot &shot, QObject *context, std::function<void(std::optional<QByteArray>)> done) override;
+    // Answers the request at `index`, unless its context has gone.
+    void answer(qsizetype index, std::optional<QByteArray> png);
+
+    std::optional<QByteArray> picture;
+    QList<Held> held;
+};
+
+// A PNG of a page: `size`, in two colours, so that scaling shows.
+QByteArray pagePicture(QSize size);
+
+// Ann's computer in the test's process (her profile, sharing file, server
+// and a stand-in registry) shares the imlet X with me and takes feedback on
+// it; X runs on a port of its own. My computer is a real registry with a
+// started sharing center, connected to Ann, whose list holds X. Page
+// pictures come from `snapshotter` through `previews`.
+class FeedbackFixture : public Sandbox
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // X as my list holds it.
+    ReceivedImlet receivedX() const;
+    QString annPeer() const;
+
+    std::shared_ptr<HeldSnapshotter> snapshotter = std::make_shared<HeldSnapshotter>();
+    std::unique_ptr<PreviewStore> previews;
+
+    FakeSharingHost annHost;
+    FakeServiceDiscovery annDiscovery;
+    std::unique_ptr<ProfileStore> annProfile;
+    std::unique_ptr<ConnectionStore> annStore;
+    std::unique_ptr<SharingServer> annServer;
+    QTcpServer xServer;
+    QUuid x = QUuid::createUuid();
+
+    std::unique_ptr<ProfileStore> mine;
+    std::unique_ptr<RegistryStore> registry;
+    std::unique_ptr<SharingPause> pause;
+    std::unique_ptr<SharingCenter> center;
+};
