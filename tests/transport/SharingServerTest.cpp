@@ -465,5 +465,12 @@ TEST_F(SharingServerTest, ThePortIsKeptForTheNextLaunch)
     bool done = false;
     next.restart([&] { done = true; });
     ASSERT_TRUE(waitUntil([&] { return done; }));
+    if (next.port() != remembered) {
+        // Another program on a busy machine may take the port in between;
+        // only then is a different port right.
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress::AnyIPv4, quint16(*remembered)))
+            GTEST_SKIP() << "port " << *remembered << " was taken by another program meanwhile";
+    }
     EXPECT_EQ(next.port(), *remembered) << "peers' stored addresses stay good across launches";
 }
