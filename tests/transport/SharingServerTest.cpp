@@ -441,12 +441,12 @@ TEST_F(SharingServerTest, TheServiceIsPublishedOnlyWhileAdvertisingAndListening)
 TEST_F(SharingServerTest, ThePortIsKeptForTheNextLaunch)
 {
     pair(bo, Connection::State::connected);
-    const int wanted = freeLoopbackPort();
     Defaults::shared().remove(QString::fromLatin1(SharingServer::lastPortKey));
 
     // The requested port is taken: any free port, remembered.
     QTcpServer squatter;
-    ASSERT_TRUE(squatter.listen(QHostAddress::AnyIPv4, quint16(wanted)));
+    ASSERT_TRUE(squatter.listen(QHostAddress::AnyIPv4, 0));
+    const int wanted = squatter.serverPort();
     {
         SharingServer first(*ann.store, *ann.profile, &host, quint16(wanted), nullptr, &Defaults::shared());
         bool done = false;
