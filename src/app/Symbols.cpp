@@ -115,6 +115,8 @@ const QHash<QString, QString> &table()
         {QStringLiteral("candybarphone"), QStringLiteral("phone_android")},
         {QStringLiteral("laptopcomputer"), QStringLiteral("laptop")},
         {QStringLiteral("display"), QStringLiteral("desktop_windows")},
+        // The activity card's notes.
+        {QStringLiteral("text.bubble"), QStringLiteral("chat_bubble_outline")},
     };
     return glyphs;
 }
