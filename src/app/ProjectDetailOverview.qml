@@ -341,6 +341,8 @@ ScrollView {
                         canResume: overview.pageState?.canResume ?? false
                         visible: activityCard.shown
                         Layout.fillWidth: true
+                        // Everyone with access is in the share sheet.
+                        onShowAllRequested: overview.shareRequested()
                     }
 
                     OverviewSessionCard {
