@@ -11,7 +11,7 @@ ActivityCardPopup {
 
     required property ActivityCardModel model
 
-    readonly property var note: model.noteRow
+    readonly property var note: model?.noteRow ?? ({})
     // Asked for when the popover opens, so a picture replaced since shows
     // as it is now.
     property string pictureSource

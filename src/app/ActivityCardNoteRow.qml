@@ -11,15 +11,15 @@ AbstractButton {
     id: row
 
     // One of ActivityCardModel.notes.
-    required property var note
-    readonly property string noteID: note.id
+    property var note: ({})
+    readonly property string noteID: note.id ?? ""
 
     signal menuRequested(point at)
 
     objectName: "note-" + noteID
     padding: 0
     hoverEnabled: true
-    Accessible.name: note.from + ": " + note.note
+    Accessible.name: (note.from ?? "") + ": " + (note.note ?? "")
 
     background: Item {}
 
@@ -54,7 +54,7 @@ AbstractButton {
             Layout.alignment: Qt.AlignTop
             Text {
                 objectName: "noteFrom"
-                text: row.note.from
+                text: row.note.from ?? ""
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 font.pixelSize: 12
@@ -64,13 +64,13 @@ AbstractButton {
             }
             Text {
                 objectName: "noteText"
-                text: row.note.note
+                text: row.note.note ?? ""
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
                 elide: Text.ElideRight
                 font.pixelSize: 12
-                color: row.note.sent ? Theme.secondaryText : Theme.text
+                color: row.note.sent ?? false ? Theme.secondaryText : Theme.text
                 Layout.fillWidth: true
             }
         }
@@ -80,14 +80,14 @@ AbstractButton {
             Layout.alignment: Qt.AlignTop
             Text {
                 objectName: "noteReceived"
-                text: row.note.received
+                text: row.note.received ?? ""
                 font.pixelSize: 11
                 color: Theme.secondaryText
                 Layout.alignment: Qt.AlignRight
             }
             Text {
                 objectName: "noteSent"
-                visible: row.note.sent
+                visible: row.note.sent ?? false
                 text: "Sent to AI"
                 font.pixelSize: 10
                 color: Theme.tertiaryText
@@ -95,7 +95,7 @@ AbstractButton {
             }
             Text {
                 objectName: "notePhoto"
-                visible: row.note.hasPicture
+                visible: row.note.hasPicture ?? false
                 text: Symbols.glyph("photo")
                 font.family: Symbols.fontFamily
                 font.pixelSize: 12

@@ -15,7 +15,7 @@ ActivityCardPopup {
     required property ActivityCardModel model
     property string imletName: "this imlet"
 
-    readonly property var viewer: model.personRow
+    readonly property var viewer: model?.personRow ?? ({})
     readonly property bool isPerson: !(viewer.isPhone ?? true)
     readonly property bool hasAccess: (viewer.permission ?? "").length > 0
 
@@ -163,7 +163,7 @@ ActivityCardPopup {
 
         RowLayout {
             objectName: "personActions"
-            visible: popover.isPerson && !popover.model.confirmingStop
+            visible: popover.isPerson && !(popover.model?.confirmingStop ?? false)
             spacing: 8
             Layout.fillWidth: true
             ActivityCardButton {
@@ -192,12 +192,12 @@ ActivityCardPopup {
 
         ColumnLayout {
             objectName: "personConfirm"
-            visible: popover.isPerson && popover.model.confirmingStop
+            visible: popover.isPerson && (popover.model?.confirmingStop ?? false)
             spacing: 8
             Layout.fillWidth: true
             Text {
                 objectName: "stopQuestion"
-                text: "Stop sharing " + popover.imletName + " with " + (popover.viewer.name ?? "") + "?"
+                text: "Stop sharing " + (popover.imletName.length > 0 ? popover.imletName : "this imlet") + " with " + (popover.viewer.name ?? "") + "?"
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font.pixelSize: 12

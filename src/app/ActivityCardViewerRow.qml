@@ -9,23 +9,23 @@ AbstractButton {
     id: row
 
     // One of ActivityCardModel.viewers.
-    required property var viewer
+    property var viewer: ({})
     // The run state whose dot marks viewing now, from the card's model.
     property int liveState
-    readonly property string viewerID: viewer.id
+    readonly property string viewerID: viewer.id ?? ""
 
     objectName: "viewer-" + viewerID
     padding: 0
     hoverEnabled: true
-    Accessible.name: viewer.name + ", " + viewer.status
+    Accessible.name: (viewer.name ?? "") + ", " + (viewer.status ?? "")
 
     background: Item {}
     contentItem: RowLayout {
         spacing: 10
 
         ActivityCardBadge {
-            isPhone: row.viewer.isPhone
-            initial: row.viewer.initial
+            isPhone: row.viewer.isPhone ?? false
+            initial: row.viewer.initial ?? ""
             Layout.alignment: Qt.AlignVCenter
         }
         ColumnLayout {
@@ -34,7 +34,7 @@ AbstractButton {
             Layout.alignment: Qt.AlignVCenter
             Text {
                 objectName: "viewerName"
-                text: row.viewer.name
+                text: row.viewer.name ?? ""
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 font.pixelSize: 12
@@ -45,7 +45,7 @@ AbstractButton {
             Text {
                 objectName: "viewerDetail"
                 visible: text.length > 0
-                text: row.viewer.detail
+                text: row.viewer.detail ?? ""
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 font.pixelSize: 10
@@ -57,14 +57,14 @@ AbstractButton {
             spacing: 5
             Layout.alignment: Qt.AlignVCenter
             StatusDot {
-                visible: row.viewer.viewing
+                visible: row.viewer.viewing ?? false
                 runState: row.liveState
                 size: 6
                 Layout.alignment: Qt.AlignVCenter
             }
             Text {
                 objectName: "viewerStatus"
-                text: row.viewer.status
+                text: row.viewer.status ?? ""
                 textFormat: Text.PlainText
                 font.pixelSize: 11
                 color: Theme.secondaryText
