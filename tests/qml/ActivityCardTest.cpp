@@ -8,6 +8,7 @@
 #include "SharingFile.h"
 #include "SharingPause.h"
 #include "Theme.h"
+#include "ThemeController.h"
 #include "UuidText.h"
 
 #include "support/FakeServiceDiscovery.h"
@@ -21,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -220,10 +222,14 @@ protected:
         fit(find("activityCard"));
         host->grab();
         host->saveScreenshot(name + QStringLiteral("-light.png"));
+        // The app's palette turns dark with the theme, for the stock menus.
+        const QPalette light = QGuiApplication::palette();
         Theme::shared().setDark(true);
+        QGuiApplication::setPalette(ThemeController::palette(true));
         host->grab();
         host->saveScreenshot(name + QStringLiteral("-dark.png"));
         Theme::shared().setDark(false);
+        QGuiApplication::setPalette(light);
     }
 
     void pressEscape() { QTest::keyClick(&host->window(), Qt::Key_Escape); }
@@ -285,6 +291,8 @@ TEST_F(ActivityCardTest, PersonPopoverChangesAccessInTheSharingFile)
     shoot("activity-card-person-popover");
 
     click("personAccessButton");
+    ASSERT_TRUE(waitUntil([&] { return showing("accessOpenAndStart"); }));
+    shoot("activity-card-access-menu");
     click("accessOpenAndStart");
     EXPECT_TRUE(waitUntil([&] { return stored("ann") == "openAndStart"; }));
     EXPECT_TRUE(waitUntil([&] { return text("personAccessButton") == "Can open and start"; }));
