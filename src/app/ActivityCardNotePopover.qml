@@ -52,7 +52,8 @@ ActivityCardPopup {
             cache: false
             asynchronous: false
             fillMode: Image.PreserveAspectFit
-            sourceSize.width: 420
+            // At most 420 by 280, and never past the padding.
+            sourceSize.width: Math.min(420, popover.availableWidth)
             sourceSize.height: 280
             Layout.preferredWidth: implicitWidth
             Layout.preferredHeight: implicitHeight

@@ -111,8 +111,8 @@ QImage FeedbackPictures::requestImage(const QString &id, QSize *size, const QSiz
     if (!note)
         return {};
     QImage image = store->feedbackImage(*note);
-    if (!image.isNull() && requestedSize.isValid() && !requestedSize.isEmpty()
-        && (image.width() > requestedSize.width() || image.height() > requestedSize.height()))
+    // Fitted to the size asked for, up or down, its shape kept.
+    if (!image.isNull() && requestedSize.isValid() && !requestedSize.isEmpty())
         image = image.scaled(requestedSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     if (!image.isNull() && corner > 0)
         image = rounded(image, corner);

@@ -23,6 +23,7 @@ public:
 
     FeedbackPictures();
 
+    // The picture fitted within the size asked for, growing or shrinking.
     // Answers only on the store's thread (the views load these pictures
     // synchronously), as the store's notes are read there alone.
     QImage requestImage(const QString &id, QSize *size, const QSize &requestedSize) override;

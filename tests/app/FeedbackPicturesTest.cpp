@@ -66,6 +66,8 @@ TEST_F(FeedbackPicturesTest, AnswersOnlyForALiveStoreOnItsThread)
     EXPECT_EQ(drawn.size(), QSize(60, 40)) << "fitted, its shape kept";
     EXPECT_EQ(size, QSize(60, 40));
     EXPECT_EQ(drawn.pixelColor(0, 0).alpha(), 0) << "a rounded corner";
+    EXPECT_EQ(provider.requestImage(idOf(source), &size, QSize(420, 280)).size(), QSize(420, 280))
+        << "a small picture grows to the popover's frame";
 
     QImage elsewhere;
     std::unique_ptr<QThread> other(QThread::create([&] { elsewhere = provider.requestImage(idOf(source), nullptr, {}); }));
