@@ -2,12 +2,16 @@
 
 #include "CommandBus.h"
 #include "ConnectionStore.h"
+#include "FeedbackPictures.h"
 #include "QtWatchTimer.h"
 #include "RegistryStore.h"
 #include "RelativeTime.h"
+#include "RunStateLook.h"
 #include "SharingCenter.h"
 #include "UuidText.h"
 
+#include <QLocale>
+#include <QRegularExpression>
 #include <QVariantMap>
 
 #include <algorithm>
@@ -17,6 +21,19 @@ namespace {
 constexpr std::chrono::seconds kRebuildInterval{30};
 constexpr int kViewerRows = 5;
 constexpr int kNoteRows = 6;
+// The note popover's picture corners.
+constexpr int kPictureCorner = 8;
+
+// The locale's short date and time, without the seconds some locales put
+// in their short time.
+QString dateTimeText(const QDateTime &at)
+{
+    const QLocale locale;
+    QString time = locale.timeFormat(QLocale::ShortFormat);
+    static const QRegularExpression seconds(QStringLiteral("[:.]ss?"));
+    time.remove(seconds);
+    return locale.toString(at.toLocalTime(), locale.dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') + time);
+}
 
 }
 
@@ -99,6 +116,7 @@ void ActivityCardModel::rebuild()
                          [](const FeedbackNote &a, const FeedbackNote &b) { return a.receivedAt > b.receivedAt; });
     }
     emit changed();
+    emit popoverChanged();
 }
 
 QString ActivityCardModel::viewingText() const
@@ -118,20 +136,43 @@ QString ActivityCardModel::statusText(const Viewer &viewer, const QDateTime &now
     return QStringLiteral("Opened ") + relativeTimeText(*viewer.lastOpened, now);
 }
 
+QString ActivityCardModel::lastOpenedText(const Viewer &viewer)
+{
+    if (viewer.viewing)
+        return QStringLiteral("Viewing now");
+    if (!viewer.lastOpened)
+        return QStringLiteral("Not yet");
+    return dateTimeText(*viewer.lastOpened);
+}
+
+QVariantMap ActivityCardModel::rowOf(const Viewer &viewer) const
+{
+    QStringList subtitle;
+    if (viewer.detail && !viewer.detail->isEmpty())
+        subtitle.append(*viewer.detail);
+    if (viewer.isOnline)
+        subtitle.append(QStringLiteral("Online"));
+    return {
+        {QStringLiteral("id"), viewer.id},
+        {QStringLiteral("peerID"), viewer.peerID.value_or(QString())},
+        {QStringLiteral("name"), viewer.name},
+        {QStringLiteral("detail"), viewer.detail.value_or(QString())},
+        {QStringLiteral("isPhone"), viewer.isPhone()},
+        {QStringLiteral("initial"), viewer.name.left(1).toUpper()},
+        {QStringLiteral("viewing"), viewer.viewing},
+        {QStringLiteral("status"), statusText(viewer, m_builtAt)},
+        {QStringLiteral("permission"), viewer.permission ? SharePermissions::rawValue(*viewer.permission) : QString()},
+        {QStringLiteral("isOnline"), viewer.isOnline},
+        {QStringLiteral("subtitle"), subtitle.join(QStringLiteral(" · "))},
+        {QStringLiteral("lastOpened"), lastOpenedText(viewer)},
+    };
+}
+
 QVariantList ActivityCardModel::viewerRows() const
 {
     QVariantList rows;
-    for (const Viewer &viewer : m_viewers.mid(0, kViewerRows)) {
-        rows.append(QVariantMap{
-            {QStringLiteral("id"), viewer.id},
-            {QStringLiteral("name"), viewer.name},
-            {QStringLiteral("detail"), viewer.detail.value_or(QString())},
-            {QStringLiteral("isPhone"), viewer.isPhone()},
-            {QStringLiteral("initial"), viewer.name.left(1).toUpper()},
-            {QStringLiteral("viewing"), viewer.viewing},
-            {QStringLiteral("status"), statusText(viewer, m_builtAt)},
-        });
-    }
+    for (const Viewer &viewer : m_viewers.mid(0, kViewerRows))
+        rows.append(rowOf(viewer));
     return rows;
 }
 
@@ -140,20 +181,26 @@ QString ActivityCardModel::showAllText() const
     return m_viewers.size() > kViewerRows ? QStringLiteral("Show All %1").arg(m_viewers.size()) : QString();
 }
 
+QVariantMap ActivityCardModel::rowOf(const FeedbackNote &note) const
+{
+    return {
+        {QStringLiteral("id"), uuidText(note.id)},
+        {QStringLiteral("from"), note.from},
+        {QStringLiteral("mac"), note.mac.value_or(QString())},
+        {QStringLiteral("note"), note.note},
+        {QStringLiteral("sent"), note.sentToAI.has_value()},
+        // Only the one name receiving gives counts as a picture file.
+        {QStringLiteral("hasPicture"), m_store && m_store->feedbackImagePath(note).has_value()},
+        {QStringLiteral("received"), relativeTimeText(note.receivedAt, m_builtAt)},
+        {QStringLiteral("receivedAt"), dateTimeText(note.receivedAt)},
+    };
+}
+
 QVariantList ActivityCardModel::noteRows() const
 {
     QVariantList rows;
-    for (const FeedbackNote &note : m_notes.mid(0, kNoteRows)) {
-        rows.append(QVariantMap{
-            {QStringLiteral("id"), uuidText(note.id)},
-            {QStringLiteral("from"), note.from},
-            {QStringLiteral("mac"), note.mac.value_or(QString())},
-            {QStringLiteral("note"), note.note},
-            {QStringLiteral("sent"), note.sentToAI.has_value()},
-            {QStringLiteral("hasPicture"), note.imageFile.has_value()},
-            {QStringLiteral("received"), relativeTimeText(note.receivedAt, m_builtAt)},
-        });
-    }
+    for (const FeedbackNote &note : m_notes.mid(0, kNoteRows))
+        rows.append(rowOf(note));
     return rows;
 }
 
@@ -162,6 +209,11 @@ bool ActivityCardModel::sendShown() const
     // Every note counts here, also those beyond the six listed.
     return !m_sendTitle.isEmpty()
         && std::any_of(m_notes.cbegin(), m_notes.cend(), [](const FeedbackNote &n) { return !n.sentToAI; });
+}
+
+int ActivityCardModel::liveState()
+{
+    return RunStateLook::number(RunState::live);
 }
 
 void ActivityCardModel::setAccess(const QString &personID, const QString &access)
@@ -182,4 +234,74 @@ void ActivityCardModel::setAccess(const QString &personID, const QString &access
 void ActivityCardModel::showPerson(const QString &personID)
 {
     CommandBus::shared().postShowConnection(personID);
+}
+
+std::optional<FeedbackNote> ActivityCardModel::note(const QString &noteID) const
+{
+    const QUuid id(noteID);
+    for (const FeedbackNote &note : m_notes) {
+        if (note.id == id)
+            return note;
+    }
+    return std::nullopt;
+}
+
+QString ActivityCardModel::pictureSource(const QString &noteID) const
+{
+    const std::optional<FeedbackNote> found = note(noteID);
+    return found ? FeedbackPictures::source(m_store, found->id, kPictureCorner) : QString();
+}
+
+void ActivityCardModel::removeNote(const QString &noteID)
+{
+    if (const std::optional<FeedbackNote> found = note(noteID); found && m_store)
+        m_store->removeFeedback(*found);
+}
+
+void ActivityCardModel::setPerson(const QString &id)
+{
+    if (m_person == id && (id.isEmpty() || m_shownNote.isEmpty()))
+        return;
+    m_person = id;
+    m_confirmingStop = false;
+    if (!id.isEmpty())
+        m_shownNote.clear();
+    emit popoverChanged();
+}
+
+void ActivityCardModel::setConfirmingStop(bool confirming)
+{
+    // Only a person popover asks.
+    confirming = confirming && !m_person.isEmpty();
+    if (m_confirmingStop == confirming)
+        return;
+    m_confirmingStop = confirming;
+    emit popoverChanged();
+}
+
+void ActivityCardModel::setShownNote(const QString &id)
+{
+    if (m_shownNote == id && (id.isEmpty() || m_person.isEmpty()))
+        return;
+    m_shownNote = id;
+    if (!id.isEmpty()) {
+        m_person.clear();
+        m_confirmingStop = false;
+    }
+    emit popoverChanged();
+}
+
+QVariantMap ActivityCardModel::personRow() const
+{
+    for (const Viewer &viewer : m_viewers) {
+        if (!m_person.isEmpty() && viewer.id == m_person)
+            return rowOf(viewer);
+    }
+    return {};
+}
+
+QVariantMap ActivityCardModel::noteRow() const
+{
+    const std::optional<FeedbackNote> found = note(m_shownNote);
+    return found ? rowOf(*found) : QVariantMap();
 }

@@ -36,14 +36,30 @@ class ActivityCardModel : public QObject
     Q_PROPERTY(bool shown READ shown NOTIFY changed)
     // "2 viewing now", or empty when nobody is.
     Q_PROPERTY(QString viewingText READ viewingText NOTIFY changed)
-    // Maps: id, name, detail, isPhone, initial, viewing, status.
+    // Maps: id, peerID, name, detail, isPhone, initial, viewing, status,
+    // permission ("open", "openAndStart" or empty), isOnline, and for the
+    // person popover subtitle (detail and "Online") and lastOpened.
     Q_PROPERTY(QVariantList viewers READ viewerRows NOTIFY changed)
     // "Show All <count>" from six viewers on, else empty.
     Q_PROPERTY(QString showAllText READ showAllText NOTIFY changed)
     Q_PROPERTY(bool dividerShown READ dividerShown NOTIFY changed)
-    // Maps: id, from, mac, note, sent, hasPicture, received.
+    // Maps: id, from, mac, note, sent, hasPicture, received (how long
+    // ago) and receivedAt (the date and time).
     Q_PROPERTY(QVariantList notes READ noteRows NOTIFY changed)
     Q_PROPERTY(bool sendShown READ sendShown NOTIFY changed)
+    // The run state whose dot marks a viewer viewing now.
+    Q_PROPERTY(int liveState READ liveState CONSTANT)
+
+    // Which popover is open: the viewer (by id) whose person popover shows,
+    // whether it asks to confirm that sharing stops, and the note (by id)
+    // whose popover shows. Opening one closes the other.
+    Q_PROPERTY(QString person READ person WRITE setPerson NOTIFY popoverChanged)
+    Q_PROPERTY(bool confirmingStop READ confirmingStop WRITE setConfirmingStop NOTIFY popoverChanged)
+    Q_PROPERTY(QString shownNote READ shownNote WRITE setShownNote NOTIFY popoverChanged)
+    // The open popover's viewer or note as the lists give it, kept up to
+    // date; empty when it has gone.
+    Q_PROPERTY(QVariantMap personRow READ personRow NOTIFY popoverChanged)
+    Q_PROPERTY(QVariantMap noteRow READ noteRow NOTIFY popoverChanged)
 
 public:
     using Clock = std::function<QDateTime()>;
@@ -68,12 +84,25 @@ public:
     bool dividerShown() const { return !m_viewers.isEmpty() && !m_notes.isEmpty(); }
     QVariantList noteRows() const;
     bool sendShown() const;
+    static int liveState();
 
     const QList<Viewer> &viewerList() const { return m_viewers; }
+
+    QString person() const { return m_person; }
+    void setPerson(const QString &id);
+    bool confirmingStop() const { return m_confirmingStop; }
+    void setConfirmingStop(bool confirming);
+    QString shownNote() const { return m_shownNote; }
+    void setShownNote(const QString &id);
+    QVariantMap personRow() const;
+    QVariantMap noteRow() const;
 
     // The row's status line: "No longer has access", "Not opened yet" or
     // "Opened <how long ago>"; a viewer who is viewing shows "Viewing now".
     static QString statusText(const Viewer &viewer, const QDateTime &now);
+    // The person popover's "Last opened": "Viewing now", "Not yet" or the
+    // date and time.
+    static QString lastOpenedText(const Viewer &viewer);
 
     Q_INVOKABLE void rebuild();
     // Sets a person's access to this imlet ("open", "openAndStart"); any
@@ -82,14 +111,23 @@ public:
     Q_INVOKABLE void setAccess(const QString &personID, const QString &access);
     // Shows the person in the network pages.
     Q_INVOKABLE void showPerson(const QString &personID);
+    // The picture of one of this imlet's notes, read from its file now;
+    // empty when it has none that reads.
+    Q_INVOKABLE QString pictureSource(const QString &noteID) const;
+    // Removes one of this imlet's notes, with its picture.
+    Q_INVOKABLE void removeNote(const QString &noteID);
 
 signals:
     void storeChanged();
     void imletIDChanged();
     void changed();
+    void popoverChanged();
 
 private:
     void watch();
+    std::optional<FeedbackNote> note(const QString &noteID) const;
+    QVariantMap rowOf(const Viewer &viewer) const;
+    QVariantMap rowOf(const FeedbackNote &note) const;
 
     QPointer<RegistryStore> m_store;
     QString m_imletID;
@@ -101,4 +139,7 @@ private:
     QList<Viewer> m_viewers;
     QList<FeedbackNote> m_notes; // newest first, all of them
     QList<QMetaObject::Connection> m_watching;
+    QString m_person;
+    bool m_confirmingStop = false;
+    QString m_shownNote;
 };

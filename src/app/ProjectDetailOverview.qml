@@ -330,6 +330,21 @@ ScrollView {
                         page: pageModel
                     }
 
+                    // Who looks at the shared imlet and what they wrote;
+                    // there only while someone has or had a look.
+                    ActivityCard {
+                        id: activityCard
+                        store: overview.store
+                        imletID: overview.pageState?.projectID ?? ""
+                        imletName: overview.pageState?.name ?? ""
+                        sendTitle: overview.pageState?.sendNotesTitle ?? ""
+                        canResume: overview.pageState?.canResume ?? false
+                        visible: activityCard.shown
+                        Layout.fillWidth: true
+                        // Everyone with access is in the share sheet.
+                        onShowAllRequested: overview.shareRequested()
+                    }
+
                     OverviewSessionCard {
                         objectName: "overviewSessionCard"
                         page: pageModel

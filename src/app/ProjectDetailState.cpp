@@ -191,7 +191,7 @@ bool ProjectDetailState::canResume() const
     return m_record && m_store && m_store->canContinueSession(*m_record);
 }
 
-QString ProjectDetailState::sendErrorTitle() const
+QString ProjectDetailState::toolTitle() const
 {
     if (!m_record || m_record->projectPath.isEmpty())
         return QString();
@@ -201,7 +201,19 @@ QString ProjectDetailState::sendErrorTitle() const
     else
         codex = m_record->source.contains(QLatin1String("codex"), Qt::CaseInsensitive)
             || m_record->source.contains(QLatin1String("chatgpt"), Qt::CaseInsensitive);
-    return QStringLiteral("Send Error to ") + (codex ? QStringLiteral("Codex") : QStringLiteral("Claude Code"));
+    return codex ? QStringLiteral("Codex") : QStringLiteral("Claude Code");
+}
+
+QString ProjectDetailState::sendErrorTitle() const
+{
+    const QString tool = toolTitle();
+    return tool.isEmpty() ? QString() : QStringLiteral("Send Error to ") + tool;
+}
+
+QString ProjectDetailState::sendNotesTitle() const
+{
+    const QString tool = toolTitle();
+    return tool.isEmpty() ? QString() : QStringLiteral("Send Notes to ") + tool;
 }
 
 ManagedRun *ProjectDetailState::run() const

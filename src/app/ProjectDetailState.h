@@ -51,6 +51,9 @@ class ProjectDetailState : public QObject
     Q_PROPERTY(QString primaryActionSymbol READ primaryActionSymbol NOTIFY runChanged)
     // Empty for a record without a project folder: there is nobody to ask.
     Q_PROPERTY(QString sendErrorTitle READ sendErrorTitle NOTIFY projectChanged)
+    // The activity card's control that hands viewers' notes to the same
+    // tool; empty as above.
+    Q_PROPERTY(QString sendNotesTitle READ sendNotesTitle NOTIFY projectChanged)
     // The imlet has an AI session to resume: the send-error control offers
     // "Resume last session" beside "Start new session".
     Q_PROPERTY(bool canResume READ canResume NOTIFY projectChanged)
@@ -120,6 +123,7 @@ public:
     QString primaryActionTitle() const;
     QString primaryActionSymbol() const;
     QString sendErrorTitle() const;
+    QString sendNotesTitle() const;
     bool canResume() const;
 
     ManagedRun *run() const;
@@ -171,6 +175,8 @@ signals:
 
 private:
     void reread();
+    // The AI tool that made the imlet, by name; empty without a folder.
+    QString toolTitle() const;
     void refreshUpdatedText();
     void watchRun();
     void onShowOutput(const QVariant &object);

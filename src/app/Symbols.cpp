@@ -78,6 +78,7 @@ const QHash<QString, QString> &table()
         {QStringLiteral("exclamationmark.circle.fill"), QStringLiteral("error")},
         {QStringLiteral("pencil"), QStringLiteral("edit")},
         {QStringLiteral("photo"), QStringLiteral("image")},
+        {QStringLiteral("text.bubble"), QStringLiteral("chat_bubble_outline")},
         // The action bars and their menus.
         {QStringLiteral("sparkles"), QStringLiteral("auto_awesome")},
         {QStringLiteral("hourglass"), QStringLiteral("hourglass_empty")},

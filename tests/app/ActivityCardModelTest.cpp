@@ -219,3 +219,41 @@ TEST(ActivityCardStatus, NamesTheViewersState)
 }
 
 }
+
+namespace {
+
+// One popover at a time: opening a note's closes the viewer's and its
+// question, a question needs a viewer, and the open popover's row follows
+// the lists until its viewer or note is gone.
+TEST_F(ActivityCardModelTest, OnePopoverAtATime)
+{
+    writeNotes({60}, {});
+    store = startedStore(registryPath());
+    phones(1);
+    makeModel();
+    const QString noteID = model->noteRows().value(0).toMap().value("id").toString();
+    ASSERT_FALSE(noteID.isEmpty());
+
+    model->setConfirmingStop(true);
+    EXPECT_FALSE(model->confirmingStop()) << "no viewer to ask about";
+
+    model->setPerson("phone:P0");
+    EXPECT_EQ(model->personRow().value("name").toString(), "Phone 0");
+    model->setConfirmingStop(true);
+    EXPECT_TRUE(model->confirmingStop());
+
+    model->setShownNote(noteID);
+    EXPECT_EQ(model->person(), "");
+    EXPECT_FALSE(model->confirmingStop());
+    EXPECT_TRUE(model->personRow().isEmpty());
+    EXPECT_EQ(model->noteRow().value("from").toString(), "Sender 0");
+
+    model->setPerson("phone:P0");
+    EXPECT_EQ(model->shownNote(), "");
+    model->setShownNote(noteID);
+    model->removeNote(noteID);
+    EXPECT_TRUE(model->noteRow().isEmpty());
+    EXPECT_TRUE(store->feedbackNotes().value(imlet).isEmpty());
+}
+
+} // namespace

@@ -253,6 +253,35 @@ TEST_F(ProjectDetailOverviewTest, ALinkImlet)
     EXPECT_TRUE(catcher.messages().isEmpty()) << catcher.messages().join('\n').toStdString();
 }
 
+// The activity card takes its place on the page with the first viewer, and
+// offers to hand notes to the tool that made the imlet.
+TEST_F(ProjectDetailOverviewTest, TheActivityCardComesWithTheFirstViewer)
+{
+    MessageCatcher catcher;
+    const ProjectRecord site = bashImlet("Weather Board", "exit 0\n");
+    storeWith({site});
+    QQuickWindow *window = openWindow(QSize(1180, 820));
+    ASSERT_TRUE(window && state);
+    QQuickItem *overview = overviewFor(window, site.id);
+    ASSERT_TRUE(overview);
+    QQuickItem *card = named(overview, "activityCard");
+    ASSERT_TRUE(card);
+    EXPECT_FALSE(card->isVisible());
+
+    store->recordVisit(site.id, "phone:P1", "iPhone", QStringLiteral("Safari on iPhone"), true,
+                       QDateTime::currentDateTimeUtc());
+    EXPECT_TRUE(waitUntil([&] { return card->isVisible(); }));
+    EXPECT_EQ(card->property("imletName").toString(), "Weather Board");
+    EXPECT_EQ(card->property("sendTitle").toString(), "Send Notes to Codex");
+    EXPECT_EQ(textOf(card, "viewerName"), "iPhone");
+    screenshot(window, "overview-activity-card");
+
+    QSignalSpy share(overview, SIGNAL(shareRequested()));
+    QMetaObject::invokeMethod(card, "showAllRequested");
+    EXPECT_EQ(share.size(), 1);
+    EXPECT_TRUE(catcher.messages().isEmpty()) << catcher.messages().join('\n').toStdString();
+}
+
 // The port tile opens the port editor under itself, the page's menu can ask
 // for it too, and closing the editor tells the page.
 TEST_F(ProjectDetailOverviewTest, ThePortTileOpensThePortEditor)

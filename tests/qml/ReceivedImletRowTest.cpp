@@ -43,6 +43,8 @@ protected:
     }
     void click(QQuickItem *item, Qt::MouseButton button = Qt::LeftButton)
     {
+        // Drawn first, so the item stands where the click lands.
+        host.window().grabWindow();
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QTest::mouseClick(&host.window(), button, {}, centre.toPoint());
     }
