@@ -47,7 +47,8 @@ QImage applicationMark(int side)
 
 QImage qrCodeImage(const QUrl &link, int side)
 {
-    return QrCode::image(link.toString(QUrl::FullyEncoded).toUtf8(), side);
+    // The popover's white padding around the code adds to its margin.
+    return QrCode::image(link.toString(QUrl::FullyEncoded).toUtf8(), side, 2);
 }
 
 std::optional<QString> pngDataURI(const QImage &image, int side)

@@ -74,7 +74,18 @@ TEST(PhonePictures, TheCodeIsAsWideAsAsked)
     const QUrl link(QStringLiteral("http://192.168.1.20:50123/?imlet_key=AbCdEfGhIjKlMnOp"));
     const QImage code = PhonePictures::qrCodeImage(link, 150);
     EXPECT_EQ(code.size(), QSize(150, 150));
-    EXPECT_EQ(code, QrCode::image(link.toString().toUtf8(), 150));
+    EXPECT_EQ(code, QrCode::image(link.toString().toUtf8(), 150, 2));
+
+    // Two modules of margin: the corner's finder square, seven modules wide,
+    // starts two sevenths of its width in.
+    int start = 0;
+    while (start < 150 && QColor(code.pixel(start, start)) != QColor(Qt::black))
+        ++start;
+    int run = 0;
+    while (start + run < 150 && QColor(code.pixel(start + run, start)) == QColor(Qt::black))
+        ++run;
+    ASSERT_GT(run, 0);
+    EXPECT_NEAR(double(start) / run, 2.0 / 7, 0.05);
 }
 
 } // namespace
