@@ -1,0 +1,93 @@
+#include "IconFaceImages.h"
+
+#include "Theme.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Larger than any view of ours, so a broken address cannot ask for a huge
+// picture.
+constexpr int kLimit = 2048;
+
+QSize bounded(QSize pixels)
+{
+    return QSize(std::clamp(pixels.width(), 1, kLimit), std::clamp(pixels.height(), 1, kLimit));
+}
+
+QLinearGradient diagonal(double hue, QSizeF size)
+{
+    const QList<QColor> colours = Theme::gradient(hue);
+    QLinearGradient gradient(0, 0, size.width(), size.height());
+    gradient.setColorAt(0, colours.value(0));
+    gradient.setColorAt(1, colours.value(1));
+    return gradient;
+}
+
+}
+
+IconFaceImages::IconFaceImages()
+    : QQuickImageProvider(QQuickImageProvider::Image)
+{
+}
+
+QImage IconFaceImages::icon(double hue, double side, double radius, QSize pixels)
+{
+    pixels = bounded(pixels);
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    if (side <= 0)
+        return image;
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(pixels.width() / side, pixels.height() / side);
+    QPainterPath rounded;
+    rounded.addRoundedRect(QRectF(0, 0, side, side), radius, radius);
+    painter.fillPath(rounded, diagonal(hue, QSizeF(side, side)));
+    QLinearGradient sheen(0, 0, 0, side / 2);
+    sheen.setColorAt(0, QColor::fromRgbF(1, 1, 1, 0.28f));
+    sheen.setColorAt(1, QColor::fromRgbF(1, 1, 1, 0));
+    painter.fillPath(rounded, sheen);
+    return image;
+}
+
+QImage IconFaceImages::stage(double hue, QSizeF points, QSize pixels)
+{
+    pixels = bounded(pixels);
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    if (points.isEmpty()) {
+        image.fill(Qt::transparent);
+        return image;
+    }
+    QPainter painter(&image);
+    painter.scale(pixels.width() / points.width(), pixels.height() / points.height());
+    painter.fillRect(QRectF(QPointF(), points), diagonal(hue, points));
+    return image;
+}
+
+QImage IconFaceImages::requestImage(const QString &id, QSize *size, const QSize &requestedSize)
+{
+    const QStringList parts = id.split(QLatin1Char('/'));
+    const double hue = parts.value(1).toDouble();
+    const double first = parts.value(2).toDouble();
+    const double second = parts.value(3).toDouble();
+    QImage image;
+    if (parts.value(0) == QLatin1String("stage")) {
+        const QSize pixels = requestedSize.isValid() && !requestedSize.isEmpty()
+            ? requestedSize
+            : QSize(int(std::ceil(first)), int(std::ceil(second)));
+        image = stage(hue, QSizeF(first, second), pixels);
+    } else {
+        const int side = int(std::ceil(first));
+        const QSize pixels = requestedSize.isValid() && !requestedSize.isEmpty() ? requestedSize : QSize(side, side);
+        image = icon(hue, first, second, pixels);
+    }
+    if (size)
+        *size = image.size();
+    return image;
+}
