@@ -53,6 +53,11 @@ QImage IconFaceImages::icon(double hue, double side, double radius, QSize pixels
     sheen.setColorAt(0, QColor::fromRgbF(1, 1, 1, 0.28f));
     sheen.setColorAt(1, QColor::fromRgbF(1, 1, 1, 0));
     painter.fillPath(rounded, sheen);
+    // The faint edge every icon has, the picture's as well as this.
+    QPainterPath edge;
+    edge.addRoundedRect(QRectF(0.25, 0.25, side - 0.5, side - 0.5), std::max(0.0, radius - 0.25),
+                        std::max(0.0, radius - 0.25));
+    painter.strokePath(edge, QPen(QColor::fromRgbF(1, 1, 1, 0.12f), 0.5));
     return image;
 }
 
@@ -70,6 +75,31 @@ QImage IconFaceImages::stage(double hue, QSizeF points, QSize pixels)
     return image;
 }
 
+QImage IconFaceImages::window(QSizeF points, QSize pixels)
+{
+    pixels = bounded(pixels);
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    if (points.isEmpty())
+        return image;
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(pixels.width() / points.width(), pixels.height() / points.height());
+    QPainterPath body;
+    body.addRoundedRect(QRectF(QPointF(), points), 10, 10);
+    painter.fillPath(body, QColor::fromRgbF(0, 0, 0, 0.16f));
+    painter.setClipPath(body);
+    painter.fillRect(QRectF(0, 0, points.width(), 28), QColor::fromRgbF(0, 0, 0, 0.18f));
+    painter.setClipping(false);
+    painter.setPen(Qt::NoPen);
+    const QColor dots[] = {QColor(0xff, 0x5e, 0x57), QColor(0xff, 0xbd, 0x2e), QColor(0x29, 0xca, 0x40)};
+    for (int i = 0; i < 3; ++i) {
+        painter.setBrush(dots[i]);
+        painter.drawEllipse(QRectF(9 + i * 12, 10.5, 7, 7));
+    }
+    return image;
+}
+
 QImage IconFaceImages::requestImage(const QString &id, QSize *size, const QSize &requestedSize)
 {
     const QStringList parts = id.split(QLatin1Char('/'));
@@ -77,7 +107,13 @@ QImage IconFaceImages::requestImage(const QString &id, QSize *size, const QSize 
     const double first = parts.value(2).toDouble();
     const double second = parts.value(3).toDouble();
     QImage image;
-    if (parts.value(0) == QLatin1String("stage")) {
+    if (parts.value(0) == QLatin1String("window")) {
+        const QSizeF points(parts.value(1).toDouble(), parts.value(2).toDouble());
+        const QSize pixels = requestedSize.isValid() && !requestedSize.isEmpty()
+            ? requestedSize
+            : QSize(int(std::ceil(points.width())), int(std::ceil(points.height())));
+        image = window(points, pixels);
+    } else if (parts.value(0) == QLatin1String("stage")) {
         const QSize pixels = requestedSize.isValid() && !requestedSize.isEmpty()
             ? requestedSize
             : QSize(int(std::ceil(first)), int(std::ceil(second)));

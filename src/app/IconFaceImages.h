@@ -13,9 +13,11 @@
 // Addresses, sizes in points and drawn at the size asked for:
 // - "image://iconface/icon/<hue>/<side>/<radius>": a rounded square on the
 //   hue's two colours from its top-left to its bottom-right corner, with a
-//   sheen from white at the top to nothing at the middle;
+//   sheen from white at the top to nothing at the middle, and a faint edge;
 // - "image://iconface/stage/<hue>/<width>/<height>": a rectangle on the same
-//   two colours, corner to corner.
+//   two colours, corner to corner;
+// - "image://iconface/window/<width>/<height>": a browser window's shade and
+//   its bar with the three dots, as the card's picture draws it.
 class IconFaceImages : public QQuickImageProvider
 {
 public:
@@ -29,4 +31,5 @@ public:
     // onto it, so the radius keeps its share of the side.
     static QImage icon(double hue, double side, double radius, QSize pixels);
     static QImage stage(double hue, QSizeF points, QSize pixels);
+    static QImage window(QSizeF points, QSize pixels);
 };

@@ -69,7 +69,9 @@ Item {
         }
     }
 
+    // The placeholder's face has this edge painted in.
     Rectangle {
+        visible: image.loaded
         anchors.centerIn: parent
         width: icon.size
         height: icon.size
