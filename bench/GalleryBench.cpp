@@ -310,7 +310,7 @@ void BM_MakeOneItem(benchmark::State &state)
     state.counters["per_item_ms"] =
         benchmark::Counter(double(kMade) * state.iterations() / 1000.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_MakeOneItem)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_MakeOneItem)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 } // namespace
 
