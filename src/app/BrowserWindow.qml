@@ -14,19 +14,14 @@ Item {
     property bool dimmed: false
     default property alias content: area.data
 
-    SoftShadow {
-        cornerRadius: 10
-        blur: 12
-        offsetY: 6
-        // The window is see-through: its shadow shows through it, so it is
-        // drawn as faint as the window's own shade.
-        strength: 0.25 * 0.4
-    }
-
-    // The shade, the bar and its dots, painted once per window size.
+    // The soft shadow, the shade, the bar and its dots, painted once per
+    // window size. The shadow reaches 24 beyond the window, 30 below it.
     Image {
-        anchors.fill: parent
-        source: width > 0 && height > 0 ? "image://iconface/window/" + width + "/" + height : ""
+        x: -24
+        y: -24
+        width: frame.width + 48
+        height: frame.height + 48 + 6
+        source: frame.width > 0 && frame.height > 0 ? "image://iconface/window/" + frame.width + "/" + frame.height : ""
         sourceSize.width: Math.ceil(width * Screen.devicePixelRatio)
         sourceSize.height: Math.ceil(height * Screen.devicePixelRatio)
     }

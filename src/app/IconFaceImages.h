@@ -16,12 +16,20 @@
 //   sheen from white at the top to nothing at the middle, and a faint edge;
 // - "image://iconface/stage/<hue>/<width>/<height>": a rectangle on the same
 //   two colours, corner to corner;
-// - "image://iconface/window/<width>/<height>": a browser window's shade and
-//   its bar with the three dots, as the card's picture draws it.
+// - "image://iconface/window/<width>/<height>": a browser window's soft
+//   shadow, its shade and its bar with the three dots, as the card's
+//   picture draws it. The picture reaches kWindowShadowPad beyond the
+//   window on each side, and kWindowShadowOffset more below.
 class IconFaceImages : public QQuickImageProvider
 {
 public:
     static constexpr const char *kProviderId = "iconface";
+    static constexpr double kWindowShadowBlur = 12;
+    static constexpr double kWindowShadowPad = 2 * kWindowShadowBlur;
+    static constexpr double kWindowShadowOffset = 6;
+    // The window is see-through: its shadow shows through it, so it is
+    // drawn as faint as the window's own shade.
+    static constexpr float kWindowShadowStrength = 0.25f * 0.4f;
 
     IconFaceImages();
 
@@ -31,5 +39,6 @@ public:
     // onto it, so the radius keeps its share of the side.
     static QImage icon(double hue, double side, double radius, QSize pixels);
     static QImage stage(double hue, QSizeF points, QSize pixels);
+    // `points` is the whole picture's size, shadow included.
     static QImage window(QSizeF points, QSize pixels);
 };
