@@ -15,6 +15,7 @@
 #include "RegistryCodec.h"
 #include "RegistryStore.h"
 #include "Timestamp.h"
+#include "UuidText.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -31,7 +32,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 Q_IMPORT_QML_PLUGIN(ImletPlugin)
 
@@ -124,6 +128,11 @@ double frameMs(QQuickWindow &window, const std::function<void()> &change)
 {
     QElapsedTimer timer;
     timer.start();
+    // Views let go of the items they no longer show with deleteLater. The
+    // app's event loop deletes them between frames; here, where no loop
+    // runs, they would pile up and every later collection would walk them,
+    // so they are deleted now, within the frame, as the app pays for them.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     change();
     window.grabWindow();
     return timer.nsecsElapsed() / 1e6;
@@ -141,6 +150,21 @@ struct Frames {
         return sorted.at(std::min<qsizetype>(sorted.size() - 1, qsizetype(sorted.size() * 0.99)));
     }
 };
+
+// The figures are printed as well as counted: a failed case reports no
+// counters, and the figures are what tells by how much.
+void print(const std::string &name, const Frames &frames, const Frames *floor = nullptr)
+{
+    std::printf("%-28s max %7.2f ms  p99 %7.2f ms", name.c_str(), frames.max(), frames.p99());
+    if (floor && floor->p99() > 0)
+        std::printf("  ratio %6.1f", frames.p99() / floor->p99());
+    std::printf("\n");
+    if (qEnvironmentVariableIsSet("IMLET_BENCH_FRAMES")) {
+        for (qsizetype i = 0; i < frames.ms.size(); ++i)
+            std::printf("  %s[%lld] %.2f\n", name.c_str(), qlonglong(i), frames.ms.at(i));
+    }
+    std::fflush(stdout);
+}
 
 Frames scroll(QQuickWindow &window, QQuickItem *view)
 {
@@ -167,15 +191,20 @@ void BM_FilterSwitchOverThousandImlets(benchmark::State &state)
     const QStringList filters{QStringLiteral("favorites"), QStringLiteral("category.Document"),
                               QStringLiteral("running"), QStringLiteral("all")};
     Frames frames;
+    QList<Frames> byFilter(filters.size());
     for (auto _ : state) {
         for (int i = 0; i < 100; ++i) {
             const QString key = filters.at(i % filters.size());
-            frames.ms << frameMs(*page.window, [&] {
+            const double ms = frameMs(*page.window, [&] {
                 model->setProperty("filter", key);
                 benchmark::DoNotOptimize(model->chips());
             });
+            frames.ms << ms;
+            byFilter[i % filters.size()].ms << ms;
         }
     }
+    for (qsizetype i = 0; i < filters.size(); ++i)
+        print("switch to " + filters.at(i).toStdString(), byFilter.at(i));
     state.counters["slowest_ms"] = frames.max();
     state.counters["p99_ms"] = frames.p99();
     if (frames.max() > kFrameMs)
@@ -206,6 +235,7 @@ void BM_ScrollEachLayout(benchmark::State &state)
         const Frames floor = scroll(*page.window, floorView);
         floorView->setParentItem(nullptr);
         page.root->setVisible(true);
+        print("empty GridView", floor);
         state.counters["floor_max_ms"] = floor.max();
         state.counters["floor_p99_ms"] = floor.p99();
         double worst = 0;
@@ -219,6 +249,7 @@ void BM_ScrollEachLayout(benchmark::State &state)
             }
             const Frames frames = scroll(*page.window, view);
             const std::string name(layout.mode);
+            print(name, frames, &floor);
             state.counters[name + "_max_ms"] = frames.max();
             state.counters[name + "_p99_ms"] = frames.p99();
             state.counters[name + "_ratio"] = floor.p99() > 0 ? frames.p99() / floor.p99() : 0;
@@ -230,6 +261,56 @@ void BM_ScrollEachLayout(benchmark::State &state)
     delete floorView;
 }
 BENCHMARK(BM_ScrollEachLayout)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// What one item costs to make and draw, card, tile and row apart, and the
+// parts a card is made of: the scroll and switch figures are mostly these
+// times the items that come into view.
+void BM_MakeOneItem(benchmark::State &state)
+{
+    static const char *const files[] = {"GalleryCard", "IconTile", "ImletTableRow", "ProjectIcon",
+                                        "ActionPill"};
+    const char *file = files[state.range(0)];
+    state.SetLabel(file);
+    Page page;
+    if (!page.open()) {
+        state.SkipWithError("the page did not load");
+        return;
+    }
+    page.root->setVisible(false);
+    QQmlComponent component(&page.engine, QUrl(QStringLiteral("qrc:/Imlet/app/%1.qml").arg(QLatin1String(file))));
+    constexpr int kMade = 20;
+    qsizetype next = 0;
+    for (auto _ : state) {
+        std::vector<std::unique_ptr<QObject>> made;
+        for (int i = 0; i < kMade; ++i) {
+            const QString id = uuidText(page.store->projects().at(next++ % kRecords).id);
+            QVariantMap properties;
+            if (std::string_view(file) == "GalleryCard" || std::string_view(file) == "IconTile"
+                || std::string_view(file) == "ImletTableRow")
+                properties = {{QStringLiteral("store"), QVariant::fromValue(page.store.get())},
+                              {QStringLiteral("imletID"), id}};
+            QObject *object = component.createWithInitialProperties(properties);
+            if (!object) {
+                state.SkipWithError(qPrintable(component.errorString()));
+                return;
+            }
+            auto *item = qobject_cast<QQuickItem *>(object);
+            item->setParentItem(page.window->contentItem());
+            item->setPosition(QPointF((i % 4) * 300, (i / 4) * 160));
+            if (item->width() <= 0)
+                item->setSize(QSizeF(280, 158));
+            made.emplace_back(object);
+        }
+        page.window->grabWindow();
+        state.PauseTiming();
+        made.clear();
+        page.window->grabWindow();
+        state.ResumeTiming();
+    }
+    state.counters["per_item_ms"] =
+        benchmark::Counter(double(kMade) * state.iterations() / 1000.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_MakeOneItem)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 } // namespace
 

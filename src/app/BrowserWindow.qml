@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Layouts
 import Imlet
 
 // A small browser window drawn around an imlet's page: three dots, the
@@ -15,89 +14,63 @@ Item {
     property bool dimmed: false
     default property alias content: area.data
 
-    SoftShadow {
-        cornerRadius: 10
-        blur: 12
-        offsetY: 6
-        // The window is see-through: its shadow shows through it, so it is
-        // drawn as faint as the window's own shade.
-        strength: 0.25 * 0.4
+    // The soft shadow, the shade, the bar and its dots, painted once per
+    // window size. The shadow reaches 24 beyond the window, 30 below it.
+    Image {
+        x: -24
+        y: -24
+        width: frame.width + 48
+        height: frame.height + 48 + 6
+        source: frame.width > 0 && frame.height > 0 ? "image://iconface/window/" + frame.width + "/" + frame.height : ""
+        sourceSize.width: Math.ceil(width * Screen.devicePixelRatio)
+        sourceSize.height: Math.ceil(height * Screen.devicePixelRatio)
     }
 
-    Rectangle {
+    Item {
         id: body
         anchors.fill: parent
-        radius: 10
-        color: Qt.rgba(0, 0, 0, 0.16)
         clip: true
 
-        Rectangle {
+        Item {
             id: bar
             width: parent.width
             height: 28
-            color: Qt.rgba(0, 0, 0, 0.18)
 
-            RowLayout {
-                anchors.fill: parent
-                anchors.leftMargin: 9
-                anchors.rightMargin: 9
-                spacing: 5
+            // The bar's three dots end at 40, the spot after the address
+            // at 40 from the right: the address sits in the middle, with
+            // at least 8 clear on each side.
+            Rectangle {
+                objectName: "browserAddress"
+                visible: frame.address.length > 0
+                anchors.centerIn: parent
+                height: 18
+                width: Math.min(addressLine.implicitWidth + 20, bar.width - 2 * (40 + 5 + 8 + 5))
+                radius: 9
+                color: Qt.rgba(0, 0, 0, 0.22)
+                clip: true
 
-                Repeater {
-                    model: ["#ff5e57", "#ffbd2e", "#29ca40"]
-                    delegate: Rectangle {
-                        required property string modelData
-                        implicitWidth: 7
-                        implicitHeight: 7
-                        radius: 3.5
-                        color: modelData
+                Row {
+                    id: addressLine
+                    anchors.centerIn: parent
+                    spacing: 4
+
+                    Text {
+                        objectName: "browserAddressMark"
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: Symbols.glyph(frame.hasDot ? "circle.fill" : "lock.fill")
+                        font.family: Symbols.fontFamily
+                        font.pixelSize: frame.hasDot ? 6 : 8
+                        color: frame.hasDot ? frame.dotColor : Qt.rgba(1, 1, 1, 0.6)
                     }
-                }
-                Item {
-                    Layout.fillWidth: true
-                    Layout.minimumWidth: 8
-                }
-                Rectangle {
-                    objectName: "browserAddress"
-                    visible: frame.address.length > 0
-                    implicitHeight: 18
-                    implicitWidth: addressLine.implicitWidth + 20
-                    Layout.maximumWidth: bar.width - 18 - 2 * 31 - 30
-                    radius: 9
-                    color: Qt.rgba(0, 0, 0, 0.22)
-                    clip: true
-
-                    Row {
-                        id: addressLine
-                        anchors.centerIn: parent
-                        spacing: 4
-
-                        Text {
-                            objectName: "browserAddressMark"
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: Symbols.glyph(frame.hasDot ? "circle.fill" : "lock.fill")
-                            font.family: Symbols.fontFamily
-                            font.pixelSize: frame.hasDot ? 6 : 8
-                            color: frame.hasDot ? frame.dotColor : Qt.rgba(1, 1, 1, 0.6)
-                        }
-                        Text {
-                            objectName: "browserAddressText"
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: frame.address
-                            textFormat: Text.PlainText
-                            font.pixelSize: 10
-                            font.weight: Font.Medium
-                            color: Qt.rgba(1, 1, 1, frame.dimmed ? 0.55 : 0.85)
-                        }
+                    Text {
+                        objectName: "browserAddressText"
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: frame.address
+                        textFormat: Text.PlainText
+                        font.pixelSize: 10
+                        font.weight: Font.Medium
+                        color: Qt.rgba(1, 1, 1, frame.dimmed ? 0.55 : 0.85)
                     }
-                }
-                Item {
-                    Layout.fillWidth: true
-                    Layout.minimumWidth: 8
-                }
-                Item {
-                    implicitWidth: 31
-                    implicitHeight: 7
                 }
             }
         }

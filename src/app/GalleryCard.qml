@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Imlet
 
 // One imlet of the previews layout: its picture above a footer with the
@@ -51,26 +50,24 @@ Item {
         id: hover
     }
 
+    // 0 at rest, 1 lifted under the pointer: one animation moves the
+    // card's size and its shadow together.
+    property real lift: hover.hovered ? 1 : 0
+    Behavior on lift {
+        NumberAnimation { duration: 160; easing.type: Easing.OutCubic }
+    }
+
     Item {
         id: lifted
         anchors.fill: parent
-        scale: hover.hovered ? 1.012 : 1
-        Behavior on scale {
-            NumberAnimation { duration: 160; easing.type: Easing.OutCubic }
-        }
+        scale: 1 + 0.012 * card.lift
 
         SoftShadow {
             id: shadow
             cornerRadius: 14
             blur: hover.hovered ? 16 : 7
-            offsetY: hover.hovered ? 8 : 3
-            strength: hover.hovered ? 0.22 : 0.1
-            Behavior on strength {
-                NumberAnimation { duration: 160; easing.type: Easing.OutCubic }
-            }
-            Behavior on offsetY {
-                NumberAnimation { duration: 160; easing.type: Easing.OutCubic }
-            }
+            offsetY: 3 + 5 * card.lift
+            strength: 0.1 + 0.12 * card.lift
         }
 
         Rectangle {
@@ -83,93 +80,66 @@ Item {
             // Rounded like the card at its top; the card's own clip is
             // rectangular, so the stage's lower corners stay square under
             // the footer.
-            AbstractButton {
-                id: stageButton
+            CardStage {
+                id: stage
                 objectName: "cardStageButton"
                 width: parent.width
                 height: 158
-                focusPolicy: Qt.NoFocus
+                itemState: values
+                Accessible.role: Accessible.Button
                 Accessible.name: values.name
-                onClicked: card.openDetails()
-
-                contentItem: Item {}
-                background: CardStage {
-                    itemState: values
-                }
             }
 
-            RowLayout {
+            // The footer: the icon, then the name over the line on what it
+            // is or where it runs, up to the pill.
+            Item {
                 id: footer
-                anchors.top: stageButton.bottom
+                objectName: "cardNameButton"
+                anchors.top: stage.bottom
                 anchors.left: parent.left
                 anchors.right: parent.right
-                spacing: 0
+                implicitHeight: Math.max(30, lines.implicitHeight) + 22
+                height: implicitHeight
+                Accessible.role: Accessible.Button
+                Accessible.name: values.name
 
-                AbstractButton {
-                    id: nameButton
-                    objectName: "cardNameButton"
-                    Layout.fillWidth: true
-                    focusPolicy: Qt.NoFocus
-                    leftPadding: 12
-                    topPadding: 11
-                    bottomPadding: 11
-                    implicitHeight: implicitContentHeight + topPadding + bottomPadding
-                    Accessible.name: values.name
-                    onClicked: card.openDetails()
-
-                    contentItem: RowLayout {
-                        spacing: 10
-
-                        ProjectIcon {
-                            iconPath: values.iconPath
-                            initial: values.initial
-                            hue: values.hue
-                            size: 30
-                            cornerRadius: 8
-                            Layout.alignment: Qt.AlignVCenter
-                        }
-                        ColumnLayout {
-                            spacing: 2
-                            Layout.fillWidth: true
-                            Layout.minimumWidth: 6
-
-                            Text {
-                                objectName: "cardName"
-                                text: values.name
-                                textFormat: Text.PlainText
-                                font.pixelSize: 13
-                                font.weight: Font.DemiBold
-                                color: Theme.text
-                                elide: Text.ElideRight
-                                maximumLineCount: 1
-                                Layout.fillWidth: true
-                            }
-                            Text {
-                                objectName: "cardSubtitle"
-                                text: values.subtitle
-                                textFormat: Text.PlainText
-                                font.pixelSize: 11
-                                color: Theme.secondaryText
-                                elide: Text.ElideRight
-                                maximumLineCount: 1
-                                Layout.fillWidth: true
-                            }
-                        }
-                    }
-                    background: Item {}
+                ProjectIcon {
+                    x: 12
+                    anchors.verticalCenter: parent.verticalCenter
+                    iconPath: values.iconPath
+                    initial: values.initial
+                    hue: values.hue
+                    size: 30
+                    cornerRadius: 8
                 }
-                ActionPill {
-                    objectName: "cardPill"
-                    Layout.leftMargin: shown ? 10 : 0
-                    Layout.rightMargin: shown ? 12 : 0
-                    Layout.alignment: Qt.AlignVCenter
-                    shown: values.pillShown
-                    title: values.pillTitle
-                    symbol: values.pillSymbol
-                    stops: values.pillStops
-                    help: values.pillHelp
-                    enabled: values.pillEnabled
-                    onClicked: card.primary()
+                Column {
+                    id: lines
+                    x: 12 + 30 + 10
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Math.max(6, (pill.shown ? pill.x - 10 : footer.width) - x)
+                    spacing: 2
+
+                    Text {
+                        objectName: "cardName"
+                        width: parent.width
+                        text: values.name
+                        textFormat: Text.PlainText
+                        font.pixelSize: 13
+                        font.weight: Font.DemiBold
+                        color: Theme.text
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                    }
+                    Text {
+                        objectName: "cardSubtitle"
+                        width: parent.width
+                        text: values.subtitle
+                        textFormat: Text.PlainText
+                        font.pixelSize: 11
+                        color: Theme.secondaryText
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                    }
                 }
             }
         }
@@ -181,13 +151,37 @@ Item {
             border.color: Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, 0.09)
         }
 
+        // A click anywhere but the pill shows the imlet's page; a right
+        // click offers its other actions.
         MouseArea {
             anchors.fill: parent
-            acceptedButtons: Qt.RightButton
+            acceptedButtons: Qt.LeftButton | Qt.RightButton
             onClicked: mouse => {
+                if (mouse.button === Qt.LeftButton) {
+                    // A pill that cannot act now takes no clicks, but
+                    // still is not the card.
+                    if (!pill.visible || !pill.contains(mapToItem(pill, mouse.x, mouse.y)))
+                        card.openDetails()
+                    return
+                }
                 menuLoader.active = true;
                 (menuLoader.item as GalleryItemMenu).openAt(values.cardMenu, card, Qt.point(mouse.x, mouse.y))
             }
+        }
+
+        ActionPill {
+            id: pill
+            objectName: "cardPill"
+            anchors.right: parent.right
+            anchors.rightMargin: 12
+            y: footer.y + (footer.height - height) / 2
+            shown: values.pillShown
+            title: values.pillTitle
+            symbol: values.pillSymbol
+            stops: values.pillStops
+            help: values.pillHelp
+            enabled: values.pillEnabled
+            onClicked: card.primary()
         }
     }
 

@@ -64,7 +64,7 @@ void GalleryItemState::setPictureSize(const QSizeF &size)
         return;
     m_pictureSize = size;
     emit pictureSizeChanged();
-    emit changed();
+    emit previewSourceChanged();
 }
 
 void GalleryItemState::setDevicePixelRatio(qreal ratio)
@@ -73,7 +73,7 @@ void GalleryItemState::setDevicePixelRatio(qreal ratio)
         return;
     m_devicePixelRatio = ratio;
     emit pictureSizeChanged();
-    emit changed();
+    emit previewSourceChanged();
 }
 
 void GalleryItemState::setClock(std::function<QDateTime()> now)
@@ -104,6 +104,7 @@ void GalleryItemState::read()
     m_stageHue = m_input ? GalleryItemLook::stageHue(m_input->record) : 0;
     readPreview();
     emit changed();
+    emit previewSourceChanged();
 }
 
 void GalleryItemState::readPreview()

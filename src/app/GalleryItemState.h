@@ -83,7 +83,9 @@ class GalleryItemState : public QObject
     // The record as the link and document preview views take it.
     Q_PROPERTY(QVariantMap previewProject READ previewProject NOTIFY changed)
     Q_PROPERTY(bool hasPreview READ hasPreview NOTIFY changed)
-    Q_PROPERTY(QString previewSource READ previewSource NOTIFY changed)
+    // Told apart from the rest: the picture area's size reaches it while the
+    // views bind to everything else.
+    Q_PROPERTY(QString previewSource READ previewSource NOTIFY previewSourceChanged)
     Q_PROPERTY(QString badgeText READ badgeText NOTIFY changed)
     Q_PROPERTY(int badgeState READ badgeState NOTIFY changed)
 
@@ -167,6 +169,7 @@ signals:
     void imletIDChanged();
     void pictureSizeChanged();
     void changed();
+    void previewSourceChanged();
 
 private:
     void read();

@@ -180,9 +180,20 @@ void GalleryModel::applyRows(const QList<Row> &rows)
             continue;
         const auto found = place.constFind(row.id);
         if (found == place.constEnd()) {
-            beginInsertRows({}, int(target), int(target));
-            m_rows.insert(target, row);
+            // New rows that come together go in as one range: a view
+            // follows one insert of many far faster than many of one.
+            qsizetype end = target + 1;
+            while (end < rows.size() && !place.contains(rows.at(end).id))
+                ++end;
+            beginInsertRows({}, int(target), int(end - 1));
+            m_rows.insert(target, end - target, Row());
+            for (qsizetype i = target; i < end; ++i) {
+                m_rows[i] = rows.at(i);
+                place.insert(rows.at(i).id, i);
+            }
             endInsertRows();
+            target = end - 1;
+            continue;
         } else {
             // Where it stands now: at or after `target`, since everything
             // before is already in order.

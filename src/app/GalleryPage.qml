@@ -218,6 +218,10 @@ Pane {
                 height: parent.height
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
+                // A card that scrolls out or is filtered away is given to
+                // the next one that comes in: it only reads another imlet,
+                // where making one costs more than a frame has.
+                reuseItems: true
                 cellWidth: GalleryLayout.cardColumnWidth(available) + 22
                 cellHeight: cardProbe.implicitHeight + 24
                 ScrollBar.vertical: ScrollBar {
@@ -257,6 +261,7 @@ Pane {
                 height: parent.height
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
+                reuseItems: true
                 cellWidth: 116 + 14
                 cellHeight: tileProbe.implicitHeight + 18
                 ScrollBar.vertical: ScrollBar {

@@ -26,6 +26,9 @@ ListView {
 
     boundsBehavior: Flickable.StopAtBounds
     clip: true
+    // A row that scrolls out or is filtered away is given to the next one:
+    // it only reads another imlet.
+    reuseItems: true
 
     header: Column {
         id: head

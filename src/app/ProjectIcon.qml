@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Shapes
 import Imlet
 
 // The square icon of one imlet: its own image when the file loads, else its
@@ -16,7 +15,6 @@ Item {
     property real cornerRadius: 8
 
     readonly property bool showsImage: image.loaded
-    readonly property var colors: Theme.gradientColors(icon.hue)
 
     implicitWidth: size
     implicitHeight: size
@@ -40,38 +38,14 @@ Item {
         height: icon.size
         visible: !image.loaded
 
-        Shape {
+        // The gradient and its sheen, painted once per hue and size and
+        // shared by every icon that looks alike.
+        Image {
             anchors.fill: parent
-            // The graphics card draws shapes with hard edges unless they are
-            // multisampled; the software renderer smooths them by itself.
-            layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
-            layer.samples: 4
-
-            RoundedSquarePath {
-                side: icon.size
-                radius: icon.cornerRadius
-                fillGradient: LinearGradient {
-                    x1: 0
-                    y1: 0
-                    x2: icon.size
-                    y2: icon.size
-                    GradientStop { position: 0; color: icon.colors[0] }
-                    GradientStop { position: 1; color: icon.colors[1] }
-                }
-            }
-            // The sheen: white at the top edge, gone by the middle.
-            RoundedSquarePath {
-                side: icon.size
-                radius: icon.cornerRadius
-                fillGradient: LinearGradient {
-                    x1: 0
-                    y1: 0
-                    x2: 0
-                    y2: icon.size / 2
-                    GradientStop { position: 0; color: Qt.rgba(1, 1, 1, 0.28) }
-                    GradientStop { position: 1; color: Qt.rgba(1, 1, 1, 0) }
-                }
-            }
+            source: "image://iconface/icon/" + icon.hue.toFixed(4) + "/" + icon.size + "/" + icon.cornerRadius
+            sourceSize.width: Math.ceil(icon.size * Screen.devicePixelRatio)
+            sourceSize.height: Math.ceil(icon.size * Screen.devicePixelRatio)
+            smooth: true
         }
 
         // A plain shadow, a little lower: blur needs effects this Qt lacks.
@@ -95,7 +69,9 @@ Item {
         }
     }
 
+    // The placeholder's face has this edge painted in.
     Rectangle {
+        visible: image.loaded
         anchors.centerIn: parent
         width: icon.size
         height: icon.size

@@ -306,6 +306,70 @@ TEST_F(GalleryPageTest, ItemActionsReachTheStoreTheDesktopAndThePage)
     EXPECT_FALSE(store->isRunning(bare.id));
 }
 
+// The views hand an item that scrolls out or is filtered away to the next
+// imlet that comes in. Whatever it showed before, it must show only its new
+// imlet: its name, and on a card the picture of its kind.
+TEST_F(GalleryPageTest, AnItemHandedOnShowsOnlyItsNewImlet)
+{
+    thirtyImlets();
+    struct Case {
+        const char *mode;
+        const char *view;
+        const char *item;
+        const char *name;
+    };
+    const Case cases[] = {
+        {"previews", "previewsGrid", "galleryCard", "cardName"},
+        {"icons", "iconsGrid", "iconTile", "tileName"},
+        {"list", "imletTable", "imletTableRow", "rowName"},
+    };
+    const char *const scenes[] = {"stageFolder", "stageDocument", "stageLinkPreview", "stagePage"};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mode);
+        QQuickItem *page = showPage(false, QSize(900, 560));
+        ASSERT_TRUE(page);
+        setMode(QString::fromLatin1(c.mode));
+        host->grab();
+        QQuickItem *view = visibleNamed(page, QString::fromLatin1(c.view)).value(0);
+        ASSERT_TRUE(view);
+        auto *model = page->findChild<GalleryModel *>(u"galleryModel"_qs);
+        ASSERT_TRUE(model);
+        for (const char *filter : {"category.Document", "all", "category.Link", "favorites", "all"}) {
+            SCOPED_TRACE(filter);
+            model->setProperty("filter", QString::fromLatin1(filter));
+            host->grab();
+            // Down to the end and back, so items scroll out and come in.
+            for (const qreal y : {1e6, 0.0}) {
+                view->setProperty("contentY", y);
+                QCoreApplication::processEvents();
+                host->grab();
+            }
+            view->setProperty("contentY", view->property("originY").toReal());
+            host->grab();
+            const QList<QQuickItem *> items = visibleNamed(view, QString::fromLatin1(c.item));
+            ASSERT_FALSE(items.isEmpty());
+            for (QQuickItem *item : items) {
+                const std::optional<QUuid> id = parseUuid(item->property("imletID").toString());
+                ASSERT_TRUE(id);
+                const std::optional<ProjectRecord> record = store->record(*id);
+                ASSERT_TRUE(record);
+                EXPECT_EQ(visibleNamed(item, QString::fromLatin1(c.name)).value(0)->property("text").toString(),
+                          record->name);
+                if (QByteArray(c.mode) != "previews")
+                    continue;
+                const char *scene = record->launch.kind == LaunchKind::folder ? "stageFolder"
+                    : record->launch.kind == LaunchKind::file                 ? "stageDocument"
+                    : record->launch.kind == LaunchKind::url                  ? "stageLinkPreview"
+                                                                              : "stagePage";
+                for (const char *other : scenes) {
+                    EXPECT_EQ(!visibleNamed(item, QString::fromLatin1(other)).isEmpty(), QByteArray(other) == scene)
+                        << record->name.toStdString() << " " << other;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(GalleryPageTest, ThePickerWritesTheLayoutForTheNextLaunch)
 {
     storeWith({plain(u"page"_qs, LaunchKind::url, u"https://example.com/"_qs, 1, false)});

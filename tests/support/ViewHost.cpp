@@ -2,6 +2,7 @@
 
 #include "AddImletSheetState.h"
 #include "ContentViewState.h"
+#include "GalleryItemState.h"
 #include "RegistryStore.h"
 #include "UpdateModel.h"
 
@@ -41,6 +42,13 @@ QObject *createWithStore(QQmlComponent &component, RegistryStore *store)
         auto *sheetState = new AddImletSheetState(object);
         sheetState->setStore(store);
         initial.insert(QStringLiteral("sheetState"), QVariant::fromValue(sheetState));
+    }
+    // The scenes of a card's picture take the card's item state; a blank
+    // one shows no imlet.
+    if (declares(object, "itemState", QMetaType::fromType<GalleryItemState *>())) {
+        auto *itemState = new GalleryItemState(object);
+        itemState->setStore(store);
+        initial.insert(QStringLiteral("itemState"), QVariant::fromValue(itemState));
     }
     // The update window's views draw a model the driver owns.
     if (declares(object, "model", QMetaType::fromType<UpdateModel *>()))

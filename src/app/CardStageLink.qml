@@ -1,0 +1,45 @@
+import QtQuick
+import Imlet
+
+// A link on a card's picture: a browser window with the page's preview, or
+// the symbol of a link that has none.
+Item {
+    id: scene
+
+    required property GalleryItemState itemState
+
+    function toneColor(tone: string): color {
+        return tone === "live" ? Theme.live : tone === "busy" ? Theme.busy
+             : tone === "failure" ? Theme.failure : "transparent"
+    }
+
+    BrowserWindow {
+        objectName: "stageWindow"
+        x: 18
+        y: 20 + 14
+        width: scene.width - 36
+        height: scene.height - 20
+        address: scene.itemState.stageAddress
+        hasDot: scene.itemState.stageDotTone.length > 0
+        dotColor: scene.toneColor(scene.itemState.stageDotTone)
+        dimmed: scene.itemState.stageDimmed
+
+        LinkPreviewView {
+            objectName: "stageLinkPreview"
+            anchors.fill: parent
+            visible: scene.itemState.linkSymbol.length === 0
+            project: visible ? scene.itemState.previewProject : undefined
+            dark: true
+        }
+        Text {
+            objectName: "stageLinkSymbol"
+            anchors.centerIn: parent
+            anchors.verticalCenterOffset: -7
+            visible: scene.itemState.linkSymbol.length > 0
+            text: scene.itemState.linkSymbol.length > 0 ? Symbols.glyph(scene.itemState.linkSymbol) : ""
+            font.family: Symbols.fontFamily
+            font.pixelSize: 40
+            color: Qt.rgba(1, 1, 1, 0.9)
+        }
+    }
+}

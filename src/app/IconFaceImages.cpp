@@ -1,0 +1,197 @@
+#include "IconFaceImages.h"
+
+#include "Theme.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// Larger than any view of ours, so a broken address cannot ask for a huge
+// picture.
+constexpr int kLimit = 2048;
+
+QSize bounded(QSize pixels)
+{
+    return QSize(std::clamp(pixels.width(), 1, kLimit), std::clamp(pixels.height(), 1, kLimit));
+}
+
+QLinearGradient diagonal(double hue, QSizeF size)
+{
+    const QList<QColor> colours = Theme::gradient(hue);
+    QLinearGradient gradient(0, 0, size.width(), size.height());
+    gradient.setColorAt(0, colours.value(0));
+    gradient.setColorAt(1, colours.value(1));
+    return gradient;
+}
+
+}
+
+IconFaceImages::IconFaceImages()
+    : QQuickImageProvider(QQuickImageProvider::Image)
+{
+}
+
+QImage IconFaceImages::icon(double hue, double side, double radius, QSize pixels)
+{
+    pixels = bounded(pixels);
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    if (side <= 0)
+        return image;
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(pixels.width() / side, pixels.height() / side);
+    QPainterPath rounded;
+    rounded.addRoundedRect(QRectF(0, 0, side, side), radius, radius);
+    painter.fillPath(rounded, diagonal(hue, QSizeF(side, side)));
+    QLinearGradient sheen(0, 0, 0, side / 2);
+    sheen.setColorAt(0, QColor::fromRgbF(1, 1, 1, 0.28f));
+    sheen.setColorAt(1, QColor::fromRgbF(1, 1, 1, 0));
+    painter.fillPath(rounded, sheen);
+    // The faint edge every icon has, the picture's as well as this.
+    QPainterPath edge;
+    edge.addRoundedRect(QRectF(0.25, 0.25, side - 0.5, side - 0.5), std::max(0.0, radius - 0.25),
+                        std::max(0.0, radius - 0.25));
+    painter.strokePath(edge, QPen(QColor::fromRgbF(1, 1, 1, 0.12f), 0.5));
+    return image;
+}
+
+QImage IconFaceImages::stage(double hue, QSizeF points, QSize pixels)
+{
+    pixels = bounded(pixels);
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    if (points.isEmpty()) {
+        image.fill(Qt::transparent);
+        return image;
+    }
+    QPainter painter(&image);
+    painter.scale(pixels.width() / points.width(), pixels.height() / points.height());
+    painter.fillRect(QRectF(QPointF(), points), diagonal(hue, points));
+    return image;
+}
+
+// Three box passes each way over the alpha come close to a Gaussian whose
+// deviation is half `reach`, as the shared soft shadows are drawn.
+static void blurAlpha(std::vector<float> &alpha, int width, int height, int reach)
+{
+    if (reach <= 0)
+        return;
+    auto pass = [&](bool alongRows) {
+        const int lines = alongRows ? height : width;
+        const int length = alongRows ? width : height;
+        std::vector<float> line(static_cast<std::size_t>(length), 0.0f);
+        const float span = float(2 * reach + 1);
+        for (int a = 0; a < lines; ++a) {
+            auto at = [&](int b) -> float & {
+                return alongRows ? alpha[std::size_t(a) * width + b] : alpha[std::size_t(b) * width + a];
+            };
+            for (int b = 0; b < length; ++b)
+                line[std::size_t(b)] = at(b);
+            float sum = 0;
+            for (int b = -reach; b <= reach; ++b)
+                sum += line[std::size_t(std::clamp(b, 0, length - 1))];
+            for (int b = 0; b < length; ++b) {
+                at(b) = sum / span;
+                sum += line[std::size_t(std::min(b + reach + 1, length - 1))]
+                    - line[std::size_t(std::max(b - reach, 0))];
+            }
+        }
+    };
+    for (int round = 0; round < 3; ++round) {
+        pass(true);
+        pass(false);
+    }
+}
+
+QImage IconFaceImages::window(QSizeF points, QSize pixels)
+{
+    pixels = bounded(pixels);
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    const QSizeF window(points.width() - 2 * kWindowShadowPad, points.height() - 2 * kWindowShadowPad - kWindowShadowOffset);
+    if (window.isEmpty())
+        return image;
+    const double scaleX = pixels.width() / points.width();
+    const double scaleY = pixels.height() / points.height();
+    QPainterPath body;
+    body.addRoundedRect(QRectF(QPointF(), window), 10, 10);
+
+    // The shadow first: the window is see-through, so all of it shows,
+    // as faint as the window's own shade.
+    {
+        QImage shape(pixels, QImage::Format_ARGB32_Premultiplied);
+        shape.fill(Qt::transparent);
+        QPainter painter(&shape);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(scaleX, scaleY);
+        painter.translate(kWindowShadowPad, kWindowShadowPad + kWindowShadowOffset);
+        painter.fillPath(body, Qt::black);
+        painter.end();
+        const int width = pixels.width();
+        const int height = pixels.height();
+        std::vector<float> alpha(std::size_t(width) * height);
+        for (int y = 0; y < height; ++y) {
+            const QRgb *line = reinterpret_cast<const QRgb *>(shape.constScanLine(y));
+            for (int x = 0; x < width; ++x)
+                alpha[std::size_t(y) * width + x] = float(qAlpha(line[x]));
+        }
+        blurAlpha(alpha, width, height, int(kWindowShadowBlur * scaleX) / 2);
+        for (int y = 0; y < height; ++y) {
+            QRgb *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+            for (int x = 0; x < width; ++x)
+                line[x] = qRgba(0, 0, 0,
+                                std::clamp(int(alpha[std::size_t(y) * width + x] * kWindowShadowStrength + 0.5f), 0, 255));
+        }
+    }
+
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(scaleX, scaleY);
+    painter.translate(kWindowShadowPad, kWindowShadowPad);
+    painter.fillPath(body, QColor::fromRgbF(0, 0, 0, 0.16f));
+    painter.setClipPath(body);
+    painter.fillRect(QRectF(0, 0, window.width(), 28), QColor::fromRgbF(0, 0, 0, 0.18f));
+    painter.setClipping(false);
+    painter.setPen(Qt::NoPen);
+    const QColor dots[] = {QColor(0xff, 0x5e, 0x57), QColor(0xff, 0xbd, 0x2e), QColor(0x29, 0xca, 0x40)};
+    for (int i = 0; i < 3; ++i) {
+        painter.setBrush(dots[i]);
+        painter.drawEllipse(QRectF(9 + i * 12, 10.5, 7, 7));
+    }
+    return image;
+}
+
+QImage IconFaceImages::requestImage(const QString &id, QSize *size, const QSize &requestedSize)
+{
+    const QStringList parts = id.split(QLatin1Char('/'));
+    const double hue = parts.value(1).toDouble();
+    const double first = parts.value(2).toDouble();
+    const double second = parts.value(3).toDouble();
+    QImage image;
+    if (parts.value(0) == QLatin1String("window")) {
+        const QSizeF points(parts.value(1).toDouble() + 2 * kWindowShadowPad,
+                            parts.value(2).toDouble() + 2 * kWindowShadowPad + kWindowShadowOffset);
+        const QSize pixels = requestedSize.isValid() && !requestedSize.isEmpty()
+            ? requestedSize
+            : QSize(int(std::ceil(points.width())), int(std::ceil(points.height())));
+        image = window(points, pixels);
+    } else if (parts.value(0) == QLatin1String("stage")) {
+        const QSize pixels = requestedSize.isValid() && !requestedSize.isEmpty()
+            ? requestedSize
+            : QSize(int(std::ceil(first)), int(std::ceil(second)));
+        image = stage(hue, QSizeF(first, second), pixels);
+    } else {
+        const int side = int(std::ceil(first));
+        const QSize pixels = requestedSize.isValid() && !requestedSize.isEmpty() ? requestedSize : QSize(side, side);
+        image = icon(hue, first, second, pixels);
+    }
+    if (size)
+        *size = image.size();
+    return image;
+}
