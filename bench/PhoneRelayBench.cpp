@@ -9,6 +9,7 @@
 // Without socat the relay's figures are printed alone.
 #include "PhoneShare.h"
 #include "WifiSecurity.h"
+#include "BenchSockets.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -34,73 +35,14 @@
 
 namespace {
 
+using namespace BenchSockets;
+
 using Clock = std::chrono::steady_clock;
 
 constexpr std::uint64_t kBytes = 256ull << 20;
 constexpr size_t kChunk = 256 << 10;
 constexpr int kRuns = 5;
 
-int listenOn(int port = 0)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const int one = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(uint16_t(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || ::listen(fd, 128) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-int portOf(int fd)
-{
-    sockaddr_in address{};
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
-    return ntohs(address.sin_port);
-}
-
-int connectTo(int port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(uint16_t(port));
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-bool writeAll(int fd, const char *data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
-}
-
-bool readAll(int fd, char *data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::recv(fd, data, size, 0);
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
-}
 
 // Everything up to and including the blank line after a head.
 std::string readHead(int fd)
@@ -121,7 +63,7 @@ class Imlet
 {
 public:
     Imlet()
-        : m_fd(listenOn())
+        : m_fd(listenOn("127.0.0.1"))
     {
         std::thread([fd = m_fd] {
             for (;;) {
@@ -299,7 +241,7 @@ int main(int argc, char **argv)
     if (QStandardPaths::findExecutable(QStringLiteral("socat")).isEmpty()) {
         std::printf("socat is not installed: only the relay's figures follow\n");
     } else {
-        const int fd = listenOn();
+        const int fd = listenOn("127.0.0.1");
         const int port = portOf(fd);
         ::close(fd);
         socat.start(QStringLiteral("socat"),

@@ -10,6 +10,8 @@
 //    than 16 unproven from one source; B, elsewhere, repeating "list", is
 //    answered throughout the first flood (median and p99 printed) and again
 //    within 10 s of the second.
+#include "BenchSockets.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QJsonArray>
@@ -47,6 +49,8 @@ extern char **environ;
 
 namespace {
 
+using namespace BenchSockets;
+
 using Clock = std::chrono::steady_clock;
 
 constexpr std::uint64_t kBytes = 256ull << 20;
@@ -59,87 +63,12 @@ double secondsSince(Clock::time_point start)
 
 // ---- sockets --------------------------------------------------------------
 
-int listenOn(const char *host, int port = 0)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const int one = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(uint16_t(port));
-    ::inet_pton(AF_INET, host, &address.sin_addr);
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || ::listen(fd, 128) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-int portOf(int fd)
-{
-    sockaddr_in address{};
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
-    return ntohs(address.sin_port);
-}
-
 int freePort()
 {
     const int fd = listenOn("127.0.0.1");
     const int port = portOf(fd);
     ::close(fd);
     return port;
-}
-
-// A connection from `source` to 127.0.0.1:`port`; blocking unless asked
-// otherwise, in which case the connect is left under way.
-int connectTo(int port, const char *source = nullptr, bool blocking = true)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | (blocking ? 0 : SOCK_NONBLOCK), 0);
-    if (fd < 0)
-        return -1;
-    if (source) {
-        sockaddr_in from{};
-        from.sin_family = AF_INET;
-        ::inet_pton(AF_INET, source, &from.sin_addr);
-        if (::bind(fd, reinterpret_cast<sockaddr *>(&from), sizeof from) != 0) {
-            ::close(fd);
-            return -1;
-        }
-    }
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(uint16_t(port));
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0 && errno != EINPROGRESS) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-bool writeAll(int fd, const char *data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
-}
-
-bool readAll(int fd, char *data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::recv(fd, data, size, 0);
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
 }
 
 // The imlet behind X: each connection names a direction and a byte count;
