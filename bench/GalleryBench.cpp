@@ -141,13 +141,15 @@ double frameMs(QQuickWindow &window, const std::function<void()> &change)
 struct Frames {
     QList<double> ms;
     double max() const { return ms.isEmpty() ? 0 : *std::max_element(ms.begin(), ms.end()); }
-    double p99() const
+    double p99() const { return quantile(0.99); }
+    double p50() const { return quantile(0.5); }
+    double quantile(double q) const
     {
         if (ms.isEmpty())
             return 0;
         QList<double> sorted = ms;
         std::sort(sorted.begin(), sorted.end());
-        return sorted.at(std::min<qsizetype>(sorted.size() - 1, qsizetype(sorted.size() * 0.99)));
+        return sorted.at(std::min<qsizetype>(sorted.size() - 1, qsizetype(sorted.size() * q)));
     }
 };
 
@@ -155,7 +157,8 @@ struct Frames {
 // counters, and the figures are what tells by how much.
 void print(const std::string &name, const Frames &frames, const Frames *floor = nullptr)
 {
-    std::printf("%-28s max %7.2f ms  p99 %7.2f ms", name.c_str(), frames.max(), frames.p99());
+    std::printf("%-28s max %7.2f ms  p99 %7.2f ms  p50 %7.2f ms", name.c_str(), frames.max(), frames.p99(),
+                frames.p50());
     if (floor && floor->p99() > 0)
         std::printf("  ratio %6.1f", frames.p99() / floor->p99());
     std::printf("\n");

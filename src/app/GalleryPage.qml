@@ -210,7 +210,11 @@ Pane {
                 objectName: "previewsGrid"
                 readonly property real available: sections.width - 68
                 visible: gallery.viewMode === "previews"
-                model: visible ? galleryModel : null
+                // Held by the layout, not by whether the view shows: while a
+                // filter leaves nothing and the empty state covers the
+                // sections, a view without its model would drop every card
+                // and rebuild the header, footer and cards on the way back.
+                model: gallery.viewMode === "previews" ? galleryModel : null
                 // The last column's 22 of spacing reaches into the right inset,
                 // so exactly the rule's columns fit.
                 x: 34
@@ -255,7 +259,7 @@ Pane {
                 objectName: "iconsGrid"
                 readonly property real available: sections.width - 36
                 visible: gallery.viewMode === "icons"
-                model: visible ? galleryModel : null
+                model: gallery.viewMode === "icons" ? galleryModel : null
                 x: 16
                 width: available + 14
                 height: parent.height
@@ -295,7 +299,7 @@ Pane {
                 id: table
                 objectName: "imletTable"
                 visible: gallery.viewMode === "list"
-                model: visible ? galleryModel : null
+                model: gallery.viewMode === "list" ? galleryModel : null
                 store: gallery.store
                 x: 34
                 width: sections.width - 68
