@@ -6,6 +6,7 @@
 // rendered frame. Every tenth imlet has a page picture. An empty GridView of
 // the same size, scrolled alike in the same run, is the floor the layouts
 // are measured against.
+#include "BenchHome.h"
 #include "ContentViewState.h"
 #include "Defaults.h"
 #include "GalleryLayout.h"
@@ -319,24 +320,10 @@ BENCHMARK(BM_MakeOneItem)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iter
 
 int main(int argc, char **argv)
 {
-    // The store reads its places from the environment, so it runs in a home
-    // of its own and never touches the real registry.
     QTemporaryDir dir;
     if (!dir.isValid())
         return 1;
-    const QByteArray home = QFile::encodeName(dir.path()) + "/home";
-    QDir().mkpath(QFile::decodeName(home + "/.local/share/Imlet"));
-    qputenv("HOME", home);
-    qputenv("XDG_DATA_HOME", home + "/.local/share");
-    qputenv("XDG_CONFIG_HOME", home + "/.config");
-    qputenv("XDG_STATE_HOME", home + "/.local/state");
-    qputenv("XDG_CACHE_HOME", home + "/.cache");
-    qputenv("XDG_RUNTIME_DIR", home + "/.runtime");
-    qputenv("IMLET_REGISTRY", home + "/.local/share/Imlet/projects.json");
-    qunsetenv("TILLERBOOK_REGISTRY");
-    QDir().mkpath(QFile::decodeName(home + "/.runtime"));
-    QFile::setPermissions(QFile::decodeName(home + "/.runtime"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    BenchHome::enter(dir.path());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 

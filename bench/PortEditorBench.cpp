@@ -6,6 +6,7 @@
 // and for a free port, and the uncached lookup of the port's holder that a
 // keystroke made before. A keystroke has to stay within a frame (16 ms).
 
+#include "BenchHome.h"
 #include "PortEditorModel.h"
 #include "PortScanner.h"
 #include "RegistryCodec.h"
@@ -161,24 +162,12 @@ BENCHMARK(BM_HolderOfHeldPort_Uncached)->UseRealTime()->Unit(benchmark::kMicrose
 
 int main(int argc, char **argv)
 {
-    // The store reads its places from the environment, so it runs in a home
-    // of its own and never touches the real registry.
     QTemporaryDir dir;
     if (!dir.isValid())
         return 1;
+    BenchHome::enter(dir.path());
     const QByteArray home = QFile::encodeName(dir.path()) + "/home";
-    QDir().mkpath(QFile::decodeName(home + "/.local/share/Imlet"));
-    QDir().mkpath(QFile::decodeName(home + "/.runtime"));
-    QFile::setPermissions(QFile::decodeName(home + "/.runtime"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    qputenv("HOME", home);
-    qputenv("XDG_DATA_HOME", home + "/.local/share");
-    qputenv("XDG_CONFIG_HOME", home + "/.config");
-    qputenv("XDG_STATE_HOME", home + "/.local/state");
-    qputenv("XDG_CACHE_HOME", home + "/.cache");
-    qputenv("XDG_RUNTIME_DIR", home + "/.runtime");
-    const QByteArray registry = home + "/.local/share/Imlet/projects.json";
-    qputenv("IMLET_REGISTRY", registry);
+    const QByteArray registry = qgetenv("IMLET_REGISTRY");
 
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Imlet"));

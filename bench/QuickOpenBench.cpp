@@ -2,6 +2,7 @@
 // the line parsed, every imlet scored and sorted, and the rows made, for
 // each prefix of lines a user types. The slowest keystroke must stay within
 // one frame (16 ms).
+#include "BenchHome.h"
 #include "QuickOpenModel.h"
 #include "RegistryCodec.h"
 #include "RegistryStore.h"
@@ -111,24 +112,10 @@ BENCHMARK(BM_SlowestKeystrokeOverThousandImlets)->Unit(benchmark::kMillisecond)-
 
 int main(int argc, char **argv)
 {
-    // The store reads its places from the environment, so it runs in a home
-    // of its own and never touches the real registry.
     QTemporaryDir dir;
     if (!dir.isValid())
         return 1;
-    const QByteArray home = QFile::encodeName(dir.path()) + "/home";
-    QDir().mkpath(QFile::decodeName(home + "/.local/share/Imlet"));
-    qputenv("HOME", home);
-    qputenv("XDG_DATA_HOME", home + "/.local/share");
-    qputenv("XDG_CONFIG_HOME", home + "/.config");
-    qputenv("XDG_STATE_HOME", home + "/.local/state");
-    qputenv("XDG_CACHE_HOME", home + "/.cache");
-    qputenv("XDG_RUNTIME_DIR", home + "/.runtime");
-    qputenv("IMLET_REGISTRY", home + "/.local/share/Imlet/projects.json");
-    qunsetenv("TILLERBOOK_REGISTRY");
-    QDir().mkpath(QFile::decodeName(home + "/.runtime"));
-    QFile::setPermissions(QFile::decodeName(home + "/.runtime"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    BenchHome::enter(dir.path());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 

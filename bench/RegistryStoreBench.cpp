@@ -3,6 +3,7 @@
 // the same bytes costs: reading them, writing them to a temporary file that
 // reaches the disk, and renaming it into place. Each figure's multiple of
 // that baseline is printed at the end.
+#include "BenchHome.h"
 #include "RegistryCodec.h"
 #include "RegistryStore.h"
 #include "Timestamp.h"
@@ -198,23 +199,10 @@ private:
 
 int main(int argc, char **argv)
 {
-    // The store reads its places from the environment, so it runs in a home
-    // of its own and never touches the real registry.
     QTemporaryDir dir;
     if (!dir.isValid())
         return 1;
-    const QByteArray home = QFile::encodeName(dir.path()) + "/home";
-    QDir().mkpath(QFile::decodeName(home + "/.local/share/Imlet"));
-    qputenv("HOME", home);
-    qputenv("XDG_DATA_HOME", home + "/.local/share");
-    qputenv("XDG_CONFIG_HOME", home + "/.config");
-    qputenv("XDG_STATE_HOME", home + "/.local/state");
-    qputenv("XDG_CACHE_HOME", home + "/.cache");
-    qputenv("XDG_RUNTIME_DIR", home + "/.runtime");
-    qputenv("IMLET_REGISTRY", home + "/.local/share/Imlet/projects.json");
-    qunsetenv("TILLERBOOK_REGISTRY");
-    QDir().mkpath(QFile::decodeName(home + "/.runtime"));
-    QFile::setPermissions(QFile::decodeName(home + "/.runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    BenchHome::enter(dir.path());
 
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Imlet"));
