@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace BenchSockets {
@@ -86,6 +87,20 @@ inline bool readAll(int fd, char *data, size_t size)
         size -= size_t(n);
     }
     return true;
+}
+
+// Hands each connection `listener` accepts to `serve` on a thread of its
+// own, for as long as the listener lasts.
+inline void serveEach(int listener, void (*serve)(int))
+{
+    std::thread([listener, serve] {
+        for (;;) {
+            const int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0)
+                return;
+            std::thread(serve, client).detach();
+        }
+    }).detach();
 }
 
 }

@@ -65,14 +65,7 @@ public:
     Imlet()
         : m_fd(listenOn("127.0.0.1"))
     {
-        std::thread([fd = m_fd] {
-            for (;;) {
-                const int client = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
-                if (client < 0)
-                    return;
-                std::thread(serve, client).detach();
-            }
-        }).detach();
+        serveEach(m_fd, serve);
     }
     int port() const { return portOf(m_fd); }
 
