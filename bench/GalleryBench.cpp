@@ -9,6 +9,7 @@
 #include "BenchHome.h"
 #include "ContentViewState.h"
 #include "Defaults.h"
+#include "GalleryItemState.h"
 #include "GalleryLayout.h"
 #include "GalleryModel.h"
 #include "PreviewStore.h"
@@ -18,6 +19,7 @@
 #include "Timestamp.h"
 #include "UuidText.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -85,11 +87,22 @@ struct Page {
             return false;
         // Every tenth imlet has a picture of its page, as a stopped imlet
         // keeps one from its last run.
+        // Ten colours are encoded once and copied: encoding a hundred
+        // pictures would take most of the bench's time.
         QDir().mkpath(store->previewsFolder());
+        QList<QByteArray> encoded(10);
         for (qsizetype i = 0; i < store->projects().size(); i += 10) {
-            QImage picture(1280, 800, QImage::Format_RGB32);
-            picture.fill(QColor::fromHsv(int(i * 37 % 360), 90, 230));
-            picture.save(PreviewStore::previewFilePath(store->projects().at(i).id, store->previewsFolder()), "PNG");
+            QByteArray &bytes = encoded[(i / 10) % encoded.size()];
+            if (bytes.isEmpty()) {
+                QImage picture(1280, 800, QImage::Format_RGB32);
+                picture.fill(QColor::fromHsv(int(i * 37 % 360), 90, 230));
+                QBuffer buffer(&bytes);
+                buffer.open(QIODevice::WriteOnly);
+                picture.save(&buffer, "PNG");
+            }
+            QFile out(PreviewStore::previewFilePath(store->projects().at(i).id, store->previewsFolder()));
+            if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+                return false;
         }
         state = std::make_unique<ContentViewState>();
         state->setStore(store.get());
@@ -271,8 +284,8 @@ BENCHMARK(BM_ScrollEachLayout)->Unit(benchmark::kMillisecond)->Iterations(1);
 // times the items that come into view.
 void BM_MakeOneItem(benchmark::State &state)
 {
-    static const char *const files[] = {"GalleryCard", "IconTile", "ImletTableRow", "ProjectIcon",
-                                        "ActionPill"};
+    static const char *const files[] = {"GalleryCard", "IconTile",  "ImletTableRow", "ProjectIcon",
+                                        "ActionPill",  "CardStage", "SoftShadow",    "StatusBadge"};
     const char *file = files[state.range(0)];
     state.SetLabel(file);
     Page page;
@@ -285,14 +298,22 @@ void BM_MakeOneItem(benchmark::State &state)
     constexpr int kMade = 20;
     qsizetype next = 0;
     for (auto _ : state) {
+        std::vector<std::unique_ptr<QObject>> states;
         std::vector<std::unique_ptr<QObject>> made;
         for (int i = 0; i < kMade; ++i) {
             const QString id = uuidText(page.store->projects().at(next++ % kRecords).id);
             QVariantMap properties;
-            if (std::string_view(file) == "GalleryCard" || std::string_view(file) == "IconTile"
-                || std::string_view(file) == "ImletTableRow")
+            const std::string_view name(file);
+            if (name == "GalleryCard" || name == "IconTile" || name == "ImletTableRow") {
                 properties = {{QStringLiteral("store"), QVariant::fromValue(page.store.get())},
                               {QStringLiteral("imletID"), id}};
+            } else if (name == "CardStage") {
+                auto *itemState = new GalleryItemState;
+                itemState->setStore(page.store.get());
+                itemState->setImletID(id);
+                states.emplace_back(itemState);
+                properties = {{QStringLiteral("itemState"), QVariant::fromValue(itemState)}};
+            }
             QObject *object = component.createWithInitialProperties(properties);
             if (!object) {
                 state.SkipWithError(qPrintable(component.errorString()));
@@ -308,13 +329,14 @@ void BM_MakeOneItem(benchmark::State &state)
         page.window->grabWindow();
         state.PauseTiming();
         made.clear();
+        states.clear();
         page.window->grabWindow();
         state.ResumeTiming();
     }
     state.counters["per_item_ms"] =
         benchmark::Counter(double(kMade) * state.iterations() / 1000.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_MakeOneItem)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_MakeOneItem)->DenseRange(0, 7)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 } // namespace
 

@@ -8,10 +8,10 @@ Item {
     id: stage
     objectName: "cardStage"
 
-    // The card's state; a blank one until it is given.
-    property GalleryItemState itemState: GalleryItemState {}
+    // The card's state, given once by the card.
+    property GalleryItemState itemState: null
 
-    readonly property string scene: stage.itemState.scene
+    readonly property string scene: stage.itemState?.scene ?? ""
 
     clip: true
 
@@ -21,7 +21,7 @@ Item {
         anchors.fill: parent
         visible: stage.scene !== "document"
         source: visible && width > 0 && height > 0
-                ? "image://iconface/stage/" + stage.itemState.stageHue.toFixed(4) + "/" + width + "/" + height : ""
+                ? "image://iconface/stage/" + (stage.itemState?.stageHue ?? 0).toFixed(4) + "/" + width + "/" + height : ""
         sourceSize.width: Math.ceil(width * Screen.devicePixelRatio)
         sourceSize.height: Math.ceil(height * Screen.devicePixelRatio)
     }
@@ -29,38 +29,46 @@ Item {
         anchors.fill: parent
         visible: stage.scene === "document"
         gradient: Gradient {
-            GradientStop { position: 0; color: Qt.hsva(stage.itemState.stageHue, 0.18, 0.30, 1) }
-            GradientStop { position: 1; color: Qt.hsva(stage.itemState.stageHue, 0.25, 0.16, 1) }
+            GradientStop { position: 0; color: Qt.hsva(stage.itemState?.stageHue ?? 0, 0.18, 0.30, 1) }
+            GradientStop { position: 1; color: Qt.hsva(stage.itemState?.stageHue ?? 0, 0.25, 0.16, 1) }
         }
     }
 
-    // Only the scene the imlet has is made: a card of each kind would
-    // otherwise carry the items of all four, hidden.
-    Loader {
-        id: sceneLoader
+    // A scene is made the first time the card shows an imlet of its kind
+    // and then kept: a card handed on to an imlet of another kind shows the
+    // scene it already has, where making one again costs more than a frame.
+    component Scene: Loader {
+        id: scene
+        required property string kind
+        required property string file
+        required property GalleryItemState itemState
+        required property string current
+        readonly property bool shown: scene.itemState !== null && scene.current === scene.kind
+        property bool made: false
+
+        function make() {
+            if (scene.shown && !scene.made) {
+                scene.made = true
+                scene.setSource(scene.file, {itemState: scene.itemState})
+            }
+        }
+
         anchors.fill: parent
-
-        readonly property string file: stage.scene === "app" ? "CardStageApp.qml"
-                                     : stage.scene === "link" ? "CardStageLink.qml"
-                                     : stage.scene === "folder" ? "CardStageFolder.qml"
-                                     : stage.scene === "document" ? "CardStageDocument.qml" : ""
-
-        function load() {
-            if (sceneLoader.file.length > 0)
-                sceneLoader.setSource(sceneLoader.file, {itemState: stage.itemState})
-            else
-                sceneLoader.source = ""
-        }
-
-        onFileChanged: sceneLoader.load()
-        Component.onCompleted: sceneLoader.load()
+        visible: scene.shown
+        onShownChanged: scene.make()
+        Component.onCompleted: scene.make()
     }
+
+    Scene { kind: "app"; file: "CardStageApp.qml"; itemState: stage.itemState; current: stage.scene }
+    Scene { kind: "link"; file: "CardStageLink.qml"; itemState: stage.itemState; current: stage.scene }
+    Scene { kind: "folder"; file: "CardStageFolder.qml"; itemState: stage.itemState; current: stage.scene }
+    Scene { kind: "document"; file: "CardStageDocument.qml"; itemState: stage.itemState; current: stage.scene }
 
     StatusBadge {
         anchors.top: parent.top
         anchors.right: parent.right
         anchors.margins: 10
-        text: stage.itemState.badgeText
-        runState: stage.itemState.badgeState
+        text: stage.itemState?.badgeText ?? ""
+        runState: stage.itemState?.badgeState ?? 0
     }
 }

@@ -11,6 +11,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 GalleryModel::GalleryModel(QObject *parent)
     : QAbstractListModel(parent)
 {
@@ -72,7 +74,7 @@ void GalleryModel::setFilter(const GalleryFilter &filter)
         return;
     m_filter = filter;
     emit filterChanged();
-    refresh();
+    refresh(Replace::inPlace);
 }
 
 void GalleryModel::setFilterKey(const QString &key)
@@ -122,7 +124,7 @@ QList<QUuid> GalleryModel::rowIDs() const
     return ids;
 }
 
-void GalleryModel::refresh()
+void GalleryModel::refresh(Replace replace)
 {
     GallerySource source;
     if (m_store)
@@ -137,8 +139,72 @@ void GalleryModel::refresh()
     m_receivedCount = source.hasCenter ? int(source.received.size()) : 0;
     m_unreadable = m_store && m_store->isRegistryUnreadable();
     m_startable = !Gallery::favoritesToStart(source).isEmpty();
-    applyRows(rows);
+    if (replace == Replace::inPlace && !narrowsOrWidens(m_rows, rows))
+        replaceRows(rows);
+    else
+        applyRows(rows);
     emit pageChanged();
+}
+
+QList<int> GalleryModel::changedRoles(const Row &was, const Row &now)
+{
+    QList<int> roles;
+    if (was.id != now.id)
+        roles << imletIDRole;
+    if (was.name != now.name)
+        roles << nameRole;
+    if (was.runState != now.runState)
+        roles << runStateRole;
+    if (was.favorite != now.favorite)
+        roles << favoriteRole;
+    return roles;
+}
+
+// Whether one list holds every imlet of the other: a filter that only
+// narrows or widens the list keeps the rest where it is.
+bool GalleryModel::narrowsOrWidens(const QList<Row> &from, const QList<Row> &to)
+{
+    const QList<Row> &shorter = from.size() <= to.size() ? from : to;
+    const QList<Row> &longer = from.size() <= to.size() ? to : from;
+    QSet<QUuid> ids;
+    for (const Row &row : longer)
+        ids.insert(row.id);
+    return std::all_of(shorter.begin(), shorter.end(), [&](const Row &row) { return ids.contains(row.id); });
+}
+
+// A filter that shows other imlets: the rows are overwritten where they
+// stand and only the count's difference is inserted or removed, so each
+// item on screen stays and reads another imlet, where removing and
+// inserting would have the views put items away and make or fetch others.
+void GalleryModel::replaceRows(const QList<Row> &rows)
+{
+    // Neighbours that changed alike are reported together.
+    const qsizetype common = std::min(rows.size(), m_rows.size());
+    qsizetype first = 0;
+    QList<int> changed;
+    auto report = [&](qsizetype end) {
+        if (!changed.isEmpty() && end > first)
+            emit dataChanged(index(int(first)), index(int(end - 1)), changed);
+    };
+    for (qsizetype i = 0; i < common; ++i) {
+        QList<int> roles = changedRoles(m_rows.at(i), rows.at(i));
+        m_rows[i] = rows.at(i);
+        if (roles != changed) {
+            report(i);
+            first = i;
+            changed = roles;
+        }
+    }
+    report(common);
+    if (rows.size() > m_rows.size()) {
+        beginInsertRows({}, int(m_rows.size()), int(rows.size() - 1));
+        m_rows.append(rows.mid(m_rows.size()));
+        endInsertRows();
+    } else if (rows.size() < m_rows.size()) {
+        beginRemoveRows({}, int(rows.size()), int(m_rows.size() - 1));
+        m_rows.resize(rows.size());
+        endRemoveRows();
+    }
 }
 
 // Brings the rows to `rows` in as few steps as a view can follow: what went
@@ -212,13 +278,7 @@ void GalleryModel::applyRows(const QList<Row> &rows)
         Row &was = m_rows[i];
         if (was == now)
             continue;
-        QList<int> roles;
-        if (was.name != now.name)
-            roles << nameRole;
-        if (was.runState != now.runState)
-            roles << runStateRole;
-        if (was.favorite != now.favorite)
-            roles << favoriteRole;
+        const QList<int> roles = changedRoles(was, now);
         was = now;
         emit dataChanged(index(int(i)), index(int(i)), roles);
     }

@@ -95,7 +95,8 @@ public:
     Q_INVOKABLE void startFavorites();
 
     // Recomputes everything from the store now.
-    void refresh();
+    enum class Replace { byIdentity, inPlace };
+    void refresh(Replace replace = Replace::byIdentity);
 
 signals:
     void storeChanged();
@@ -114,6 +115,9 @@ private:
     };
     Row rowFor(const ProjectRecord &record) const;
     void applyRows(const QList<Row> &rows);
+    void replaceRows(const QList<Row> &rows);
+    static QList<int> changedRoles(const Row &was, const Row &now);
+    static bool narrowsOrWidens(const QList<Row> &from, const QList<Row> &to);
     void runChanged(const QUuid &id);
     void watchCenter();
     std::optional<ProjectRecord> recordFor(const QString &id) const;

@@ -100,16 +100,21 @@ Pane {
             Layout.leftMargin: 34
             Layout.rightMargin: 34
             Layout.bottomMargin: 18
+            // Given a count, not the list: the Repeater would make every
+            // chip again for each new list, where now each chip stays and
+            // reads its own entry.
             Repeater {
-                model: galleryModel.chips
+                model: galleryModel.chips.length
                 delegate: FilterChip {
-                    required property var modelData
+                    id: chipButton
+                    required property int index
+                    readonly property var chip: galleryModel.chips[chipButton.index]
                     objectName: "filterChip"
-                    title: modelData.title
-                    count: modelData.count
-                    selected: modelData.selected
-                    showsLiveDot: modelData.live
-                    onClicked: galleryModel.filter = modelData.key
+                    title: chipButton.chip.title
+                    count: chipButton.chip.count
+                    selected: chipButton.chip.selected
+                    showsLiveDot: chipButton.chip.live
+                    onClicked: galleryModel.filter = chipButton.chip.key
                 }
             }
             Item {
@@ -162,172 +167,180 @@ Pane {
             }
         }
 
-        // Empty state.
+        // The empty state and the sections share one place, so the
+        // sections keep their size while a filter leaves nothing: resized,
+        // every card would lay itself out and draw its pictures again.
         Item {
-            objectName: "emptyState"
-            visible: galleryModel.showsEmptyState
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            ColumnLayout {
-                anchors.centerIn: parent
-                spacing: 10
-                Text {
-                    Layout.alignment: Qt.AlignHCenter
-                    text: Symbols.glyph("square.grid.2x2")
-                    font.family: Symbols.fontFamily
-                    font.pixelSize: 28
-                    color: Theme.tertiaryText
-                }
-                Text {
-                    objectName: "emptyTitle"
-                    Layout.alignment: Qt.AlignHCenter
-                    text: galleryModel.emptyTitle
-                    textFormat: Text.PlainText
-                    font.pixelSize: 15
-                    font.weight: Font.Medium
-                    color: Theme.text
-                }
-                Text {
-                    objectName: "emptyText"
-                    Layout.alignment: Qt.AlignHCenter
-                    text: galleryModel.emptyText
-                    textFormat: Text.PlainText
-                    font.pixelSize: 12
-                    color: Theme.secondaryText
-                }
-            }
-        }
-
-        // Sections, in the chosen layout.
-        Item {
-            id: sections
-            visible: gallery.showsSections
+            id: body
+            visible: !galleryModel.showsEmptyGallery
             Layout.fillWidth: true
             Layout.fillHeight: true
 
-            GridView {
-                id: cards
-                objectName: "previewsGrid"
-                readonly property real available: sections.width - 68
-                visible: gallery.viewMode === "previews"
-                // Held by the layout, not by whether the view shows: while a
-                // filter leaves nothing and the empty state covers the
-                // sections, a view without its model would drop every card
-                // and rebuild the header, footer and cards on the way back.
-                model: gallery.viewMode === "previews" ? galleryModel : null
-                // The last column's 22 of spacing reaches into the right inset,
-                // so exactly the rule's columns fit.
-                x: 34
-                width: available + 22
-                height: parent.height
-                clip: true
-                boundsBehavior: Flickable.StopAtBounds
-                // A card that scrolls out or is filtered away is given to
-                // the next one that comes in: it only reads another imlet,
-                // where making one costs more than a frame has.
-                reuseItems: true
-                cellWidth: GalleryLayout.cardColumnWidth(available) + 22
-                cellHeight: cardProbe.implicitHeight + 24
-                ScrollBar.vertical: ScrollBar {
-                    policy: ScrollBar.AsNeeded
-                }
-                header: gallery.ownHeader
-                footer: gallery.sharedGroup
-                delegate: Item {
-                    id: cardCell
-                    required property string imletID
-                    width: cards.cellWidth
-                    height: cards.cellHeight
-                    GalleryCard {
-                        objectName: "galleryCard"
-                        width: cards.cellWidth - 22
-                        store: gallery.store
-                        imletID: cardCell.imletID
-                        onPrimary: galleryModel.primary(cardCell.imletID)
-                        onOpenAddress: address => galleryModel.openAddress(address)
-                        onOpenDetails: gallery.show(cardCell.imletID)
-                        onReveal: galleryModel.reveal(cardCell.imletID)
-                        onFavorite: galleryModel.favorite(cardCell.imletID)
-                        onEdit: gallery.edit(cardCell.imletID)
-                        onAddToDock: galleryModel.addToDock(cardCell.imletID)
+            // Empty state.
+            Item {
+                objectName: "emptyState"
+                visible: galleryModel.showsEmptyState
+                anchors.fill: parent
+                ColumnLayout {
+                    anchors.centerIn: parent
+                    spacing: 10
+                    Text {
+                        Layout.alignment: Qt.AlignHCenter
+                        text: Symbols.glyph("square.grid.2x2")
+                        font.family: Symbols.fontFamily
+                        font.pixelSize: 28
+                        color: Theme.tertiaryText
+                    }
+                    Text {
+                        objectName: "emptyTitle"
+                        Layout.alignment: Qt.AlignHCenter
+                        text: galleryModel.emptyTitle
+                        textFormat: Text.PlainText
+                        font.pixelSize: 15
+                        font.weight: Font.Medium
+                        color: Theme.text
+                    }
+                    Text {
+                        objectName: "emptyText"
+                        Layout.alignment: Qt.AlignHCenter
+                        text: galleryModel.emptyText
+                        textFormat: Text.PlainText
+                        font.pixelSize: 12
+                        color: Theme.secondaryText
                     }
                 }
             }
 
-            GridView {
-                id: tiles
-                objectName: "iconsGrid"
-                readonly property real available: sections.width - 36
-                visible: gallery.viewMode === "icons"
-                model: gallery.viewMode === "icons" ? galleryModel : null
-                x: 16
-                width: available + 14
-                height: parent.height
-                clip: true
-                boundsBehavior: Flickable.StopAtBounds
-                reuseItems: true
-                cellWidth: 116 + 14
-                cellHeight: tileProbe.implicitHeight + 18
-                ScrollBar.vertical: ScrollBar {
-                    policy: ScrollBar.AsNeeded
-                }
-                header: gallery.ownHeader
-                footer: gallery.sharedGroup
-                delegate: Item {
-                    id: tileCell
-                    required property string imletID
-                    width: tiles.cellWidth
-                    height: tiles.cellHeight
-                    IconTile {
-                        objectName: "iconTile"
-                        width: 116
-                        store: gallery.store
-                        imletID: tileCell.imletID
-                        onPrimary: galleryModel.primary(tileCell.imletID)
-                        onOpenAddress: address => galleryModel.openAddress(address)
-                        onOpenDetails: gallery.show(tileCell.imletID)
-                        onReveal: galleryModel.reveal(tileCell.imletID)
-                        onFavorite: galleryModel.favorite(tileCell.imletID)
-                        onEdit: gallery.edit(tileCell.imletID)
-                        onAddToDock: galleryModel.addToDock(tileCell.imletID)
-                        onActivate: galleryModel.activate(tileCell.imletID)
+            // Sections, in the chosen layout.
+            Item {
+                id: sections
+                visible: gallery.showsSections
+                anchors.fill: parent
+
+                GridView {
+                    id: cards
+                    objectName: "previewsGrid"
+                    readonly property real available: sections.width - 68
+                    visible: gallery.viewMode === "previews"
+                    // Held by the layout, not by whether the view shows: while a
+                    // filter leaves nothing and the empty state covers the
+                    // sections, a view without its model would drop every card
+                    // and rebuild the header, footer and cards on the way back.
+                    model: gallery.viewMode === "previews" ? galleryModel : null
+                    // The last column's 22 of spacing reaches into the right inset,
+                    // so exactly the rule's columns fit.
+                    x: 34
+                    width: available + 22
+                    height: parent.height
+                    clip: true
+                    boundsBehavior: Flickable.StopAtBounds
+                    // A card that scrolls out or is filtered away is given to
+                    // the next one that comes in: it only reads another imlet,
+                    // where making one costs more than a frame has.
+                    reuseItems: true
+                    cellWidth: GalleryLayout.cardColumnWidth(available) + 22
+                    cellHeight: cardProbe.implicitHeight + 24
+                    ScrollBar.vertical: ScrollBar {
+                        policy: ScrollBar.AsNeeded
+                    }
+                    header: gallery.ownHeader
+                    footer: gallery.sharedGroup
+                    delegate: Item {
+                        id: cardCell
+                        required property string imletID
+                        width: cards.cellWidth
+                        height: cards.cellHeight
+                        GalleryCard {
+                            objectName: "galleryCard"
+                            width: cards.cellWidth - 22
+                            store: gallery.store
+                            imletID: cardCell.imletID
+                            onPrimary: galleryModel.primary(cardCell.imletID)
+                            onOpenAddress: address => galleryModel.openAddress(address)
+                            onOpenDetails: gallery.show(cardCell.imletID)
+                            onReveal: galleryModel.reveal(cardCell.imletID)
+                            onFavorite: galleryModel.favorite(cardCell.imletID)
+                            onEdit: gallery.edit(cardCell.imletID)
+                            onAddToDock: galleryModel.addToDock(cardCell.imletID)
+                        }
                     }
                 }
-            }
 
-            ImletTable {
-                id: table
-                objectName: "imletTable"
-                visible: gallery.viewMode === "list"
-                model: gallery.viewMode === "list" ? galleryModel : null
-                store: gallery.store
-                x: 34
-                width: sections.width - 68
-                height: parent.height
-                clip: true
-                boundsBehavior: Flickable.StopAtBounds
-                ScrollBar.vertical: ScrollBar {
-                    policy: ScrollBar.AsNeeded
+                GridView {
+                    id: tiles
+                    objectName: "iconsGrid"
+                    readonly property real available: sections.width - 36
+                    visible: gallery.viewMode === "icons"
+                    model: gallery.viewMode === "icons" ? galleryModel : null
+                    x: 16
+                    width: available + 14
+                    height: parent.height
+                    clip: true
+                    boundsBehavior: Flickable.StopAtBounds
+                    reuseItems: true
+                    cellWidth: 116 + 14
+                    cellHeight: tileProbe.implicitHeight + 18
+                    ScrollBar.vertical: ScrollBar {
+                        policy: ScrollBar.AsNeeded
+                    }
+                    header: gallery.ownHeader
+                    footer: gallery.sharedGroup
+                    delegate: Item {
+                        id: tileCell
+                        required property string imletID
+                        width: tiles.cellWidth
+                        height: tiles.cellHeight
+                        IconTile {
+                            objectName: "iconTile"
+                            width: 116
+                            store: gallery.store
+                            imletID: tileCell.imletID
+                            onPrimary: galleryModel.primary(tileCell.imletID)
+                            onOpenAddress: address => galleryModel.openAddress(address)
+                            onOpenDetails: gallery.show(tileCell.imletID)
+                            onReveal: galleryModel.reveal(tileCell.imletID)
+                            onFavorite: galleryModel.favorite(tileCell.imletID)
+                            onEdit: gallery.edit(tileCell.imletID)
+                            onAddToDock: galleryModel.addToDock(tileCell.imletID)
+                            onActivate: galleryModel.activate(tileCell.imletID)
+                        }
+                    }
                 }
-                above: gallery.ownHeader
-                below: gallery.sharedGroup
-                onOpenDetails: id => gallery.show(id)
-                onEdit: id => gallery.edit(id)
-            }
 
-            // Sizes the cells from what the items say they need, without
-            // building one per row.
-            GalleryCard {
-                id: cardProbe
-                visible: false
-                store: gallery.store
-                imletID: ""
-            }
-            IconTile {
-                id: tileProbe
-                visible: false
-                store: gallery.store
-                imletID: ""
+                ImletTable {
+                    id: table
+                    objectName: "imletTable"
+                    visible: gallery.viewMode === "list"
+                    model: gallery.viewMode === "list" ? galleryModel : null
+                    store: gallery.store
+                    x: 34
+                    width: sections.width - 68
+                    height: parent.height
+                    clip: true
+                    boundsBehavior: Flickable.StopAtBounds
+                    ScrollBar.vertical: ScrollBar {
+                        policy: ScrollBar.AsNeeded
+                    }
+                    above: gallery.ownHeader
+                    below: gallery.sharedGroup
+                    onOpenDetails: id => gallery.show(id)
+                    onEdit: id => gallery.edit(id)
+                }
+
+                // Sizes the cells from what the items say they need, without
+                // building one per row.
+                GalleryCard {
+                    id: cardProbe
+                    visible: false
+                    store: gallery.store
+                    imletID: ""
+                }
+                IconTile {
+                    id: tileProbe
+                    visible: false
+                    store: gallery.store
+                    imletID: ""
+                }
             }
         }
     }

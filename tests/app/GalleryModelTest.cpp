@@ -231,6 +231,15 @@ TEST_F(GalleryModelTest, ListChangesReachTheViewAsMovesInsertsRemovalsAndRoleCha
          {Kind::removed}},
         {"a category keeps its one imlet", [&] { model->setFilterKey(u"category.Document"_qs); }, {u"gamma"_qs},
          {Kind::removed}},
+        // The view keeps its items and each reads another imlet, where a
+        // removal and an insert would have it put one away and fetch one.
+        {"a filter showing other imlets overwrites the rows in place",
+         [&] {
+             model->setFilterKey(u"favorites"_qs);
+             view->events.clear();
+             model->setFilterKey(u"category.Document"_qs);
+         },
+         {u"gamma"_qs}, {Kind::changed}},
         {"a new imlet comes in where the order puts it",
          [&] { ASSERT_TRUE(store->save(imlet(u"delta"_qs, LaunchKind::url, u"2025-03-04T09:00:00.000Z"_qs))); },
          {u"beta"_qs, u"delta"_qs, u"alpha"_qs, u"gamma"_qs}, {Kind::inserted}},
