@@ -1,5 +1,6 @@
 #include "IconFaceImages.h"
 
+#include "SoftShadowImages.h"
 #include "Theme.h"
 
 #include <QLinearGradient>
@@ -8,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 namespace {
 
@@ -76,39 +76,6 @@ QImage IconFaceImages::stage(double hue, QSizeF points, QSize pixels)
     return image;
 }
 
-// Three box passes each way over the alpha come close to a Gaussian whose
-// deviation is half `reach`, as the shared soft shadows are drawn.
-static void blurAlpha(std::vector<float> &alpha, int width, int height, int reach)
-{
-    if (reach <= 0)
-        return;
-    auto pass = [&](bool alongRows) {
-        const int lines = alongRows ? height : width;
-        const int length = alongRows ? width : height;
-        std::vector<float> line(static_cast<std::size_t>(length), 0.0f);
-        const float span = float(2 * reach + 1);
-        for (int a = 0; a < lines; ++a) {
-            auto at = [&](int b) -> float & {
-                return alongRows ? alpha[std::size_t(a) * width + b] : alpha[std::size_t(b) * width + a];
-            };
-            for (int b = 0; b < length; ++b)
-                line[std::size_t(b)] = at(b);
-            float sum = 0;
-            for (int b = -reach; b <= reach; ++b)
-                sum += line[std::size_t(std::clamp(b, 0, length - 1))];
-            for (int b = 0; b < length; ++b) {
-                at(b) = sum / span;
-                sum += line[std::size_t(std::min(b + reach + 1, length - 1))]
-                    - line[std::size_t(std::max(b - reach, 0))];
-            }
-        }
-    };
-    for (int round = 0; round < 3; ++round) {
-        pass(true);
-        pass(false);
-    }
-}
-
 QImage IconFaceImages::window(QSizeF points, QSize pixels)
 {
     pixels = bounded(pixels);
@@ -124,31 +91,16 @@ QImage IconFaceImages::window(QSizeF points, QSize pixels)
 
     // The shadow first: the window is see-through, so all of it shows,
     // as faint as the window's own shade.
+    QImage shape(pixels, QImage::Format_ARGB32_Premultiplied);
+    shape.fill(Qt::transparent);
     {
-        QImage shape(pixels, QImage::Format_ARGB32_Premultiplied);
-        shape.fill(Qt::transparent);
         QPainter painter(&shape);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.scale(scaleX, scaleY);
         painter.translate(kWindowShadowPad, kWindowShadowPad + kWindowShadowOffset);
         painter.fillPath(body, Qt::black);
-        painter.end();
-        const int width = pixels.width();
-        const int height = pixels.height();
-        std::vector<float> alpha(std::size_t(width) * height);
-        for (int y = 0; y < height; ++y) {
-            const QRgb *line = reinterpret_cast<const QRgb *>(shape.constScanLine(y));
-            for (int x = 0; x < width; ++x)
-                alpha[std::size_t(y) * width + x] = float(qAlpha(line[x]));
-        }
-        blurAlpha(alpha, width, height, int(kWindowShadowBlur * scaleX) / 2);
-        for (int y = 0; y < height; ++y) {
-            QRgb *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-            for (int x = 0; x < width; ++x)
-                line[x] = qRgba(0, 0, 0,
-                                std::clamp(int(alpha[std::size_t(y) * width + x] * kWindowShadowStrength + 0.5f), 0, 255));
-        }
     }
+    image = SoftShadowImages::blurred(shape, int(kWindowShadowBlur * scaleX) / 2, kWindowShadowStrength);
 
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);

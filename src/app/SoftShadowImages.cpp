@@ -9,25 +9,24 @@
 namespace {
 
 // One pass of a running box average along rows (or columns) of the alpha.
-void boxPass(std::vector<float> &alpha, int side, int reach, bool alongRows)
+void boxPass(std::vector<float> &alpha, int width, int height, int reach, bool alongRows)
 {
-    if (reach <= 0)
-        return;
-    std::vector<float> line(side);
+    const int lines = alongRows ? height : width;
+    const int length = alongRows ? width : height;
+    std::vector<float> line(static_cast<std::size_t>(length));
     const float span = float(2 * reach + 1);
-    for (int a = 0; a < side; ++a) {
-        for (int b = 0; b < side; ++b)
-            line[b] = alongRows ? alpha[a * side + b] : alpha[b * side + a];
+    for (int a = 0; a < lines; ++a) {
+        auto at = [&](int b) -> float & {
+            return alongRows ? alpha[std::size_t(a) * width + b] : alpha[std::size_t(b) * width + a];
+        };
+        for (int b = 0; b < length; ++b)
+            line[std::size_t(b)] = at(b);
         float sum = 0;
         for (int b = -reach; b <= reach; ++b)
-            sum += line[std::clamp(b, 0, side - 1)];
-        for (int b = 0; b < side; ++b) {
-            const float value = sum / span;
-            if (alongRows)
-                alpha[a * side + b] = value;
-            else
-                alpha[b * side + a] = value;
-            sum += line[std::min(b + reach + 1, side - 1)] - line[std::max(b - reach, 0)];
+            sum += line[std::size_t(std::clamp(b, 0, length - 1))];
+        for (int b = 0; b < length; ++b) {
+            at(b) = sum / span;
+            sum += line[std::size_t(std::min(b + reach + 1, length - 1))] - line[std::size_t(std::max(b - reach, 0))];
         }
     }
 }
@@ -56,25 +55,31 @@ QImage SoftShadowImages::shadow(int radius, int blur)
         painter.fillPath(path, Qt::black);
     }
 
-    std::vector<float> alpha(std::size_t(side) * side);
-    for (int y = 0; y < side; ++y) {
-        const QRgb *line = reinterpret_cast<const QRgb *>(shape.constScanLine(y));
-        for (int x = 0; x < side; ++x)
-            alpha[y * side + x] = float(qAlpha(line[x]));
-    }
-    // Three box passes each way come close to a Gaussian whose deviation is
-    // half the blur, as wide as the shadows the views are drawn after.
-    const int reach = std::max(0, blur / 2);
-    for (int pass = 0; pass < 3; ++pass) {
-        boxPass(alpha, side, reach, true);
-        boxPass(alpha, side, reach, false);
-    }
+    // Blurred so the edge fades out over about `blur` pixels each way.
+    return blurred(shape, std::max(0, blur / 2));
+}
 
-    QImage out(side, side, QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < side; ++y) {
+QImage SoftShadowImages::blurred(const QImage &shape, int reach, float strength)
+{
+    const int width = shape.width();
+    const int height = shape.height();
+    std::vector<float> alpha(std::size_t(width) * height);
+    for (int y = 0; y < height; ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(shape.constScanLine(y));
+        for (int x = 0; x < width; ++x)
+            alpha[std::size_t(y) * width + x] = float(qAlpha(line[x]));
+    }
+    if (reach > 0) {
+        for (int pass = 0; pass < 3; ++pass) {
+            boxPass(alpha, width, height, reach, true);
+            boxPass(alpha, width, height, reach, false);
+        }
+    }
+    QImage out(width, height, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < height; ++y) {
         QRgb *line = reinterpret_cast<QRgb *>(out.scanLine(y));
-        for (int x = 0; x < side; ++x)
-            line[x] = qRgba(0, 0, 0, std::clamp(int(alpha[y * side + x] + 0.5f), 0, 255));
+        for (int x = 0; x < width; ++x)
+            line[x] = qRgba(0, 0, 0, std::clamp(int(alpha[std::size_t(y) * width + x] * strength + 0.5f), 0, 255));
     }
     return out;
 }

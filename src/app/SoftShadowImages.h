@@ -28,4 +28,8 @@ public:
     // `blur` pixels on each side. Its middle 4 pixels each way are straight
     // edges and solid inside, the parts a view stretches.
     static QImage shadow(int radius, int blur);
+
+    // Black with `shape`'s alpha blurred and scaled by `strength`: three box
+    // passes each way, close to a Gaussian whose deviation is `reach`.
+    static QImage blurred(const QImage &shape, int reach, float strength = 1);
 };
