@@ -1,13 +1,10 @@
 #include "FeedbackSheetFolder.h"
 
+#include "AtomicFile.h"
 #include "PrivateFolder.h"
 #include "XdgPaths.h"
 
 #include <QDir>
-#include <QFile>
-
-#include <cerrno>
-#include <sys/stat.h>
 
 namespace {
 
@@ -16,16 +13,11 @@ namespace {
 // file, someone else's folder) is left alone and not used.
 bool makeOwnFolder(const QString &path)
 {
-    const QByteArray native = QFile::encodeName(path);
-    if (::mkdir(native.constData(), 0700) == 0) {
-        // mkdir honours the umask; the folder is 0700 exactly.
-        ::chmod(native.constData(), 0700);
-        return true;
-    }
-    return errno == EEXIST && isPrivateFolder(path, OthersMay::nothing);
+    return AtomicFile::makePrivateFolder(path) && isPrivateFolder(path, OthersMay::nothing);
 }
 
 }
+
 
 FeedbackSheetFolder::FeedbackSheetFolder()
 {
