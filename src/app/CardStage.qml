@@ -44,13 +44,10 @@ Item {
         required property GalleryItemState itemState
         required property string current
         readonly property bool shown: scene.itemState !== null && scene.current === scene.kind
-        property bool made: false
 
         function make() {
-            if (scene.shown && !scene.made) {
-                scene.made = true
+            if (scene.shown && scene.status === Loader.Null)
                 scene.setSource(scene.file, {itemState: scene.itemState})
-            }
         }
 
         anchors.fill: parent
