@@ -2,7 +2,6 @@
 
 #include "ConnectionStore.h"
 #include "Defaults.h"
-#include "IdentityKeyStorage.h"
 #include "InviteBox.h"
 #include "ProfileStore.h"
 #include "RegistryStore.h"
@@ -11,8 +10,8 @@
 #include "Timestamp.h"
 #include "WebInviteShelf.h"
 
-#include "support/FakeServiceDiscovery.h"
 #include "support/ListenerSandbox.h"
+#include "support/SecondComputer.h"
 #include "support/WaitFor.h"
 
 #include <QFileInfo>
@@ -63,15 +62,11 @@ protected:
     {
         ListenerSandbox::SetUp();
         qputenv("IMLET_SHARING_ADDRESSES", "127.0.0.1");
-        Defaults::shared().setValue(QStringLiteral("profile.name"), QStringLiteral("Ann Lee"));
-        annProfile = std::make_unique<ProfileStore>(Defaults::shared(), path(QStringLiteral("ann/Profile")),
-                                                    std::make_shared<MemoryIdentityKeyStorage>());
+        annProfile = namedProfile(QStringLiteral("Ann Lee"), path(QStringLiteral("ann/Profile")));
         ASSERT_TRUE(annProfile->loadKeys());
         annStore = std::make_unique<ConnectionStore>(ConnectionStore::Profile::of(*annProfile), path(QStringLiteral("ann")));
 
-        Defaults::shared().setValue(QStringLiteral("profile.name"), QStringLiteral("Me"));
-        mine = std::make_unique<ProfileStore>(Defaults::shared(), path(QStringLiteral("me/Profile")),
-                                              std::make_shared<MemoryIdentityKeyStorage>());
+        mine = namedProfile(QStringLiteral("Me"), path(QStringLiteral("me/Profile")));
         docs = ProjectRecord(QUuid::createUuid(), QStringLiteral("Docs"), QStringLiteral("the docs"),
                              QStringLiteral("Other"), path("."), LaunchAction{LaunchKind::url, QStringLiteral("https://example.org/")},
                              std::nullopt, std::nullopt, false, timestampNow(), timestampNow());
@@ -92,13 +87,8 @@ protected:
         SharingCenter::Setup setup;
         setup.registry = store.get();
         setup.shelf = withShelf;
-        setup.port = 0;
-        setup.discovery = std::make_unique<FakeServiceDiscovery>();
         setup.pause = pause.get();
-        center = std::make_unique<SharingCenter>(*mine, QFileInfo(registryPath()).absolutePath(), std::move(setup));
-        bool started = false;
-        center->start([&] { started = true; });
-        ASSERT_TRUE(waitUntil([&] { return started; }));
+        startCenter(center, *mine, QFileInfo(registryPath()).absolutePath(), std::move(setup));
     }
 
     // The ticket a share sheet's request gets, once it comes.

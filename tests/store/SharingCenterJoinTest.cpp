@@ -2,22 +2,15 @@
 
 #include "ConnectionStore.h"
 #include "Defaults.h"
-#include "IdentityKeyStorage.h"
 #include "InviteBox.h"
-#include "ProfileStore.h"
 #include "RegistryStore.h"
-#include "SharingPause.h"
 #include "SharingServer.h"
 #include "WebInviteShelf.h"
 
-#include "support/FakeServiceDiscovery.h"
-#include "support/FakeSharingHost.h"
 #include "support/RecordingOpener.h"
-#include "support/Sandbox.h"
-#include "support/StartedStore.h"
+#include "support/SecondComputer.h"
 #include "support/WaitFor.h"
 
-#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTcpServer>
 
@@ -26,50 +19,10 @@
 #include <memory>
 
 // This computer's center, with the registry that shows its notices, and Ann's
-// computer in the same process: her own profile, sharing file and server.
-class SharingCenterJoinTest : public Sandbox
+// computer in the same process, which asks before a first connection.
+class SharingCenterJoinTest : public SecondComputerFixture
 {
 protected:
-    void SetUp() override
-    {
-        Sandbox::SetUp();
-        qputenv("IMLET_SHARING_ADDRESSES", "127.0.0.1");
-        Defaults::shared().setValue(QStringLiteral("profile.name"), QStringLiteral("Ann Lee"));
-        annProfile = std::make_unique<ProfileStore>(Defaults::shared(), path(QStringLiteral("ann/Profile")),
-                                                    std::make_shared<MemoryIdentityKeyStorage>());
-        ASSERT_TRUE(annProfile->loadKeys());
-        annStore = std::make_unique<ConnectionStore>(ConnectionStore::Profile::of(*annProfile), path(QStringLiteral("ann")));
-        annServer = std::make_unique<SharingServer>(*annStore, *annProfile, &annHost, 0, &annDiscovery);
-        QObject::connect(annStore.get(), &ConnectionStore::accessChanged, annServer.get(), [this] { annServer->restart(); });
-        // Ann's server listens only once there is a ticket to answer for.
-        annStore->makeInvite(std::nullopt, {});
-        annServer->restart();
-        ASSERT_TRUE(waitUntil([&] { return annServer->port().has_value(); }));
-
-        Defaults::shared().setValue(QStringLiteral("profile.name"), QStringLiteral("Me"));
-        mine = std::make_unique<ProfileStore>(Defaults::shared(), path(QStringLiteral("me/Profile")),
-                                              std::make_shared<MemoryIdentityKeyStorage>());
-        registry = startedStore(registryPath());
-        pause = std::make_unique<SharingPause>(Defaults::shared());
-        SharingCenter::Setup setup;
-        setup.registry = registry.get();
-        setup.port = 0;
-        setup.discovery = std::make_unique<FakeServiceDiscovery>();
-        setup.pause = pause.get();
-        center = std::make_unique<SharingCenter>(*mine, QFileInfo(registryPath()).absolutePath(), std::move(setup));
-        bool started = false;
-        center->start([&] { started = true; });
-        ASSERT_TRUE(waitUntil([&] { return started; }));
-    }
-
-    void TearDown() override
-    {
-        center.reset();
-        annServer.reset();
-        qunsetenv("IMLET_SHARING_ADDRESSES");
-        Sandbox::TearDown();
-    }
-
     ProfileInvite annInvites(const std::optional<SharedImletInfo> &offer = std::nullopt)
     {
         return annStore->makeInvite(offer, annServer->addresses());
@@ -79,16 +32,6 @@ protected:
     {
         ASSERT_TRUE(waitUntil([&] { return center->busy().isEmpty(); }));
     }
-
-    FakeSharingHost annHost;
-    FakeServiceDiscovery annDiscovery;
-    std::unique_ptr<ProfileStore> annProfile;
-    std::unique_ptr<ConnectionStore> annStore;
-    std::unique_ptr<SharingServer> annServer;
-    std::unique_ptr<ProfileStore> mine;
-    std::unique_ptr<RegistryStore> registry;
-    std::unique_ptr<SharingPause> pause;
-    std::unique_ptr<SharingCenter> center;
 };
 
 TEST_F(SharingCenterJoinTest, AJoinShownInThePopupIsQuietThenWhatTheyShareIsAnnounced)

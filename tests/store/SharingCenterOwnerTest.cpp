@@ -2,7 +2,6 @@
 
 #include "ConnectionStore.h"
 #include "Defaults.h"
-#include "IdentityKeyStorage.h"
 #include "InviteBox.h"
 #include "ProfileStore.h"
 #include "SharingClient.h"
@@ -13,6 +12,7 @@
 #include "support/FakeServiceDiscovery.h"
 #include "support/FakeSharingHost.h"
 #include "support/Sandbox.h"
+#include "support/SecondComputer.h"
 #include "support/WaitFor.h"
 
 #include <QTcpServer>
@@ -31,29 +31,22 @@ protected:
     {
         Sandbox::SetUp();
         qputenv("IMLET_SHARING_ADDRESSES", "127.0.0.1");
-        Defaults::shared().setValue(QStringLiteral("profile.name"), QStringLiteral("Ann Lee"));
-        annProfile = std::make_unique<ProfileStore>(Defaults::shared(), path(QStringLiteral("ann/Profile")),
-                                                    std::make_shared<MemoryIdentityKeyStorage>());
+        annProfile = namedProfile(QStringLiteral("Ann Lee"), path(QStringLiteral("ann/Profile")));
         ASSERT_TRUE(annProfile->loadKeys());
         annStore = std::make_unique<ConnectionStore>(ConnectionStore::Profile::of(*annProfile), path(QStringLiteral("ann")));
         annClient = std::make_unique<SharingClient>(*annStore, *annProfile, &annDiscovery);
 
-        Defaults::shared().setValue(QStringLiteral("profile.name"), QStringLiteral("Me"));
-        mine = std::make_unique<ProfileStore>(Defaults::shared(), path(QStringLiteral("me/Profile")),
-                                              std::make_shared<MemoryIdentityKeyStorage>());
+        mine = namedProfile(QStringLiteral("Me"), path(QStringLiteral("me/Profile")));
         mine->setAsksOnFirstConnection(false);
         pause = std::make_unique<SharingPause>(Defaults::shared());
         auto fake = std::make_unique<FakeSharingHost>();
         host = fake.get();
         SharingCenter::Setup setup;
         setup.host = std::move(fake);
-        setup.port = 0;
-        setup.discovery = std::make_unique<FakeServiceDiscovery>();
         setup.pause = pause.get();
-        center = std::make_unique<SharingCenter>(*mine, path(QStringLiteral("me")), std::move(setup));
-        bool started = false;
-        center->start([&] { started = true; });
-        ASSERT_TRUE(waitUntil([&] { return started; }));
+        startCenter(center, *mine, path(QStringLiteral("me")), std::move(setup));
+        if (HasFatalFailure())
+            return;
 
         // Ann pastes my link and joins.
         QString link;

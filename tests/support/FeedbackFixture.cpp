@@ -1,13 +1,8 @@
 #include "support/FeedbackFixture.h"
 
-#include "Defaults.h"
-#include "IdentityKeyStorage.h"
-
-#include "support/StartedStore.h"
 #include "support/WaitFor.h"
 
 #include <QBuffer>
-#include <QFileInfo>
 #include <QImageWriter>
 #include <QPainter>
 
@@ -48,38 +43,11 @@ QByteArray pagePicture(QSize size)
 
 void FeedbackFixture::SetUp()
 {
-    Sandbox::SetUp();
-    qputenv("IMLET_SHARING_ADDRESSES", "127.0.0.1");
     ConnectionStore::setFeedbackFeatureFlag(true);
+    SecondComputerFixture::SetUp();
+    if (HasFatalFailure())
+        return;
     previews = std::make_unique<PreviewStore>(snapshotter, [] { return true; });
-
-    Defaults::shared().setValue(QStringLiteral("profile.name"), QStringLiteral("Ann Lee"));
-    annProfile = std::make_unique<ProfileStore>(Defaults::shared(), path(QStringLiteral("ann/Profile")),
-                                                std::make_shared<MemoryIdentityKeyStorage>());
-    ASSERT_TRUE(annProfile->loadKeys());
-    annProfile->setAsksOnFirstConnection(false);
-    annStore = std::make_unique<ConnectionStore>(ConnectionStore::Profile::of(*annProfile), path(QStringLiteral("ann")));
-    annServer = std::make_unique<SharingServer>(*annStore, *annProfile, &annHost, 0, &annDiscovery);
-    QObject::connect(annStore.get(), &ConnectionStore::accessChanged, annServer.get(), [this] { annServer->restart(); });
-    // Ann's server listens only once there is a ticket to answer for.
-    annStore->makeInvite(std::nullopt, {});
-    annServer->restart();
-    ASSERT_TRUE(waitUntil([&] { return annServer->port().has_value(); }));
-
-    Defaults::shared().setValue(QStringLiteral("profile.name"), QStringLiteral("Bob"));
-    mine = std::make_unique<ProfileStore>(Defaults::shared(), path(QStringLiteral("me/Profile")),
-                                          std::make_shared<MemoryIdentityKeyStorage>());
-    registry = startedStore(registryPath());
-    pause = std::make_unique<SharingPause>(Defaults::shared());
-    SharingCenter::Setup setup;
-    setup.registry = registry.get();
-    setup.port = 0;
-    setup.discovery = std::make_unique<FakeServiceDiscovery>();
-    setup.pause = pause.get();
-    center = std::make_unique<SharingCenter>(*mine, QFileInfo(registryPath()).absolutePath(), std::move(setup));
-    bool started = false;
-    center->start([&] { started = true; });
-    ASSERT_TRUE(waitUntil([&] { return started; }));
 
     center->connect(annStore->makeInvite(std::nullopt, annServer->addresses()));
     ASSERT_TRUE(waitUntil([&] { return center->busy().isEmpty(); }));
@@ -99,14 +67,10 @@ void FeedbackFixture::SetUp()
 
 void FeedbackFixture::TearDown()
 {
-    if (registry)
-        registry->setSharing(nullptr);
-    center.reset();
-    annServer.reset();
+    stopComputers();
     previews.reset();
     ConnectionStore::setFeedbackFeatureFlag(false);
-    qunsetenv("IMLET_SHARING_ADDRESSES");
-    Sandbox::TearDown();
+    SecondComputerFixture::TearDown();
 }
 
 ReceivedImlet FeedbackFixture::receivedX() const

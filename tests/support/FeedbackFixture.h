@@ -1,17 +1,9 @@
 #pragma once
 
-#include "ConnectionStore.h"
 #include "PageSnapshotter.h"
 #include "PreviewStore.h"
-#include "ProfileStore.h"
-#include "RegistryStore.h"
-#include "SharingCenter.h"
-#include "SharingPause.h"
-#include "SharingServer.h"
 
-#include "support/FakeServiceDiscovery.h"
-#include "support/FakeSharingHost.h"
-#include "support/Sandbox.h"
+#include "support/SecondComputer.h"
 
 #include <QImage>
 #include <QList>
@@ -45,14 +37,15 @@ public:
 // A PNG of a page: `size`, in two colours, so that scaling shows.
 QByteArray pagePicture(QSize size);
 
-// Ann's computer in the test's process (her profile, sharing file, server
-// and a stand-in registry) shares the imlet X with me and takes feedback on
-// it; X runs on a port of its own. My computer is a real registry with a
-// started sharing center, connected to Ann, whose list holds X. Page
-// pictures come from `snapshotter` through `previews`.
-class FeedbackFixture : public Sandbox
+// Ann's computer, which lets me in without asking, shares the imlet X with
+// me and takes feedback on it; X runs on a port of its own. My center is
+// connected to Ann, and my list holds X. Page pictures come from
+// `snapshotter` through `previews`.
+class FeedbackFixture : public SecondComputerFixture
 {
 protected:
+    FeedbackFixture() : SecondComputerFixture({.myName = QStringLiteral("Bob"), .annAsksOnFirstConnection = false}) {}
+
     void SetUp() override;
     void TearDown() override;
 
@@ -63,16 +56,6 @@ protected:
     std::shared_ptr<HeldSnapshotter> snapshotter = std::make_shared<HeldSnapshotter>();
     std::unique_ptr<PreviewStore> previews;
 
-    FakeSharingHost annHost;
-    FakeServiceDiscovery annDiscovery;
-    std::unique_ptr<ProfileStore> annProfile;
-    std::unique_ptr<ConnectionStore> annStore;
-    std::unique_ptr<SharingServer> annServer;
     QTcpServer xServer;
     QUuid x = QUuid::createUuid();
-
-    std::unique_ptr<ProfileStore> mine;
-    std::unique_ptr<RegistryStore> registry;
-    std::unique_ptr<SharingPause> pause;
-    std::unique_ptr<SharingCenter> center;
 };
