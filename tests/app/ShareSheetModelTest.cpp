@@ -2,7 +2,6 @@
 
 #include "ConnectionStore.h"
 #include "Defaults.h"
-#include "IdentityKeyStorage.h"
 #include "ProfileStore.h"
 #include "RegistryStore.h"
 #include "SharingCenter.h"
@@ -11,13 +10,11 @@
 #include "Timestamp.h"
 #include "UuidText.h"
 
-#include "support/FakeServiceDiscovery.h"
 #include "support/Sandbox.h"
+#include "support/SharingDocumentFixture.h"
 #include "support/StartedStore.h"
 #include "support/WaitFor.h"
 
-#include <QDir>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -45,60 +42,30 @@ protected:
         notes = commandImlet(QStringLiteral("Notes"), "exit 0\n");
         writeRegistry({notes});
         store = startedStore(registryPath());
-        Defaults::shared().setValue(QStringLiteral("profile.name"), QStringLiteral("Me"));
-        profile = std::make_unique<ProfileStore>(Defaults::shared(), path(QStringLiteral("Imlet/Profile")),
-                                                 std::make_shared<MemoryIdentityKeyStorage>());
+        profile = myProfile(QStringLiteral("Me"), path(QStringLiteral("Imlet/Profile")));
         pause = std::make_unique<SharingPause>(Defaults::shared());
     }
 
     void TearDown() override
     {
         model.reset();
-        if (store)
-            store->setSharing(nullptr);
-        center.reset();
+        closeCenter(store.get(), center);
         store.reset();
         Sandbox::TearDown();
     }
 
     Connection &add(const QString &id, const QString &name, State state = State::connected)
     {
-        Connection person;
-        person.id = id;
-        person.name = name;
-        person.mac = name + QStringLiteral("'s laptop");
-        person.signingKey = onesKey;
-        person.state = state;
-        person.addedAt = kNow.addDays(-9);
-        document.connections.append(person);
-        return document.connections.last();
+        return addPerson(document, id, name, state, kNow.addDays(-9));
     }
 
-    void share(const QString &id, const char *level = "open")
-    {
-        document.shares[uuidText(notes.id)][id] = QLatin1String(level);
-    }
-
-    void ask(const QString &id)
-    {
-        if (!document.shareRequests)
-            document.shareRequests = QMap<QString, QStringList>();
-        (*document.shareRequests)[uuidText(notes.id)].append(id);
-    }
+    void share(const QString &id, const char *level = "open") { shareWith(document, notes.id, id, level); }
+    void ask(const QString &id) { addRequest(document, notes.id, id); }
 
     void open()
     {
-        QDir().mkpath(path(QStringLiteral("Imlet")));
-        QFile file(path(QStringLiteral("Imlet/sharing.json")));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(*document.encode());
-        file.close();
-        SharingCenter::Setup setup;
-        setup.registry = store.get();
-        setup.port = 0;
-        setup.discovery = std::make_unique<FakeServiceDiscovery>();
-        setup.pause = pause.get();
-        center = std::make_unique<SharingCenter>(*profile, path(QStringLiteral("Imlet")), std::move(setup));
+        ASSERT_TRUE(writeSharingFile(path(QStringLiteral("Imlet")), document));
+        center = centerOver(*profile, path(QStringLiteral("Imlet")), store.get(), pause.get());
         store->setSharing(center.get());
         model = std::make_unique<ShareSheetModel>();
         model->setClock([] { return kNow; });
@@ -431,8 +398,7 @@ TEST_F(ShareSheetModelTest, ReachIsShownInItsFixedOrderAndEditsSaveTheRegistrysO
         EXPECT_EQ(model->reachDetails(), row.details) << row.what;
         EXPECT_EQ(model->reachStateText(), "Details shown") << row.what;
         model.reset();
-        store->setSharing(nullptr);
-        center.reset();
+        closeCenter(store.get(), center);
     }
 
     // The sheet opened on the last row; meanwhile the record changes

@@ -1,7 +1,6 @@
 #include "CommandBus.h"
 #include "ConnectionStore.h"
 #include "Defaults.h"
-#include "IdentityKeyStorage.h"
 #include "ProfileStore.h"
 #include "RegistryStore.h"
 #include "SharingCenter.h"
@@ -11,10 +10,10 @@
 #include "ThemeController.h"
 #include "UuidText.h"
 
-#include "support/FakeServiceDiscovery.h"
 #include "support/ItemHost.h"
 #include "support/MessageCatcher.h"
 #include "support/Sandbox.h"
+#include "support/SharingDocumentFixture.h"
 #include "support/StartedStore.h"
 #include "support/TestPictures.h"
 #include "support/WaitFor.h"
@@ -38,8 +37,6 @@ namespace {
 
 using State = Connection::State;
 
-const QString onesKey = QStringLiteral("AQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQE=");
-
 // The card over a real store and center: the test writes the sharing file,
 // notes.json and the pictures first, as the host would have left them.
 class ActivityCardTest : public Sandbox
@@ -51,18 +48,14 @@ protected:
         Theme::shared().setReduceMotion(true);
         imlet = commandImlet(QStringLiteral("Notes"), "exit 0\n");
         writeRegistry({imlet});
-        Defaults::shared().setValue(QStringLiteral("profile.name"), QStringLiteral("Me"));
-        profile = std::make_unique<ProfileStore>(Defaults::shared(), path(QStringLiteral("Profile")),
-                                                 std::make_shared<MemoryIdentityKeyStorage>());
+        profile = myProfile(QStringLiteral("Me"), path(QStringLiteral("Profile")));
         pause = std::make_unique<SharingPause>(Defaults::shared());
     }
 
     void TearDown() override
     {
         host.reset();
-        if (store)
-            store->setSharing(nullptr);
-        center.reset();
+        closeCenter(store.get(), center);
         store.reset();
         Theme::shared().setDark(false);
         Theme::shared().setReduceMotion(false);
@@ -75,16 +68,8 @@ protected:
 
     void person(const QString &id, const QString &name, const char *level)
     {
-        Connection connection;
-        connection.id = id;
-        connection.name = name;
-        connection.mac = name + QStringLiteral("'s laptop");
-        connection.signingKey = onesKey;
-        connection.state = State::connected;
-        connection.addedAt = QDateTime::currentDateTimeUtc().addDays(-3);
-        sharing.connections.append(connection);
-        if (level)
-            sharing.shares[uuidText(imlet.id)][id] = QLatin1String(level);
+        addPerson(sharing, id, name);
+        shareWith(sharing, imlet.id, id, level);
     }
 
     // A note `minutes` old; `imageFile` as notes.json names it, "" for none.
@@ -127,18 +112,9 @@ protected:
             EXPECT_TRUE(file.open(QIODevice::WriteOnly));
             file.write(QJsonDocument(notes).toJson());
         }
-        {
-            QFile file(folder() + "/sharing.json");
-            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(*sharing.encode());
-        }
+        EXPECT_TRUE(writeSharingFile(folder(), sharing));
         store = startedStore(registryPath());
-        SharingCenter::Setup setup;
-        setup.registry = store.get();
-        setup.port = 0;
-        setup.discovery = std::make_unique<FakeServiceDiscovery>();
-        setup.pause = pause.get();
-        center = std::make_unique<SharingCenter>(*profile, folder(), std::move(setup));
+        center = centerOver(*profile, folder(), store.get(), pause.get());
         store->setSharing(center.get());
         host = std::make_unique<ItemHost>(size);
         QVariantMap properties{{"store", QVariant::fromValue(store.get())},
@@ -261,8 +237,7 @@ TEST_F(ActivityCardTest, ShowsOnlyWithViewersOrNotes)
     EXPECT_FALSE(showing("activityDivider"));
 
     host.reset();
-    store->setSharing(nullptr);
-    center.reset();
+    closeCenter(store.get(), center);
     store.reset();
     person("ann", "Ann", "open");
     card = show();

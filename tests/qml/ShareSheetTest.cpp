@@ -1,7 +1,6 @@
 #include "ConnectionStore.h"
 #include "ContentViewState.h"
 #include "Defaults.h"
-#include "IdentityKeyStorage.h"
 #include "ProfileStore.h"
 #include "RegistryStore.h"
 #include "InviteBox.h"
@@ -22,11 +21,10 @@
 #include "support/RecordingClipboard.h"
 #include "support/RecordingOpener.h"
 #include "support/Sandbox.h"
+#include "support/SharingDocumentFixture.h"
 #include "support/StartedStore.h"
 #include "support/WaitFor.h"
 
-#include <QDir>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -43,8 +41,6 @@
 namespace {
 
 using State = Connection::State;
-
-const QString onesKey = QStringLiteral("AQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQE=");
 
 // The web service's shelf, kept in memory: it stores every box and keeps
 // which ones were withdrawn.
@@ -69,18 +65,14 @@ protected:
         notes = commandImlet(QStringLiteral("Notes"), "exit 0\n");
         writeRegistry({notes});
         store = startedStore(registryPath());
-        Defaults::shared().setValue(QStringLiteral("profile.name"), QStringLiteral("Me"));
-        profile = std::make_unique<ProfileStore>(Defaults::shared(), path(QStringLiteral("Imlet/Profile")),
-                                                 std::make_shared<MemoryIdentityKeyStorage>());
+        profile = myProfile(QStringLiteral("Me"), path(QStringLiteral("Imlet/Profile")));
         pause = std::make_unique<SharingPause>(Defaults::shared());
     }
 
     void TearDown() override
     {
         host.reset();
-        if (store)
-            store->setSharing(nullptr);
-        center.reset();
+        closeCenter(store.get(), center);
         store.reset();
         Theme::shared().setDark(false);
         Theme::shared().setReduceMotion(false);
@@ -91,44 +83,18 @@ protected:
 
     void add(const QString &id, const QString &name, State state = State::connected, const char *level = nullptr)
     {
-        Connection person;
-        person.id = id;
-        person.name = name;
-        person.mac = name + QStringLiteral("'s laptop");
-        person.signingKey = onesKey;
-        person.state = state;
-        person.addedAt = QDateTime::currentDateTimeUtc().addDays(-3);
-        person.lastSeen = QDateTime::currentDateTimeUtc().addSecs(-2 * 3600);
-        document.connections.append(person);
-        if (level)
-            document.shares[uuidText(notes.id)][id] = QLatin1String(level);
+        addPerson(document, id, name, state).lastSeen = QDateTime::currentDateTimeUtc().addSecs(-2 * 3600);
+        shareWith(document, notes.id, id, level);
     }
 
-    void ask(const QString &id)
-    {
-        if (!document.shareRequests)
-            document.shareRequests = QMap<QString, QStringList>();
-        (*document.shareRequests)[uuidText(notes.id)].append(id);
-    }
+    void ask(const QString &id) { addRequest(document, notes.id, id); }
 
     void startCenter()
     {
-        QDir().mkpath(path(QStringLiteral("Imlet")));
-        QFile file(path(QStringLiteral("Imlet/sharing.json")));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(*document.encode());
-        file.close();
-        SharingCenter::Setup setup;
-        setup.registry = store.get();
-        setup.shelf = shelfInUse;
-        setup.host = std::move(sharingHost);
-        setup.port = 0;
-        setup.discovery = std::make_unique<FakeServiceDiscovery>();
-        setup.pause = pause.get();
-        center = std::make_unique<SharingCenter>(*profile, path(QStringLiteral("Imlet")), std::move(setup));
-        bool started = false;
-        center->start([&] { started = true; });
-        EXPECT_TRUE(waitUntil([&] { return started; }));
+        EXPECT_TRUE(writeSharingFile(path(QStringLiteral("Imlet")), document));
+        center = centerOver(*profile, path(QStringLiteral("Imlet")), store.get(), pause.get(), shelfInUse,
+                            std::move(sharingHost));
+        EXPECT_TRUE(startAndWait(*center));
         store->setSharing(center.get());
     }
 
@@ -439,9 +405,7 @@ protected:
     void SetUp() override
     {
         ShareSheetTest::SetUp();
-        Defaults::shared().setValue(QStringLiteral("profile.name"), QStringLiteral("Ann Lee"));
-        annProfile = std::make_unique<ProfileStore>(Defaults::shared(), path(QStringLiteral("ann/Profile")),
-                                                    std::make_shared<MemoryIdentityKeyStorage>());
+        annProfile = myProfile(QStringLiteral("Ann Lee"), path(QStringLiteral("ann/Profile")));
         ASSERT_TRUE(annProfile->loadKeys());
         annStore = std::make_unique<ConnectionStore>(ConnectionStore::Profile::of(*annProfile), path(QStringLiteral("ann")));
         annClient = std::make_unique<SharingClient>(*annStore, *annProfile, &annDiscovery);
@@ -514,6 +478,17 @@ protected:
         return opened.value_or(SharingError{SharingError::Kind::failed});
     }
 
+    // Ann opens Notes and her browser asks for its page through her
+    // forwarder, holding its connection open as browsers do.
+    void annBrowsesNotes(QTcpSocket &browser)
+    {
+        const SharingResult<quint16> opened = annOpensNotes();
+        ASSERT_TRUE(std::holds_alternative<quint16>(opened));
+        browser.connectToHost(QHostAddress::LocalHost, std::get<quint16>(opened));
+        ASSERT_TRUE(browser.waitForConnected(5000));
+        browser.write("GET / HTTP/1.1\r\nHost: notes.localhost\r\n\r\n");
+    }
+
     static std::optional<ShareRefusal> refusal(const SharingResult<quint16> &result)
     {
         if (!std::holds_alternative<SharingError>(result))
@@ -544,14 +519,8 @@ TEST_F(ShareSheetPeerTest, TickingLetsAnnInAndUntickingCutsHerTunnelAtOnce)
     host->grab();
     clickCentre(host->window(), box);
     ASSERT_TRUE(waitUntil([&] { return stored(ann()) == "open"; }));
-    const SharingResult<quint16> opened = annOpensNotes();
-    ASSERT_TRUE(std::holds_alternative<quint16>(opened));
-
-    // Her browser holds its connection to Notes open, as browsers do.
     QTcpSocket browser;
-    browser.connectToHost(QHostAddress::LocalHost, std::get<quint16>(opened));
-    ASSERT_TRUE(browser.waitForConnected(5000));
-    browser.write("GET / HTTP/1.1\r\nHost: notes.localhost\r\n\r\n");
+    ASSERT_NO_FATAL_FAILURE(annBrowsesNotes(browser));
     ASSERT_TRUE(waitUntil([&] { return x.hasPendingConnections(); })) << "the tunnel reaches Notes";
     std::unique_ptr<QTcpSocket> atNotes(x.nextPendingConnection());
 
@@ -592,12 +561,8 @@ TEST_F(ShareSheetPeerTest, CanOpenAndStartLetsAnnStartNotesWhenItIsStopped)
     ASSERT_TRUE(waitUntil([&] { return stored(ann()) == "openAndStart"; }));
     EXPECT_TRUE(waitUntil([&] { return itemNamed(sheet, "level-" + ann())->property("text") == "Can open and start"; }));
 
-    const SharingResult<quint16> opened = annOpensNotes();
-    ASSERT_TRUE(std::holds_alternative<quint16>(opened));
     QTcpSocket browser;
-    browser.connectToHost(QHostAddress::LocalHost, std::get<quint16>(opened));
-    ASSERT_TRUE(browser.waitForConnected(5000));
-    browser.write("GET / HTTP/1.1\r\nHost: notes.localhost\r\n\r\n");
+    ASSERT_NO_FATAL_FAILURE(annBrowsesNotes(browser));
     EXPECT_TRUE(waitUntil([&] { return x.hasPendingConnections(); })) << "started for her, then reached";
     ASSERT_EQ(notesHost->starts.size(), 1);
     EXPECT_EQ(notesHost->starts.first().first, notes.id);
