@@ -59,19 +59,16 @@ QString encoded(const QString &text)
 
 // My center with a real sharing file and a real web shelf over the stub
 // service, one imlet, and the sheet and card models over them.
-class InviteCardModelTest : public Sandbox
+class InviteCardModelTest : public SharingDocumentFixture
 {
 protected:
     void SetUp() override
     {
-        Sandbox::SetUp();
+        SharingDocumentFixture::SetUp();
         qputenv("IMLET_SHARING_ADDRESSES", "127.0.0.1");
         Defaults::shared().setValue(QStringLiteral("sharing.inviteHost"), QStringLiteral("invites.test"));
-        notes = commandImlet(QStringLiteral("Notes"), "exit 0\n");
-        writeRegistry({notes});
         store = startedStore(registryPath());
         profile = myProfile(QStringLiteral(" Zo\u00eb O'Neil & co "), path(QStringLiteral("Imlet/Profile")));
-        pause = std::make_unique<SharingPause>(Defaults::shared());
         shelf = std::make_unique<WebInviteShelf>(service.api());
     }
 
@@ -79,10 +76,8 @@ protected:
     {
         card.reset();
         sheet.reset();
-        closeCenter(store.get(), center);
-        store.reset();
+        SharingDocumentFixture::TearDown();
         qunsetenv("IMLET_SHARING_ADDRESSES");
-        Sandbox::TearDown();
     }
 
     // A ticket for Notes made `age` ago; a stored link has a box id.
@@ -106,8 +101,8 @@ protected:
 
     void open()
     {
-        ASSERT_TRUE(writeSharingFile(path(QStringLiteral("Imlet")), document));
-        center = centerOver(*profile, path(QStringLiteral("Imlet")), store.get(), pause.get(), shelf.get());
+        ASSERT_TRUE(writeSharingFile(sharingFolder(), document));
+        center = centerOver(*profile, sharingFolder(), store.get(), pause.get(), shelf.get());
         ASSERT_TRUE(startAndWait(*center));
         store->setSharing(center.get());
         sheet = std::make_unique<ShareSheetModel>();
@@ -130,12 +125,6 @@ protected:
 
     StubInviteService service {keepsEveryBox};
     std::unique_ptr<WebInviteShelf> shelf;
-    ProjectRecord notes;
-    SharingFile document;
-    std::unique_ptr<RegistryStore> store;
-    std::unique_ptr<ProfileStore> profile;
-    std::unique_ptr<SharingPause> pause;
-    std::unique_ptr<SharingCenter> center;
     std::unique_ptr<ShareSheetModel> sheet;
     std::unique_ptr<InviteCardModel> card;
     RecordingClipboard clipboard;
@@ -157,11 +146,11 @@ TEST_F(InviteCardModelTest, TheCardFollowsTheStoredTicketPeopleAndRequests)
         QString expected;
     } rows[] = {
         {"nobody and nothing out", [] {}, "Invite people | " + noLink + " |  | Copy Invite Link (prominent) | no Revoke | "},
-        {"people but no link", [&] { addPerson(document, "ann", "ann"); },
+        {"people but no link", [&] { addPerson("ann", "ann"); },
          "Invite new people | " + noLink + " |  | Copy Invite Link (prominent) | no Revoke | "},
         {"a request waits: the copy button is plain",
          [&] {
-             addPerson(document, "bo", "bo");
+             addPerson("bo", "bo");
              document.shareRequests = QMap<QString, QStringList>{{uuidText(notes.id), {"bo"}}};
          },
          "Invite people | " + noLink + " |  | Copy Invite Link | no Revoke | "},
@@ -187,7 +176,7 @@ TEST_F(InviteCardModelTest, TheCardFollowsTheStoredTicketPeopleAndRequests)
         EXPECT_TRUE(card->controlsEnabled()) << row.what;
         card.reset();
         sheet.reset();
-        closeCenter(store.get(), center);
+        closeCenter();
     }
 }
 
@@ -289,7 +278,7 @@ TEST_F(InviteCardModelTest, EachWayOfSendingOpensItsAddressByteForByte)
         EXPECT_TRUE(service.requests.isEmpty()) << row.what << ": the live stored link is reused";
         card.reset();
         sheet.reset();
-        closeCenter(store.get(), center);
+        closeCenter();
     }
 
     opener.opened.clear();

@@ -33,58 +33,39 @@ const QDateTime kNow(QDate(2026, 5, 10), QTime(12, 0), Qt::UTC);
 // One command imlet in a real registry; the sharing file is written as the
 // test sets it up, then a center with its own pause opens it and the sheet
 // model watches that center.
-class ShareSheetModelTest : public Sandbox
+class ShareSheetModelTest : public SharingDocumentFixture
 {
 protected:
     void SetUp() override
     {
-        Sandbox::SetUp();
-        notes = commandImlet(QStringLiteral("Notes"), "exit 0\n");
-        writeRegistry({notes});
+        SharingDocumentFixture::SetUp();
         store = startedStore(registryPath());
         profile = myProfile(QStringLiteral("Me"), path(QStringLiteral("Imlet/Profile")));
-        pause = std::make_unique<SharingPause>(Defaults::shared());
     }
 
     void TearDown() override
     {
         model.reset();
-        closeCenter(store.get(), center);
-        store.reset();
-        Sandbox::TearDown();
+        SharingDocumentFixture::TearDown();
     }
 
     Connection &add(const QString &id, const QString &name, State state = State::connected)
     {
-        return addPerson(document, id, name, state, kNow.addDays(-9));
+        return addPerson(id, name, state, kNow.addDays(-9));
     }
 
-    void share(const QString &id, const char *level = "open") { shareWith(document, notes.id, id, level); }
-    void ask(const QString &id) { addRequest(document, notes.id, id); }
+    void share(const QString &id, const char *level = "open") { shareWith(id, level); }
 
     void open()
     {
-        ASSERT_TRUE(writeSharingFile(path(QStringLiteral("Imlet")), document));
-        center = centerOver(*profile, path(QStringLiteral("Imlet")), store.get(), pause.get());
+        ASSERT_TRUE(writeSharingFile(sharingFolder(), document));
+        center = centerOver(*profile, sharingFolder(), store.get(), pause.get());
         store->setSharing(center.get());
         model = std::make_unique<ShareSheetModel>();
         model->setClock([] { return kNow; });
         model->setStore(store.get());
         model->setProjectID(uuidText(notes.id));
         model->snapshotOrder();
-    }
-
-    // What sharing.json holds for Notes and the person; "" when nothing.
-    QString stored(const QString &id) const
-    {
-        return QJsonDocument::fromJson(readFile(path(QStringLiteral("Imlet/sharing.json"))))
-            .object()
-            .value(QStringLiteral("shares"))
-            .toObject()
-            .value(uuidText(notes.id))
-            .toObject()
-            .value(id)
-            .toString();
     }
 
     static QStringList names(const QList<Connection> &list)
@@ -111,12 +92,6 @@ protected:
         return {};
     }
 
-    ProjectRecord notes;
-    SharingFile document;
-    std::unique_ptr<RegistryStore> store;
-    std::unique_ptr<ProfileStore> profile;
-    std::unique_ptr<SharingPause> pause;
-    std::unique_ptr<SharingCenter> center;
     std::unique_ptr<ShareSheetModel> model;
 };
 
@@ -398,7 +373,7 @@ TEST_F(ShareSheetModelTest, ReachIsShownInItsFixedOrderAndEditsSaveTheRegistrysO
         EXPECT_EQ(model->reachDetails(), row.details) << row.what;
         EXPECT_EQ(model->reachStateText(), "Details shown") << row.what;
         model.reset();
-        closeCenter(store.get(), center);
+        closeCenter();
     }
 
     // The sheet opened on the last row; meanwhile the record changes

@@ -54,45 +54,33 @@ public:
 };
 
 // The sheet over a real center whose sharing file the test writes first.
-class ShareSheetTest : public Sandbox
+class ShareSheetTest : public SharingViewFixture
 {
 protected:
     void SetUp() override
     {
-        Sandbox::SetUp();
+        SharingViewFixture::SetUp();
         qputenv("IMLET_SHARING_ADDRESSES", "127.0.0.1");
-        Theme::shared().setReduceMotion(true);
-        notes = commandImlet(QStringLiteral("Notes"), "exit 0\n");
-        writeRegistry({notes});
         store = startedStore(registryPath());
         profile = myProfile(QStringLiteral("Me"), path(QStringLiteral("Imlet/Profile")));
-        pause = std::make_unique<SharingPause>(Defaults::shared());
     }
 
     void TearDown() override
     {
-        host.reset();
-        closeCenter(store.get(), center);
-        store.reset();
-        Theme::shared().setDark(false);
-        Theme::shared().setReduceMotion(false);
+        SharingViewFixture::TearDown();
         qunsetenv("IMLET_SHARING_ADDRESSES");
-        EXPECT_TRUE(catcher.messages().isEmpty()) << catcher.messages().join('\n').toStdString();
-        Sandbox::TearDown();
     }
 
     void add(const QString &id, const QString &name, State state = State::connected, const char *level = nullptr)
     {
-        addPerson(document, id, name, state).lastSeen = QDateTime::currentDateTimeUtc().addSecs(-2 * 3600);
-        shareWith(document, notes.id, id, level);
+        addPerson(id, name, state).lastSeen = QDateTime::currentDateTimeUtc().addSecs(-2 * 3600);
+        shareWith(id, level);
     }
-
-    void ask(const QString &id) { addRequest(document, notes.id, id); }
 
     void startCenter()
     {
-        EXPECT_TRUE(writeSharingFile(path(QStringLiteral("Imlet")), document));
-        center = centerOver(*profile, path(QStringLiteral("Imlet")), store.get(), pause.get(), shelfInUse,
+        EXPECT_TRUE(writeSharingFile(sharingFolder(), document));
+        center = centerOver(*profile, sharingFolder(), store.get(), pause.get(), shelfInUse,
                             std::move(sharingHost));
         EXPECT_TRUE(startAndWait(*center));
         store->setSharing(center.get());
@@ -126,18 +114,6 @@ protected:
         return item ? item->property("text").toString() : QStringLiteral("<none>");
     }
 
-    QString stored(const QString &id) const
-    {
-        return QJsonDocument::fromJson(readFile(path(QStringLiteral("Imlet/sharing.json"))))
-            .object()
-            .value(QStringLiteral("shares"))
-            .toObject()
-            .value(uuidText(notes.id))
-            .toObject()
-            .value(id)
-            .toString();
-    }
-
     void shoot(const QString &name)
     {
         host->grab();
@@ -148,20 +124,12 @@ protected:
         Theme::shared().setDark(false);
     }
 
-    ProjectRecord notes;
-    SharingFile document;
-    std::unique_ptr<RegistryStore> store;
-    std::unique_ptr<ProfileStore> profile;
-    std::unique_ptr<SharingPause> pause;
-    std::unique_ptr<SharingCenter> center;
-    std::unique_ptr<ItemHost> host;
     KeepingShelf shelf;
     InviteShelf *shelfInUse = &shelf;
     // What the center's server answers peers from; none: the registry.
     std::unique_ptr<SharingHost> sharingHost;
     RecordingClipboard clipboard;
     RecordingOpener opener;
-    MessageCatcher catcher;
 };
 
 TEST_F(ShareSheetTest, TickingAndApprovingFromTheSheetReachTheSharingFile)
