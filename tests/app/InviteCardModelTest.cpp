@@ -2,7 +2,6 @@
 
 #include "ConnectionStore.h"
 #include "Defaults.h"
-#include "IdentityKeyStorage.h"
 #include "InviteCardSending.h"
 #include "ProfileStore.h"
 #include "RegistryStore.h"
@@ -14,19 +13,16 @@
 #include "WebInviteShelf.h"
 
 #include "support/FakeAppInfoSource.h"
-#include "support/FakeServiceDiscovery.h"
 #include "support/ManualClock.h"
 #include "support/RecordingClipboard.h"
 #include "support/RecordingOpener.h"
 #include "support/Sandbox.h"
+#include "support/SharingDocumentFixture.h"
 #include "support/StartedStore.h"
+#include "support/StubInviteService.h"
 #include "support/WaitFor.h"
 
-#include <QDir>
-#include <QFile>
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -39,65 +35,12 @@ namespace {
 const QString onesKey = QStringLiteral("AQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQE=");
 const QString storedLink = QStringLiteral("https://invites.test/i/Ab3_x-Z9#k=Qr~s.t");
 
-// The invite service on this computer as far as the card reaches it: it
-// keeps every box it is sent and says so, and keeps every request.
-class StubShelfService : public QObject
+// The invite service as far as the card reaches it: it keeps every box it
+// is sent and says so, and withdraws any.
+StubInviteService::Answer keepsEveryBox(const StubInviteService::Request &request)
 {
-public:
-    struct Request {
-        QByteArray method;
-        QByteArray path;
-        QByteArray revokeToken;
-    };
-
-    StubShelfService()
-    {
-        m_server.listen(QHostAddress::LocalHost, 0);
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
-                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-    }
-
-    QUrl api() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/api/invite").arg(m_server.serverPort())); }
-    QList<Request> requests;
-
-private:
-    void read(QTcpSocket *socket)
-    {
-        QByteArray &buffer = m_buffers[socket];
-        buffer += socket->readAll();
-        const qsizetype end = buffer.indexOf("\r\n\r\n");
-        if (end < 0)
-            return;
-        Request request;
-        qsizetype length = 0;
-        const QList<QByteArray> lines = buffer.left(end).split('\n');
-        const QList<QByteArray> first = lines.first().trimmed().split(' ');
-        request.method = first.value(0);
-        request.path = first.value(1);
-        for (const QByteArray &line : lines.mid(1)) {
-            const qsizetype colon = line.indexOf(':');
-            const QByteArray name = line.left(colon).trimmed().toLower();
-            if (name == "content-length")
-                length = line.mid(colon + 1).trimmed().toLongLong();
-            if (name == "x-revoke-token")
-                request.revokeToken = line.mid(colon + 1).trimmed();
-        }
-        if (buffer.size() < end + 4 + length)
-            return;
-        buffer.clear();
-        requests.append(request);
-        const QByteArray status = request.method == "POST" ? "201 Created" : "204 No Content";
-        socket->write("HTTP/1.1 " + status + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-        socket->disconnectFromHost();
-    }
-
-    QTcpServer m_server;
-    QMap<QTcpSocket *, QByteArray> m_buffers;
-};
+    return {request.method == "POST" ? 201 : 204, {}};
+}
 
 // An oracle for the addresses, independent of Qt's encoder: every UTF-8
 // byte but letters, digits and "-._~" as upper-case %XX.
@@ -116,21 +59,16 @@ QString encoded(const QString &text)
 
 // My center with a real sharing file and a real web shelf over the stub
 // service, one imlet, and the sheet and card models over them.
-class InviteCardModelTest : public Sandbox
+class InviteCardModelTest : public SharingDocumentFixture
 {
 protected:
     void SetUp() override
     {
-        Sandbox::SetUp();
+        SharingDocumentFixture::SetUp();
         qputenv("IMLET_SHARING_ADDRESSES", "127.0.0.1");
         Defaults::shared().setValue(QStringLiteral("sharing.inviteHost"), QStringLiteral("invites.test"));
-        notes = commandImlet(QStringLiteral("Notes"), "exit 0\n");
-        writeRegistry({notes});
         store = startedStore(registryPath());
-        Defaults::shared().setValue(QStringLiteral("profile.name"), QStringLiteral(" Zo\u00eb O'Neil & co "));
-        profile = std::make_unique<ProfileStore>(Defaults::shared(), path(QStringLiteral("Imlet/Profile")),
-                                                 std::make_shared<MemoryIdentityKeyStorage>());
-        pause = std::make_unique<SharingPause>(Defaults::shared());
+        profile = myProfile(QStringLiteral(" Zo\u00eb O'Neil & co "), path(QStringLiteral("Imlet/Profile")));
         shelf = std::make_unique<WebInviteShelf>(service.api());
     }
 
@@ -138,24 +76,8 @@ protected:
     {
         card.reset();
         sheet.reset();
-        if (store)
-            store->setSharing(nullptr);
-        center.reset();
-        store.reset();
+        SharingDocumentFixture::TearDown();
         qunsetenv("IMLET_SHARING_ADDRESSES");
-        Sandbox::TearDown();
-    }
-
-    void addPerson(const QString &id, Connection::State state = Connection::State::connected)
-    {
-        Connection person;
-        person.id = id;
-        person.name = id;
-        person.mac = id + QStringLiteral("'s laptop");
-        person.signingKey = onesKey;
-        person.state = state;
-        person.addedAt = QDateTime::currentDateTimeUtc().addDays(-3);
-        document.connections.append(person);
     }
 
     // A ticket for Notes made `age` ago; a stored link has a box id.
@@ -179,21 +101,9 @@ protected:
 
     void open()
     {
-        QDir().mkpath(path(QStringLiteral("Imlet")));
-        QFile file(path(QStringLiteral("Imlet/sharing.json")));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(*document.encode());
-        file.close();
-        SharingCenter::Setup setup;
-        setup.registry = store.get();
-        setup.shelf = shelf.get();
-        setup.port = 0;
-        setup.discovery = std::make_unique<FakeServiceDiscovery>();
-        setup.pause = pause.get();
-        center = std::make_unique<SharingCenter>(*profile, path(QStringLiteral("Imlet")), std::move(setup));
-        bool started = false;
-        center->start([&] { started = true; });
-        ASSERT_TRUE(waitUntil([&] { return started; }));
+        ASSERT_TRUE(writeSharingFile(sharingFolder(), document));
+        center = centerOver(*profile, sharingFolder(), store.get(), pause.get(), shelf.get());
+        ASSERT_TRUE(startAndWait(*center));
         store->setSharing(center.get());
         sheet = std::make_unique<ShareSheetModel>();
         sheet->setStore(store.get());
@@ -213,14 +123,8 @@ protected:
             .toStdString();
     }
 
-    StubShelfService service;
+    StubInviteService service {keepsEveryBox};
     std::unique_ptr<WebInviteShelf> shelf;
-    ProjectRecord notes;
-    SharingFile document;
-    std::unique_ptr<RegistryStore> store;
-    std::unique_ptr<ProfileStore> profile;
-    std::unique_ptr<SharingPause> pause;
-    std::unique_ptr<SharingCenter> center;
     std::unique_ptr<ShareSheetModel> sheet;
     std::unique_ptr<InviteCardModel> card;
     RecordingClipboard clipboard;
@@ -242,11 +146,11 @@ TEST_F(InviteCardModelTest, TheCardFollowsTheStoredTicketPeopleAndRequests)
         QString expected;
     } rows[] = {
         {"nobody and nothing out", [] {}, "Invite people | " + noLink + " |  | Copy Invite Link (prominent) | no Revoke | "},
-        {"people but no link", [&] { addPerson("ann"); },
+        {"people but no link", [&] { addPerson("ann", "ann"); },
          "Invite new people | " + noLink + " |  | Copy Invite Link (prominent) | no Revoke | "},
         {"a request waits: the copy button is plain",
          [&] {
-             addPerson("bo");
+             addPerson("bo", "bo");
              document.shareRequests = QMap<QString, QStringList>{{uuidText(notes.id), {"bo"}}};
          },
          "Invite people | " + noLink + " |  | Copy Invite Link | no Revoke | "},
@@ -272,8 +176,7 @@ TEST_F(InviteCardModelTest, TheCardFollowsTheStoredTicketPeopleAndRequests)
         EXPECT_TRUE(card->controlsEnabled()) << row.what;
         card.reset();
         sheet.reset();
-        store->setSharing(nullptr);
-        center.reset();
+        closeCenter();
     }
 }
 
@@ -330,7 +233,7 @@ TEST_F(InviteCardModelTest, CopyMakesOneStoredLinkReusesItAndRevokeWithdrawsItsB
     ASSERT_TRUE(waitUntil([&] { return service.requests.size() == 2; }));
     EXPECT_EQ(service.requests.last().method, "DELETE");
     EXPECT_EQ(service.requests.last().path, "/api/invite/" + ticket->link->id->toUtf8());
-    EXPECT_EQ(service.requests.last().revokeToken, ticket->link->revokeToken->toUtf8());
+    EXPECT_EQ(service.requests.last().headers.value("x-revoke-token"), ticket->link->revokeToken->toUtf8());
     EXPECT_FALSE(center->connections()->latestTicket(notes.id));
 }
 
@@ -375,8 +278,7 @@ TEST_F(InviteCardModelTest, EachWayOfSendingOpensItsAddressByteForByte)
         EXPECT_TRUE(service.requests.isEmpty()) << row.what << ": the live stored link is reused";
         card.reset();
         sheet.reset();
-        store->setSharing(nullptr);
-        center.reset();
+        closeCenter();
     }
 
     opener.opened.clear();

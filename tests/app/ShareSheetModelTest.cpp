@@ -2,7 +2,6 @@
 
 #include "ConnectionStore.h"
 #include "Defaults.h"
-#include "IdentityKeyStorage.h"
 #include "ProfileStore.h"
 #include "RegistryStore.h"
 #include "SharingCenter.h"
@@ -11,13 +10,11 @@
 #include "Timestamp.h"
 #include "UuidText.h"
 
-#include "support/FakeServiceDiscovery.h"
 #include "support/Sandbox.h"
+#include "support/SharingDocumentFixture.h"
 #include "support/StartedStore.h"
 #include "support/WaitFor.h"
 
-#include <QDir>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -36,88 +33,39 @@ const QDateTime kNow(QDate(2026, 5, 10), QTime(12, 0), Qt::UTC);
 // One command imlet in a real registry; the sharing file is written as the
 // test sets it up, then a center with its own pause opens it and the sheet
 // model watches that center.
-class ShareSheetModelTest : public Sandbox
+class ShareSheetModelTest : public SharingDocumentFixture
 {
 protected:
     void SetUp() override
     {
-        Sandbox::SetUp();
-        notes = commandImlet(QStringLiteral("Notes"), "exit 0\n");
-        writeRegistry({notes});
+        SharingDocumentFixture::SetUp();
         store = startedStore(registryPath());
-        Defaults::shared().setValue(QStringLiteral("profile.name"), QStringLiteral("Me"));
-        profile = std::make_unique<ProfileStore>(Defaults::shared(), path(QStringLiteral("Imlet/Profile")),
-                                                 std::make_shared<MemoryIdentityKeyStorage>());
-        pause = std::make_unique<SharingPause>(Defaults::shared());
+        profile = myProfile(QStringLiteral("Me"), path(QStringLiteral("Imlet/Profile")));
     }
 
     void TearDown() override
     {
         model.reset();
-        if (store)
-            store->setSharing(nullptr);
-        center.reset();
-        store.reset();
-        Sandbox::TearDown();
+        SharingDocumentFixture::TearDown();
     }
 
     Connection &add(const QString &id, const QString &name, State state = State::connected)
     {
-        Connection person;
-        person.id = id;
-        person.name = name;
-        person.mac = name + QStringLiteral("'s laptop");
-        person.signingKey = onesKey;
-        person.state = state;
-        person.addedAt = kNow.addDays(-9);
-        document.connections.append(person);
-        return document.connections.last();
+        return addPerson(id, name, state, kNow.addDays(-9));
     }
 
-    void share(const QString &id, const char *level = "open")
-    {
-        document.shares[uuidText(notes.id)][id] = QLatin1String(level);
-    }
-
-    void ask(const QString &id)
-    {
-        if (!document.shareRequests)
-            document.shareRequests = QMap<QString, QStringList>();
-        (*document.shareRequests)[uuidText(notes.id)].append(id);
-    }
+    void share(const QString &id, const char *level = "open") { shareWith(id, level); }
 
     void open()
     {
-        QDir().mkpath(path(QStringLiteral("Imlet")));
-        QFile file(path(QStringLiteral("Imlet/sharing.json")));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(*document.encode());
-        file.close();
-        SharingCenter::Setup setup;
-        setup.registry = store.get();
-        setup.port = 0;
-        setup.discovery = std::make_unique<FakeServiceDiscovery>();
-        setup.pause = pause.get();
-        center = std::make_unique<SharingCenter>(*profile, path(QStringLiteral("Imlet")), std::move(setup));
+        ASSERT_TRUE(writeSharingFile(sharingFolder(), document));
+        center = centerOver(*profile, sharingFolder(), store.get(), pause.get());
         store->setSharing(center.get());
         model = std::make_unique<ShareSheetModel>();
         model->setClock([] { return kNow; });
         model->setStore(store.get());
         model->setProjectID(uuidText(notes.id));
         model->snapshotOrder();
-    }
-
-    // What sharing.json holds for Notes and the person; "" when nothing.
-    QString stored(const QString &id) const
-    {
-        return QJsonDocument::fromJson(readFile(path(QStringLiteral("Imlet/sharing.json"))))
-            .object()
-            .value(QStringLiteral("shares"))
-            .toObject()
-            .value(uuidText(notes.id))
-            .toObject()
-            .value(id)
-            .toString();
     }
 
     static QStringList names(const QList<Connection> &list)
@@ -144,12 +92,6 @@ protected:
         return {};
     }
 
-    ProjectRecord notes;
-    SharingFile document;
-    std::unique_ptr<RegistryStore> store;
-    std::unique_ptr<ProfileStore> profile;
-    std::unique_ptr<SharingPause> pause;
-    std::unique_ptr<SharingCenter> center;
     std::unique_ptr<ShareSheetModel> model;
 };
 
@@ -431,8 +373,7 @@ TEST_F(ShareSheetModelTest, ReachIsShownInItsFixedOrderAndEditsSaveTheRegistrysO
         EXPECT_EQ(model->reachDetails(), row.details) << row.what;
         EXPECT_EQ(model->reachStateText(), "Details shown") << row.what;
         model.reset();
-        store->setSharing(nullptr);
-        center.reset();
+        closeCenter();
     }
 
     // The sheet opened on the last row; meanwhile the record changes

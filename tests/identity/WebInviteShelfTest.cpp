@@ -3,12 +3,11 @@
 
 #include "support/FreePort.h"
 #include "support/Sandbox.h"
+#include "support/StubInviteService.h"
 #include "support/WaitFor.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTcpServer>
-#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -16,74 +15,6 @@
 #include <optional>
 
 namespace {
-
-// A stand-in for the invite service on this computer: it answers each
-// request with the next scripted answer and keeps what it was sent.
-class StubService : public QObject
-{
-public:
-    struct Answer {
-        int status = 0; // 0: never answer
-        QByteArray body;
-    };
-    struct Request {
-        QByteArray method;
-        QByteArray path;
-        QMap<QByteArray, QByteArray> headers; // names in lower case
-        QByteArray body;
-    };
-
-    StubService()
-    {
-        m_server.listen(QHostAddress::LocalHost, 0);
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
-                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-    }
-
-    QUrl api() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/api/invite").arg(m_server.serverPort())); }
-    void answer(Answer a) { m_answers.append(a); }
-    QList<Request> requests;
-
-private:
-    void read(QTcpSocket *socket)
-    {
-        QByteArray &buffer = m_buffers[socket];
-        buffer += socket->readAll();
-        const qsizetype end = buffer.indexOf("\r\n\r\n");
-        if (end < 0)
-            return;
-        Request request;
-        const QList<QByteArray> lines = buffer.left(end).split('\n');
-        const QList<QByteArray> first = lines.first().trimmed().split(' ');
-        request.method = first.value(0);
-        request.path = first.value(1);
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const qsizetype colon = lines.at(i).indexOf(':');
-            if (colon > 0)
-                request.headers.insert(lines.at(i).left(colon).trimmed().toLower(), lines.at(i).mid(colon + 1).trimmed());
-        }
-        const qsizetype length = request.headers.value("content-length", "0").toLongLong();
-        if (buffer.size() < end + 4 + length)
-            return;
-        request.body = buffer.mid(end + 4, length);
-        buffer.clear();
-        requests.append(request);
-        const Answer a = m_answers.isEmpty() ? Answer {500, {}} : m_answers.takeFirst();
-        if (a.status == 0)
-            return;
-        socket->write("HTTP/1.1 " + QByteArray::number(a.status) + " Scripted\r\nContent-Type: application/json\r\n"
-                      "Content-Length: " + QByteArray::number(a.body.size()) + "\r\nConnection: close\r\n\r\n" + a.body);
-        socket->disconnectFromHost();
-    }
-
-    QTcpServer m_server;
-    QList<Answer> m_answers;
-    QMap<QTcpSocket *, QByteArray> m_buffers;
-};
 
 // Short limits, so that a stalled service is given up soon; the rule is the
 // same at any length.
@@ -127,7 +58,7 @@ TEST(WebInviteShelfTest, StoringCountsOnlyWhenTheServiceCreatedTheBox)
 {
     struct Row {
         const char *name;
-        StubService::Answer answer;
+        StubInviteService::Answer answer;
         bool stored;
     } rows[] = {
         {"created", {201, {}}, true},
@@ -136,12 +67,12 @@ TEST(WebInviteShelfTest, StoringCountsOnlyWhenTheServiceCreatedTheBox)
         {"a service that never answers", {0, {}}, false},
     };
     for (const Row &row : rows) {
-        StubService service;
+        StubInviteService service;
         service.answer(row.answer);
         WebInviteShelf shelf(service.api(), quick);
         EXPECT_EQ(put(shelf), row.stored) << row.name;
         ASSERT_EQ(service.requests.size(), 1) << row.name;
-        const StubService::Request &request = service.requests.first();
+        const StubInviteService::Request &request = service.requests.first();
         EXPECT_EQ(request.method, "POST");
         EXPECT_EQ(request.path, "/api/invite");
         EXPECT_EQ(request.headers.value("content-type"), "application/json");
@@ -158,7 +89,7 @@ TEST(WebInviteShelfTest, FetchingTellsAGoneBoxFromAnOfflineService)
 {
     struct Row {
         const char *name;
-        StubService::Answer answer;
+        StubInviteService::Answer answer;
         std::string expected;
     } rows[] = {
         {"the box", {200, R"({"box":"c2VhbGVk"})"}, "box c2VhbGVk"},
@@ -171,7 +102,7 @@ TEST(WebInviteShelfTest, FetchingTellsAGoneBoxFromAnOfflineService)
         {"a service that never answers", {0, {}}, "failed"},
     };
     for (const Row &row : rows) {
-        StubService service;
+        StubInviteService service;
         service.answer(row.answer);
         WebInviteShelf shelf(service.api(), quick);
         EXPECT_EQ(fetched(shelf), row.expected) << row.name;
@@ -185,7 +116,7 @@ TEST(WebInviteShelfTest, FetchingTellsAGoneBoxFromAnOfflineService)
 
 TEST(WebInviteShelfTest, RevokingSendsTheTokenAndWaitsForNothing)
 {
-    StubService service;
+    StubInviteService service;
     service.answer({204, {}});
     WebInviteShelf shelf(service.api(), quick);
     shelf.revoke(QStringLiteral("AbCdEf0123"), QStringLiteral("token-text_1"));

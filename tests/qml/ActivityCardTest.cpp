@@ -1,7 +1,6 @@
 #include "CommandBus.h"
 #include "ConnectionStore.h"
 #include "Defaults.h"
-#include "IdentityKeyStorage.h"
 #include "ProfileStore.h"
 #include "RegistryStore.h"
 #include "SharingCenter.h"
@@ -11,10 +10,10 @@
 #include "ThemeController.h"
 #include "UuidText.h"
 
-#include "support/FakeServiceDiscovery.h"
 #include "support/ItemHost.h"
 #include "support/MessageCatcher.h"
 #include "support/Sandbox.h"
+#include "support/SharingDocumentFixture.h"
 #include "support/StartedStore.h"
 #include "support/TestPictures.h"
 #include "support/WaitFor.h"
@@ -38,53 +37,26 @@ namespace {
 
 using State = Connection::State;
 
-const QString onesKey = QStringLiteral("AQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQE=");
-
 // The card over a real store and center: the test writes the sharing file,
 // notes.json and the pictures first, as the host would have left them.
-class ActivityCardTest : public Sandbox
+class ActivityCardTest : public SharingViewFixture
 {
 protected:
     void SetUp() override
     {
-        Sandbox::SetUp();
-        Theme::shared().setReduceMotion(true);
-        imlet = commandImlet(QStringLiteral("Notes"), "exit 0\n");
-        writeRegistry({imlet});
-        Defaults::shared().setValue(QStringLiteral("profile.name"), QStringLiteral("Me"));
-        profile = std::make_unique<ProfileStore>(Defaults::shared(), path(QStringLiteral("Profile")),
-                                                 std::make_shared<MemoryIdentityKeyStorage>());
-        pause = std::make_unique<SharingPause>(Defaults::shared());
+        SharingViewFixture::SetUp();
+        profile = myProfile(QStringLiteral("Me"), path(QStringLiteral("Profile")));
     }
 
-    void TearDown() override
-    {
-        host.reset();
-        if (store)
-            store->setSharing(nullptr);
-        center.reset();
-        store.reset();
-        Theme::shared().setDark(false);
-        Theme::shared().setReduceMotion(false);
-        EXPECT_TRUE(catcher.messages().isEmpty()) << catcher.messages().join('\n').toStdString();
-        Sandbox::TearDown();
-    }
-
+    // The sharing file lies beside the registry, as the application keeps it.
+    QString sharingFolder() const override { return folder(); }
     QString folder() const { return QFileInfo(registryPath()).absolutePath(); }
     QString feedback() const { return folder() + QStringLiteral("/Feedback"); }
 
     void person(const QString &id, const QString &name, const char *level)
     {
-        Connection connection;
-        connection.id = id;
-        connection.name = name;
-        connection.mac = name + QStringLiteral("'s laptop");
-        connection.signingKey = onesKey;
-        connection.state = State::connected;
-        connection.addedAt = QDateTime::currentDateTimeUtc().addDays(-3);
-        sharing.connections.append(connection);
-        if (level)
-            sharing.shares[uuidText(imlet.id)][id] = QLatin1String(level);
+        addPerson(id, name);
+        shareWith(id, level);
     }
 
     // A note `minutes` old; `imageFile` as notes.json names it, "" for none.
@@ -93,7 +65,7 @@ protected:
         const QUuid id = QUuid::createUuid();
         QJsonObject entry{
             {"id", uuidText(id)},
-            {"imletID", uuidText(imlet.id)},
+            {"imletID", uuidText(notes.id)},
             {"from", from},
             {"mac", from + QStringLiteral("'s laptop")},
             {"note", text},
@@ -101,7 +73,7 @@ protected:
         };
         if (!imageFile.isEmpty())
             entry.insert("imageFile", imageFile == "own" ? uuidText(id) + ".jpg" : imageFile);
-        notes.append(entry);
+        noteEntries.append(entry);
         return id;
     }
 
@@ -122,28 +94,19 @@ protected:
     {
         QDir().mkpath(feedback());
         QFile(feedback()).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        if (!notes.isEmpty()) {
+        if (!noteEntries.isEmpty()) {
             QFile file(feedback() + "/notes.json");
             EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(QJsonDocument(notes).toJson());
+            file.write(QJsonDocument(noteEntries).toJson());
         }
-        {
-            QFile file(folder() + "/sharing.json");
-            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(*sharing.encode());
-        }
+        EXPECT_TRUE(writeSharingFile(sharingFolder(), document));
         store = startedStore(registryPath());
-        SharingCenter::Setup setup;
-        setup.registry = store.get();
-        setup.port = 0;
-        setup.discovery = std::make_unique<FakeServiceDiscovery>();
-        setup.pause = pause.get();
-        center = std::make_unique<SharingCenter>(*profile, folder(), std::move(setup));
+        center = centerOver(*profile, sharingFolder(), store.get(), pause.get());
         store->setSharing(center.get());
         host = std::make_unique<ItemHost>(size);
         QVariantMap properties{{"store", QVariant::fromValue(store.get())},
-                               {"imletID", uuidText(imlet.id)},
-                               {"imletName", imlet.name},
+                               {"imletID", uuidText(notes.id)},
+                               {"imletName", notes.name},
                                {"sendTitle", "Send Notes to Claude Code"},
                                {"width", 420}};
         properties.insert(extra);
@@ -164,7 +127,7 @@ protected:
 
     void visit(const QString &personID, int secondsAgo = 0)
     {
-        store->recordVisit(imlet.id, "peer:" + personID, personID, std::nullopt, false,
+        store->recordVisit(notes.id, "peer:" + personID, personID, std::nullopt, false,
                            QDateTime::currentDateTimeUtc().addSecs(-secondsAgo));
     }
 
@@ -183,18 +146,6 @@ protected:
     {
         QQuickItem *item = find(name);
         return item ? item->property("text").toString() : QString();
-    }
-
-    QString stored(const QString &id) const
-    {
-        return QJsonDocument::fromJson(readFile(folder() + "/sharing.json"))
-            .object()
-            .value("shares")
-            .toObject()
-            .value(uuidText(imlet.id))
-            .toObject()
-            .value(id)
-            .toString();
     }
 
     QStringList storedNotes() const
@@ -234,26 +185,18 @@ protected:
 
     void pressEscape() { QTest::keyClick(&host->window(), Qt::Key_Escape); }
 
-    ProjectRecord imlet;
-    SharingFile sharing;
-    QJsonArray notes;
-    std::unique_ptr<RegistryStore> store;
-    std::unique_ptr<ProfileStore> profile;
-    std::unique_ptr<SharingPause> pause;
-    std::unique_ptr<SharingCenter> center;
-    std::unique_ptr<ItemHost> host;
-    MessageCatcher catcher;
+    QJsonArray noteEntries;
 };
 
 // The card has something to show only with a viewer or a note; a person
-// with access counts as a viewer before they ever open the imlet.
+// with access counts as a viewer before they ever open the notes.
 TEST_F(ActivityCardTest, ShowsOnlyWithViewersOrNotes)
 {
     QQuickItem *card = show();
     ASSERT_TRUE(card);
     EXPECT_FALSE(card->property("shown").toBool());
 
-    store->recordVisit(imlet.id, "phone:P1", "iPhone", QStringLiteral("Safari on iPhone"), true,
+    store->recordVisit(notes.id, "phone:P1", "iPhone", QStringLiteral("Safari on iPhone"), true,
                        QDateTime::currentDateTimeUtc());
     EXPECT_TRUE(card->property("shown").toBool());
     EXPECT_EQ(text("viewerStatus"), "Viewing now");
@@ -261,8 +204,7 @@ TEST_F(ActivityCardTest, ShowsOnlyWithViewersOrNotes)
     EXPECT_FALSE(showing("activityDivider"));
 
     host.reset();
-    store->setSharing(nullptr);
-    center.reset();
+    closeCenter();
     store.reset();
     person("ann", "Ann", "open");
     card = show();
@@ -332,7 +274,7 @@ TEST_F(ActivityCardTest, ShowInNetworkAndPhonePopover)
     person("ann", "Ann", "open");
     QQuickItem *card = show();
     ASSERT_TRUE(card);
-    store->recordVisit(imlet.id, "phone:P1", "iPhone", QStringLiteral("Safari on iPhone"), true,
+    store->recordVisit(notes.id, "phone:P1", "iPhone", QStringLiteral("Safari on iPhone"), true,
                        QDateTime::currentDateTimeUtc().addSecs(-400));
 
     QSignalSpy shown(&CommandBus::shared(), &CommandBus::showConnection);
@@ -472,8 +414,8 @@ TEST_F(ActivityCardTest, SixViewersAndTheNotes)
     const QUuid pictured = note("Ann", "The chart's labels overlap when the window is narrow.", 12, "own");
     ASSERT_TRUE(writeJpeg(picturePath(pictured), QSize(90, 60), Qt::red));
     const QUuid handed = note("Bo", "Love the new colours!", 60 * 26);
-    notes[1] = [&] {
-        QJsonObject sent = notes[1].toObject();
+    noteEntries[1] = [&] {
+        QJsonObject sent = noteEntries[1].toObject();
         sent.insert("sentToAI", QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
         return sent;
     }();
@@ -483,9 +425,9 @@ TEST_F(ActivityCardTest, SixViewersAndTheNotes)
     visit("bo", 3 * 3600);
     visit("cy", 40);
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    store->recordVisit(imlet.id, "phone:P1", "iPhone", QStringLiteral("Safari on iPhone"), true, now.addSecs(-10));
-    store->recordVisit(imlet.id, "phone:P2", "iPad", std::nullopt, true, now.addSecs(-2 * 86400));
-    store->recordVisit(imlet.id, "phone:P3", "Android phone", std::nullopt, true, now.addSecs(-5 * 86400));
+    store->recordVisit(notes.id, "phone:P1", "iPhone", QStringLiteral("Safari on iPhone"), true, now.addSecs(-10));
+    store->recordVisit(notes.id, "phone:P2", "iPad", std::nullopt, true, now.addSecs(-2 * 86400));
+    store->recordVisit(notes.id, "phone:P3", "Android phone", std::nullopt, true, now.addSecs(-5 * 86400));
     fit(card);
 
     EXPECT_EQ(text("activityShowAll"), "Show All 6");
@@ -521,7 +463,7 @@ TEST_F(ActivityCardTest, SendOpensTheHandOverConfirmation)
         return dialog && dialog->property("opened").toBool();
     }));
     EXPECT_EQ(dialog->objectName(), "feedbackHandOverDialog");
-    EXPECT_EQ(dialog->property("imletID").toString(), uuidText(imlet.id));
+    EXPECT_EQ(dialog->property("imletID").toString(), uuidText(notes.id));
     EXPECT_TRUE(dialog->property("resume").toBool());
     EXPECT_EQ(storedNotes(), QStringList{"unsent"});
 }

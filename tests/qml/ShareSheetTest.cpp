@@ -1,7 +1,6 @@
 #include "ConnectionStore.h"
 #include "ContentViewState.h"
 #include "Defaults.h"
-#include "IdentityKeyStorage.h"
 #include "ProfileStore.h"
 #include "RegistryStore.h"
 #include "InviteBox.h"
@@ -22,11 +21,10 @@
 #include "support/RecordingClipboard.h"
 #include "support/RecordingOpener.h"
 #include "support/Sandbox.h"
+#include "support/SharingDocumentFixture.h"
 #include "support/StartedStore.h"
 #include "support/WaitFor.h"
 
-#include <QDir>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -44,8 +42,6 @@ namespace {
 
 using State = Connection::State;
 
-const QString onesKey = QStringLiteral("AQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQE=");
-
 // The web service's shelf, kept in memory: it stores every box and keeps
 // which ones were withdrawn.
 class KeepingShelf : public InviteShelf
@@ -58,77 +54,35 @@ public:
 };
 
 // The sheet over a real center whose sharing file the test writes first.
-class ShareSheetTest : public Sandbox
+class ShareSheetTest : public SharingViewFixture
 {
 protected:
     void SetUp() override
     {
-        Sandbox::SetUp();
+        SharingViewFixture::SetUp();
         qputenv("IMLET_SHARING_ADDRESSES", "127.0.0.1");
-        Theme::shared().setReduceMotion(true);
-        notes = commandImlet(QStringLiteral("Notes"), "exit 0\n");
-        writeRegistry({notes});
         store = startedStore(registryPath());
-        Defaults::shared().setValue(QStringLiteral("profile.name"), QStringLiteral("Me"));
-        profile = std::make_unique<ProfileStore>(Defaults::shared(), path(QStringLiteral("Imlet/Profile")),
-                                                 std::make_shared<MemoryIdentityKeyStorage>());
-        pause = std::make_unique<SharingPause>(Defaults::shared());
+        profile = myProfile(QStringLiteral("Me"), path(QStringLiteral("Imlet/Profile")));
     }
 
     void TearDown() override
     {
-        host.reset();
-        if (store)
-            store->setSharing(nullptr);
-        center.reset();
-        store.reset();
-        Theme::shared().setDark(false);
-        Theme::shared().setReduceMotion(false);
+        SharingViewFixture::TearDown();
         qunsetenv("IMLET_SHARING_ADDRESSES");
-        EXPECT_TRUE(catcher.messages().isEmpty()) << catcher.messages().join('\n').toStdString();
-        Sandbox::TearDown();
     }
 
     void add(const QString &id, const QString &name, State state = State::connected, const char *level = nullptr)
     {
-        Connection person;
-        person.id = id;
-        person.name = name;
-        person.mac = name + QStringLiteral("'s laptop");
-        person.signingKey = onesKey;
-        person.state = state;
-        person.addedAt = QDateTime::currentDateTimeUtc().addDays(-3);
-        person.lastSeen = QDateTime::currentDateTimeUtc().addSecs(-2 * 3600);
-        document.connections.append(person);
-        if (level)
-            document.shares[uuidText(notes.id)][id] = QLatin1String(level);
-    }
-
-    void ask(const QString &id)
-    {
-        if (!document.shareRequests)
-            document.shareRequests = QMap<QString, QStringList>();
-        (*document.shareRequests)[uuidText(notes.id)].append(id);
+        addPerson(id, name, state).lastSeen = QDateTime::currentDateTimeUtc().addSecs(-2 * 3600);
+        shareWith(id, level);
     }
 
     void startCenter()
     {
-        QDir().mkpath(path(QStringLiteral("Imlet")));
-        QFile file(path(QStringLiteral("Imlet/sharing.json")));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(*document.encode());
-        file.close();
-        SharingCenter::Setup setup;
-        setup.registry = store.get();
-        setup.shelf = shelfInUse;
-        setup.host = std::move(sharingHost);
-        setup.port = 0;
-        setup.discovery = std::make_unique<FakeServiceDiscovery>();
-        setup.pause = pause.get();
-        center = std::make_unique<SharingCenter>(*profile, path(QStringLiteral("Imlet")), std::move(setup));
-        bool started = false;
-        center->start([&] { started = true; });
-        EXPECT_TRUE(waitUntil([&] { return started; }));
+        EXPECT_TRUE(writeSharingFile(sharingFolder(), document));
+        center = centerOver(*profile, sharingFolder(), store.get(), pause.get(), shelfInUse,
+                            std::move(sharingHost));
+        EXPECT_TRUE(startAndWait(*center));
         store->setSharing(center.get());
     }
 
@@ -160,18 +114,6 @@ protected:
         return item ? item->property("text").toString() : QStringLiteral("<none>");
     }
 
-    QString stored(const QString &id) const
-    {
-        return QJsonDocument::fromJson(readFile(path(QStringLiteral("Imlet/sharing.json"))))
-            .object()
-            .value(QStringLiteral("shares"))
-            .toObject()
-            .value(uuidText(notes.id))
-            .toObject()
-            .value(id)
-            .toString();
-    }
-
     void shoot(const QString &name)
     {
         host->grab();
@@ -182,20 +124,12 @@ protected:
         Theme::shared().setDark(false);
     }
 
-    ProjectRecord notes;
-    SharingFile document;
-    std::unique_ptr<RegistryStore> store;
-    std::unique_ptr<ProfileStore> profile;
-    std::unique_ptr<SharingPause> pause;
-    std::unique_ptr<SharingCenter> center;
-    std::unique_ptr<ItemHost> host;
     KeepingShelf shelf;
     InviteShelf *shelfInUse = &shelf;
     // What the center's server answers peers from; none: the registry.
     std::unique_ptr<SharingHost> sharingHost;
     RecordingClipboard clipboard;
     RecordingOpener opener;
-    MessageCatcher catcher;
 };
 
 TEST_F(ShareSheetTest, TickingAndApprovingFromTheSheetReachTheSharingFile)
@@ -439,9 +373,7 @@ protected:
     void SetUp() override
     {
         ShareSheetTest::SetUp();
-        Defaults::shared().setValue(QStringLiteral("profile.name"), QStringLiteral("Ann Lee"));
-        annProfile = std::make_unique<ProfileStore>(Defaults::shared(), path(QStringLiteral("ann/Profile")),
-                                                    std::make_shared<MemoryIdentityKeyStorage>());
+        annProfile = myProfile(QStringLiteral("Ann Lee"), path(QStringLiteral("ann/Profile")));
         ASSERT_TRUE(annProfile->loadKeys());
         annStore = std::make_unique<ConnectionStore>(ConnectionStore::Profile::of(*annProfile), path(QStringLiteral("ann")));
         annClient = std::make_unique<SharingClient>(*annStore, *annProfile, &annDiscovery);
@@ -514,6 +446,17 @@ protected:
         return opened.value_or(SharingError{SharingError::Kind::failed});
     }
 
+    // Ann opens Notes and her browser asks for its page through her
+    // forwarder, holding its connection open as browsers do.
+    void annBrowsesNotes(QTcpSocket &browser)
+    {
+        const SharingResult<quint16> opened = annOpensNotes();
+        ASSERT_TRUE(std::holds_alternative<quint16>(opened));
+        browser.connectToHost(QHostAddress::LocalHost, std::get<quint16>(opened));
+        ASSERT_TRUE(browser.waitForConnected(5000));
+        browser.write("GET / HTTP/1.1\r\nHost: notes.localhost\r\n\r\n");
+    }
+
     static std::optional<ShareRefusal> refusal(const SharingResult<quint16> &result)
     {
         if (!std::holds_alternative<SharingError>(result))
@@ -544,14 +487,8 @@ TEST_F(ShareSheetPeerTest, TickingLetsAnnInAndUntickingCutsHerTunnelAtOnce)
     host->grab();
     clickCentre(host->window(), box);
     ASSERT_TRUE(waitUntil([&] { return stored(ann()) == "open"; }));
-    const SharingResult<quint16> opened = annOpensNotes();
-    ASSERT_TRUE(std::holds_alternative<quint16>(opened));
-
-    // Her browser holds its connection to Notes open, as browsers do.
     QTcpSocket browser;
-    browser.connectToHost(QHostAddress::LocalHost, std::get<quint16>(opened));
-    ASSERT_TRUE(browser.waitForConnected(5000));
-    browser.write("GET / HTTP/1.1\r\nHost: notes.localhost\r\n\r\n");
+    ASSERT_NO_FATAL_FAILURE(annBrowsesNotes(browser));
     ASSERT_TRUE(waitUntil([&] { return x.hasPendingConnections(); })) << "the tunnel reaches Notes";
     std::unique_ptr<QTcpSocket> atNotes(x.nextPendingConnection());
 
@@ -592,12 +529,8 @@ TEST_F(ShareSheetPeerTest, CanOpenAndStartLetsAnnStartNotesWhenItIsStopped)
     ASSERT_TRUE(waitUntil([&] { return stored(ann()) == "openAndStart"; }));
     EXPECT_TRUE(waitUntil([&] { return itemNamed(sheet, "level-" + ann())->property("text") == "Can open and start"; }));
 
-    const SharingResult<quint16> opened = annOpensNotes();
-    ASSERT_TRUE(std::holds_alternative<quint16>(opened));
     QTcpSocket browser;
-    browser.connectToHost(QHostAddress::LocalHost, std::get<quint16>(opened));
-    ASSERT_TRUE(browser.waitForConnected(5000));
-    browser.write("GET / HTTP/1.1\r\nHost: notes.localhost\r\n\r\n");
+    ASSERT_NO_FATAL_FAILURE(annBrowsesNotes(browser));
     EXPECT_TRUE(waitUntil([&] { return x.hasPendingConnections(); })) << "started for her, then reached";
     ASSERT_EQ(notesHost->starts.size(), 1);
     EXPECT_EQ(notesHost->starts.first().first, notes.id);
