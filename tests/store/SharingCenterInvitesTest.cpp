@@ -11,7 +11,7 @@
 #include "WebInviteShelf.h"
 
 #include "support/ListenerSandbox.h"
-#include "support/SecondComputer.h"
+#include "support/SharingDocumentFixture.h"
 #include "support/WaitFor.h"
 
 #include <QFileInfo>
@@ -62,11 +62,11 @@ protected:
     {
         ListenerSandbox::SetUp();
         qputenv("IMLET_SHARING_ADDRESSES", "127.0.0.1");
-        annProfile = namedProfile(QStringLiteral("Ann Lee"), path(QStringLiteral("ann/Profile")));
+        annProfile = myProfile(QStringLiteral("Ann Lee"), path(QStringLiteral("ann/Profile")));
         ASSERT_TRUE(annProfile->loadKeys());
         annStore = std::make_unique<ConnectionStore>(ConnectionStore::Profile::of(*annProfile), path(QStringLiteral("ann")));
 
-        mine = namedProfile(QStringLiteral("Me"), path(QStringLiteral("me/Profile")));
+        mine = myProfile(QStringLiteral("Me"), path(QStringLiteral("me/Profile")));
         docs = ProjectRecord(QUuid::createUuid(), QStringLiteral("Docs"), QStringLiteral("the docs"),
                              QStringLiteral("Other"), path("."), LaunchAction{LaunchKind::url, QStringLiteral("https://example.org/")},
                              std::nullopt, std::nullopt, false, timestampNow(), timestampNow());
@@ -84,11 +84,8 @@ protected:
     void makeCenter(InviteShelf *withShelf)
     {
         center.reset();
-        SharingCenter::Setup setup;
-        setup.registry = store.get();
-        setup.shelf = withShelf;
-        setup.pause = pause.get();
-        startCenter(center, *mine, QFileInfo(registryPath()).absolutePath(), std::move(setup));
+        center = centerOver(*mine, QFileInfo(registryPath()).absolutePath(), store.get(), pause.get(), withShelf);
+        ASSERT_TRUE(startAndWait(*center));
     }
 
     // The ticket a share sheet's request gets, once it comes.

@@ -12,7 +12,7 @@
 #include "support/FakeServiceDiscovery.h"
 #include "support/FakeSharingHost.h"
 #include "support/Sandbox.h"
-#include "support/SecondComputer.h"
+#include "support/SharingDocumentFixture.h"
 #include "support/WaitFor.h"
 
 #include <QTcpServer>
@@ -31,22 +31,18 @@ protected:
     {
         Sandbox::SetUp();
         qputenv("IMLET_SHARING_ADDRESSES", "127.0.0.1");
-        annProfile = namedProfile(QStringLiteral("Ann Lee"), path(QStringLiteral("ann/Profile")));
+        annProfile = myProfile(QStringLiteral("Ann Lee"), path(QStringLiteral("ann/Profile")));
         ASSERT_TRUE(annProfile->loadKeys());
         annStore = std::make_unique<ConnectionStore>(ConnectionStore::Profile::of(*annProfile), path(QStringLiteral("ann")));
         annClient = std::make_unique<SharingClient>(*annStore, *annProfile, &annDiscovery);
 
-        mine = namedProfile(QStringLiteral("Me"), path(QStringLiteral("me/Profile")));
+        mine = myProfile(QStringLiteral("Me"), path(QStringLiteral("me/Profile")));
         mine->setAsksOnFirstConnection(false);
         pause = std::make_unique<SharingPause>(Defaults::shared());
         auto fake = std::make_unique<FakeSharingHost>();
         host = fake.get();
-        SharingCenter::Setup setup;
-        setup.host = std::move(fake);
-        setup.pause = pause.get();
-        startCenter(center, *mine, path(QStringLiteral("me")), std::move(setup));
-        if (HasFatalFailure())
-            return;
+        center = centerOver(*mine, path(QStringLiteral("me")), nullptr, pause.get(), nullptr, std::move(fake));
+        ASSERT_TRUE(startAndWait(*center));
 
         // Ann pastes my link and joins.
         QString link;

@@ -1,8 +1,8 @@
 #include "support/SecondComputer.h"
 
 #include "Defaults.h"
-#include "IdentityKeyStorage.h"
 
+#include "support/SharingDocumentFixture.h"
 #include "support/StartedStore.h"
 #include "support/WaitFor.h"
 
@@ -10,28 +10,11 @@
 
 #include <gtest/gtest.h>
 
-std::unique_ptr<ProfileStore> namedProfile(const QString &name, const QString &folder)
-{
-    Defaults::shared().setValue(QStringLiteral("profile.name"), name);
-    return std::make_unique<ProfileStore>(Defaults::shared(), folder, std::make_shared<MemoryIdentityKeyStorage>());
-}
-
-void startCenter(std::unique_ptr<SharingCenter> &center, ProfileStore &mine, const QString &folder,
-                 SharingCenter::Setup setup)
-{
-    setup.port = 0;
-    setup.discovery = std::make_unique<FakeServiceDiscovery>();
-    center = std::make_unique<SharingCenter>(mine, folder, std::move(setup));
-    bool started = false;
-    center->start([&] { started = true; });
-    ASSERT_TRUE(waitUntil([&] { return started; }));
-}
-
 void SecondComputerFixture::SetUp()
 {
     Sandbox::SetUp();
     qputenv("IMLET_SHARING_ADDRESSES", "127.0.0.1");
-    annProfile = namedProfile(QStringLiteral("Ann Lee"), path(QStringLiteral("ann/Profile")));
+    annProfile = myProfile(QStringLiteral("Ann Lee"), path(QStringLiteral("ann/Profile")));
     ASSERT_TRUE(annProfile->loadKeys());
     if (!options.annAsksOnFirstConnection)
         annProfile->setAsksOnFirstConnection(false);
@@ -43,13 +26,11 @@ void SecondComputerFixture::SetUp()
     annServer->restart();
     ASSERT_TRUE(waitUntil([&] { return annServer->port().has_value(); }));
 
-    mine = namedProfile(options.myName, path(QStringLiteral("me/Profile")));
+    mine = myProfile(options.myName, path(QStringLiteral("me/Profile")));
     registry = startedStore(registryPath());
     pause = std::make_unique<SharingPause>(Defaults::shared());
-    SharingCenter::Setup setup;
-    setup.registry = registry.get();
-    setup.pause = pause.get();
-    startCenter(center, *mine, QFileInfo(registryPath()).absolutePath(), std::move(setup));
+    center = centerOver(*mine, QFileInfo(registryPath()).absolutePath(), registry.get(), pause.get());
+    ASSERT_TRUE(startAndWait(*center));
 }
 
 void SecondComputerFixture::TearDown()

@@ -15,17 +15,6 @@
 
 #include <memory>
 
-// A profile called `name` whose keys stay in memory, kept in `folder`. The
-// name is read from the shared defaults when the store is made, so a test
-// with two computers names each just before making its profile.
-std::unique_ptr<ProfileStore> namedProfile(const QString &name, const QString &folder);
-
-// Makes `center` for `mine` over `setup`, on any free port and with a
-// discovery of its own, and waits until it has started as the application
-// starts it.
-void startCenter(std::unique_ptr<SharingCenter> &center, ProfileStore &mine, const QString &folder,
-                 SharingCenter::Setup setup);
-
 // Ann's computer in the test's process: her profile ("Ann Lee"), sharing
 // file and server, answering from `annHost`; the server starts again
 // whenever her access changes, and listens already, having a ticket to
