@@ -5,6 +5,7 @@
 #include "PageSnapshotter.h"
 #include "ProcessSignals.h"
 #include "UuidText.h"
+#include "support/HeldSnapshotter.h"
 #include "support/OrphanReaper.h"
 #include "support/Sandbox.h"
 #include "support/WaitFor.h"
@@ -74,32 +75,6 @@ QByteArray png(int width, int height, Qt::GlobalColor colour)
     image.save(&buffer, "PNG");
     return bytes;
 }
-
-// Stands in for the browser: keeps each request and its answer for the test
-// to give when it likes.
-class HeldSnapshotter : public PageSnapshotter
-{
-public:
-    struct Held {
-        PageShot shot;
-        QPointer<QObject> context;
-        std::function<void(std::optional<QByteArray>)> done;
-    };
-
-    void snapshot(const PageShot &shot, QObject *context, std::function<void(std::optional<QByteArray>)> done) override
-    {
-        held.append({shot, context, std::move(done)});
-    }
-
-    void answer(int index, std::optional<QByteArray> png)
-    {
-        Held &one = held[index];
-        if (one.context)
-            one.done(std::move(png));
-    }
-
-    QList<Held> held;
-};
 
 class PreviewCapture : public Sandbox
 {

@@ -3,6 +3,7 @@
 #include "UuidText.h"
 
 #include "support/FakeApps.h"
+#include "support/FencedPrompt.h"
 #include "support/ItemHost.h"
 #include "support/MessageCatcher.h"
 #include "support/RecordingClipboard.h"
@@ -17,7 +18,6 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QQuickItem>
-#include <QRegularExpression>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -103,22 +103,6 @@ protected:
     std::unique_ptr<ItemHost> host;
     QObject *dialog = nullptr;
 };
-
-// Where `quoted` starts a line, the line before opens a fence that closes
-// only after it, and nothing between closes it early.
-void expectFenced(const QString &prompt, const QString &quoted)
-{
-    const QStringList lines = prompt.split('\n');
-    const qsizetype at = lines.indexOf(QRegularExpression("^" + QRegularExpression::escape(quoted) + ".*"));
-    ASSERT_GT(at, 0) << quoted.toStdString();
-    const QString open = lines[at - 1];
-    ASSERT_TRUE(open.startsWith("```")) << open.toStdString();
-    const QString fence = open.left(open.indexOf("text"));
-    const qsizetype close = lines.indexOf(fence, at);
-    ASSERT_GT(close, at) << quoted.toStdString();
-    for (qsizetype i = at; i < close; ++i)
-        EXPECT_NE(lines[i], fence);
-}
 
 // The owner reads exactly what the tool will get, viewers' words as typed:
 // a hostile note stays in its fence, and markup is not drawn.

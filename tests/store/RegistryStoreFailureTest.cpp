@@ -63,13 +63,7 @@ protected:
     RegistryStore &storeWith(const QList<ProjectRecord> &records)
     {
         writeRegistry(records);
-        store = startedStore(registryPath());
-        // Resume scripts find the tool on the login PATH they export: the
-        // stand-ins' folder is put on it, once the capture is in.
-        waitUntil([this] { return store->launchEnvironment().has_value(); });
-        QMap<QString, QString> environment = store->launchEnvironment().value_or(QMap<QString, QString>{});
-        environment.insert("PATH", path(".local/bin") + ":" + environment.value("PATH", "/usr/bin:/bin"));
-        store->setLaunchEnvironment(environment);
+        store = startedStoreWithTools(registryPath(), path(".local/bin"));
         return *store;
     }
 
