@@ -14,8 +14,8 @@ Item {
     property bool dimmed: false
     default property alias content: area.data
 
-    // The soft shadow, the shade, the bar and its dots, painted once per
-    // window size. The shadow reaches 24 beyond the window, 30 below it.
+    // The soft shadow, the shade, the bar and its dots and the faint edge,
+    // painted once per window size. The shadow reaches 24 beyond the window, 30 below it.
     Image {
         x: -24
         y: -24
@@ -29,7 +29,6 @@ Item {
     Item {
         id: body
         anchors.fill: parent
-        clip: true
 
         Item {
             id: bar
@@ -82,12 +81,5 @@ Item {
             anchors.bottom: parent.bottom
             clip: true
         }
-    }
-    Rectangle {
-        anchors.fill: parent
-        radius: 10
-        color: "transparent"
-        border.width: 0.5
-        border.color: Qt.rgba(1, 1, 1, 0.18)
     }
 }

@@ -10,28 +10,25 @@ Item {
 
     // The card's state, given once by the card.
     property GalleryItemState itemState: null
+    // The card's outline, drawn along the top and sides with the top
+    // corners rounded; none leaves the corners square.
+    property color outline: "transparent"
 
     readonly property string scene: stage.itemState?.scene ?? ""
 
     clip: true
 
-    // The theme's two colours, from the top-left to the bottom-right corner,
-    // painted once per hue and size and shared by the cards alike.
+    // The hue's two colours from the top-left to the bottom-right corner,
+    // or a document's darker ones from top to bottom, painted once per hue
+    // and size and shared by the cards alike.
     Image {
         anchors.fill: parent
-        visible: stage.scene !== "document"
-        source: visible && width > 0 && height > 0
-                ? "image://iconface/stage/" + (stage.itemState?.stageHue ?? 0).toFixed(4) + "/" + width + "/" + height : ""
+        source: width > 0 && height > 0
+                ? "image://iconface/stage/" + (stage.itemState?.stageHue ?? 0).toFixed(4) + "/" + width + "/" + height
+                  + "/" + (stage.scene === "document" ? "document" : "diagonal")
+                  + (stage.outline.a > 0 ? "/" + Theme.hexArgb(stage.outline) : "") : ""
         sourceSize.width: Math.ceil(width * Screen.devicePixelRatio)
         sourceSize.height: Math.ceil(height * Screen.devicePixelRatio)
-    }
-    Rectangle {
-        anchors.fill: parent
-        visible: stage.scene === "document"
-        gradient: Gradient {
-            GradientStop { position: 0; color: Qt.hsva(stage.itemState?.stageHue ?? 0, 0.18, 0.30, 1) }
-            GradientStop { position: 1; color: Qt.hsva(stage.itemState?.stageHue ?? 0, 0.25, 0.16, 1) }
-        }
     }
 
     // A scene is made the first time the card shows an imlet of its kind

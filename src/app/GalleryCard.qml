@@ -57,98 +57,104 @@ Item {
         NumberAnimation { duration: 160; easing.type: Easing.OutCubic }
     }
 
+    // The card's outline, drawn along its picture and around its face.
+    readonly property color outline: Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, 0.09)
+
     Item {
         id: lifted
         anchors.fill: parent
         scale: 1 + 0.012 * card.lift
 
+        // The lifted shadow, added to the resting one while the pointer is
+        // over the card.
         SoftShadow {
-            id: shadow
+            visible: card.lift > 0
             cornerRadius: 14
-            blur: hover.hovered ? 16 : 7
+            blur: 16
             offsetY: 3 + 5 * card.lift
-            strength: 0.1 + 0.12 * card.lift
+            strength: 0.12 * card.lift
         }
 
-        Rectangle {
-            id: face
-            anchors.fill: parent
-            radius: 14
-            color: Theme.windowBackground
-            clip: true
-
-            // Rounded like the card at its top; the card's own clip is
-            // rectangular, so the stage's lower corners stay square under
-            // the footer.
-            CardStage {
-                id: stage
-                objectName: "cardStageButton"
-                width: parent.width
-                height: 158
-                itemState: values
-                Accessible.role: Accessible.Button
-                Accessible.name: values.name
-            }
-
-            // The footer: the icon, then the name over the line on what it
-            // is or where it runs, up to the pill.
-            Item {
-                id: footer
-                objectName: "cardNameButton"
-                anchors.top: stage.bottom
-                anchors.left: parent.left
-                anchors.right: parent.right
-                implicitHeight: Math.max(30, lines.implicitHeight) + 22
-                height: implicitHeight
-                Accessible.role: Accessible.Button
-                Accessible.name: values.name
-
-                ProjectIcon {
-                    x: 12
-                    anchors.verticalCenter: parent.verticalCenter
-                    iconPath: values.iconPath
-                    initial: values.initial
-                    hue: values.hue
-                    size: 30
-                    cornerRadius: 8
-                }
-                Column {
-                    id: lines
-                    x: 12 + 30 + 10
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: Math.max(6, (pill.shown ? pill.x - 10 : footer.width) - x)
-                    spacing: 2
-
-                    Text {
-                        objectName: "cardName"
-                        width: parent.width
-                        text: values.name
-                        textFormat: Text.PlainText
-                        font.pixelSize: 13
-                        font.weight: Font.DemiBold
-                        color: Theme.text
-                        elide: Text.ElideRight
-                        maximumLineCount: 1
-                    }
-                    Text {
-                        objectName: "cardSubtitle"
-                        width: parent.width
-                        text: values.subtitle
-                        textFormat: Text.PlainText
-                        font.pixelSize: 11
-                        color: Theme.secondaryText
-                        elide: Text.ElideRight
-                        maximumLineCount: 1
-                    }
-                }
-            }
+        // The card at rest: its shadow, face and outline in one picture that
+        // every card of this size shares. The shadow reaches 14 beyond the
+        // card, 17 below it.
+        Image {
+            x: -14
+            y: -14
+            width: card.width + 28
+            height: card.height + 28 + 3
+            source: card.width > 0 && card.height > 0
+                    ? "image://iconface/card/" + card.width + "/" + card.height + "/"
+                      + Theme.hexArgb(Theme.windowBackground) + "/" + Theme.hexArgb(card.outline) : ""
+            sourceSize.width: Math.ceil(width * Screen.devicePixelRatio)
+            sourceSize.height: Math.ceil(height * Screen.devicePixelRatio)
+            smooth: card.lift > 0
         }
-        Rectangle {
-            anchors.fill: parent
-            radius: 14
-            color: "transparent"
-            border.width: 0.5
-            border.color: Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, 0.09)
+
+        // Its top corners rounded like the card's, its lower ones square
+        // under the footer.
+        CardStage {
+            id: stage
+            objectName: "cardStageButton"
+            width: parent.width
+            height: 158
+            itemState: values
+            outline: card.outline
+            Accessible.role: Accessible.Button
+            Accessible.name: values.name
+        }
+
+        // The footer: the icon, then the name over the line on what it is
+        // or where it runs, up to the pill.
+        Item {
+            id: footer
+            objectName: "cardNameButton"
+            anchors.top: stage.bottom
+            anchors.left: parent.left
+            anchors.right: parent.right
+            implicitHeight: Math.max(30, lines.implicitHeight) + 22
+            height: implicitHeight
+            Accessible.role: Accessible.Button
+            Accessible.name: values.name
+
+            ProjectIcon {
+                x: 12
+                anchors.verticalCenter: parent.verticalCenter
+                iconPath: values.iconPath
+                initial: values.initial
+                hue: values.hue
+                size: 30
+                cornerRadius: 8
+            }
+            Column {
+                id: lines
+                x: 12 + 30 + 10
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.max(6, (pill.shown ? pill.x - 10 : footer.width) - x)
+                spacing: 2
+
+                Text {
+                    objectName: "cardName"
+                    width: parent.width
+                    text: values.name
+                    textFormat: Text.PlainText
+                    font.pixelSize: 13
+                    font.weight: Font.DemiBold
+                    color: Theme.text
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                }
+                Text {
+                    objectName: "cardSubtitle"
+                    width: parent.width
+                    text: values.subtitle
+                    textFormat: Text.PlainText
+                    font.pixelSize: 11
+                    color: Theme.secondaryText
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                }
+            }
         }
 
         // A click anywhere but the pill shows the imlet's page; a right

@@ -234,9 +234,11 @@ Pane {
                     height: parent.height
                     clip: true
                     boundsBehavior: Flickable.StopAtBounds
-                    // A card that scrolls out or is filtered away is given to
-                    // the next one that comes in: it only reads another imlet,
-                    // where making one costs more than a frame has.
+                    // A cell filtered away is given to the next one that comes
+                    // in, its card with it; the card of a cell that scrolls out
+                    // goes back to the pool for the next. Either way a card only
+                    // reads another imlet, where making one costs more than a
+                    // frame has.
                     reuseItems: true
                     cellWidth: GalleryLayout.cardColumnWidth(available) + 22
                     cellHeight: cardProbe.implicitHeight + 24
@@ -248,21 +250,14 @@ Pane {
                     delegate: Item {
                         id: cardCell
                         required property string imletID
+                        property Item card: null
                         width: cards.cellWidth
                         height: cards.cellHeight
-                        GalleryCard {
-                            objectName: "galleryCard"
-                            width: cards.cellWidth - 22
-                            store: gallery.store
-                            imletID: cardCell.imletID
-                            onPrimary: galleryModel.primary(cardCell.imletID)
-                            onOpenAddress: address => galleryModel.openAddress(address)
-                            onOpenDetails: gallery.show(cardCell.imletID)
-                            onReveal: galleryModel.reveal(cardCell.imletID)
-                            onFavorite: galleryModel.favorite(cardCell.imletID)
-                            onEdit: gallery.edit(cardCell.imletID)
-                            onAddToDock: galleryModel.addToDock(cardCell.imletID)
+                        Component.onCompleted: {
+                            cardCell.card = cardPool.take(cardCell, {imletID: cardCell.imletID})
+                            cardCell.card.imletID = Qt.binding(() => cardCell.imletID)
                         }
+                        Component.onDestruction: gallery.giveBack(cardPool, cardCell.card)
                     }
                 }
 
@@ -288,22 +283,14 @@ Pane {
                     delegate: Item {
                         id: tileCell
                         required property string imletID
+                        property Item tile: null
                         width: tiles.cellWidth
                         height: tiles.cellHeight
-                        IconTile {
-                            objectName: "iconTile"
-                            width: 116
-                            store: gallery.store
-                            imletID: tileCell.imletID
-                            onPrimary: galleryModel.primary(tileCell.imletID)
-                            onOpenAddress: address => galleryModel.openAddress(address)
-                            onOpenDetails: gallery.show(tileCell.imletID)
-                            onReveal: galleryModel.reveal(tileCell.imletID)
-                            onFavorite: galleryModel.favorite(tileCell.imletID)
-                            onEdit: gallery.edit(tileCell.imletID)
-                            onAddToDock: galleryModel.addToDock(tileCell.imletID)
-                            onActivate: galleryModel.activate(tileCell.imletID)
+                        Component.onCompleted: {
+                            tileCell.tile = tilePool.take(tileCell, {imletID: tileCell.imletID})
+                            tileCell.tile.imletID = Qt.binding(() => tileCell.imletID)
                         }
+                        Component.onDestruction: gallery.giveBack(tilePool, tileCell.tile)
                     }
                 }
 
@@ -341,8 +328,56 @@ Pane {
                     store: gallery.store
                     imletID: ""
                 }
+
+                // The cards and tiles the grids' cells borrow.
+                ItemPool {
+                    id: cardPool
+                    component: Component {
+                        GalleryCard {
+                            id: pooledCard
+                            objectName: "galleryCard"
+                            width: cards.cellWidth - 22
+                            store: gallery.store
+                            onPrimary: galleryModel.primary(pooledCard.imletID)
+                            onOpenAddress: address => galleryModel.openAddress(address)
+                            onOpenDetails: gallery.show(pooledCard.imletID)
+                            onReveal: galleryModel.reveal(pooledCard.imletID)
+                            onFavorite: galleryModel.favorite(pooledCard.imletID)
+                            onEdit: gallery.edit(pooledCard.imletID)
+                            onAddToDock: galleryModel.addToDock(pooledCard.imletID)
+                        }
+                    }
+                }
+                ItemPool {
+                    id: tilePool
+                    component: Component {
+                        IconTile {
+                            id: pooledTile
+                            objectName: "iconTile"
+                            width: 116
+                            store: gallery.store
+                            onPrimary: galleryModel.primary(pooledTile.imletID)
+                            onOpenAddress: address => galleryModel.openAddress(address)
+                            onOpenDetails: gallery.show(pooledTile.imletID)
+                            onReveal: galleryModel.reveal(pooledTile.imletID)
+                            onFavorite: galleryModel.favorite(pooledTile.imletID)
+                            onEdit: gallery.edit(pooledTile.imletID)
+                            onAddToDock: galleryModel.addToDock(pooledTile.imletID)
+                            onActivate: galleryModel.activate(pooledTile.imletID)
+                        }
+                    }
+                }
             }
         }
+    }
+
+    // A cell going away gives its item back, keeping the imlet it shows
+    // until the next cell takes it.
+    function giveBack(pool: ItemPool, item: var) {
+        if (!pool || !item)
+            return
+        item.imletID = item.imletID
+        pool.giveBack(item)
     }
 
     // Made from their own files: the views make their headers and footers

@@ -21,6 +21,16 @@ QSize bounded(QSize pixels)
     return QSize(std::clamp(pixels.width(), 1, kLimit), std::clamp(pixels.height(), 1, kLimit));
 }
 
+// Eight hex digits, alpha first; anything else is no colour.
+QColor colourOf(const QString &hex)
+{
+    if (hex.size() != 8)
+        return QColor();
+    bool ok = false;
+    const uint argb = hex.toUInt(&ok, 16);
+    return ok ? QColor::fromRgba(argb) : QColor();
+}
+
 QLinearGradient diagonal(double hue, QSizeF size)
 {
     const QList<QColor> colours = Theme::gradient(hue);
@@ -62,17 +72,76 @@ QImage IconFaceImages::icon(double hue, double side, double radius, QSize pixels
     return image;
 }
 
-QImage IconFaceImages::stage(double hue, QSizeF points, QSize pixels)
+QImage IconFaceImages::stage(double hue, QSizeF points, QSize pixels, StageStyle style, QColor outline)
 {
     pixels = bounded(pixels);
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-    if (points.isEmpty()) {
-        image.fill(Qt::transparent);
+    image.fill(Qt::transparent);
+    if (points.isEmpty())
+        return image;
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(pixels.width() / points.width(), pixels.height() / points.height());
+    QBrush brush(diagonal(hue, points));
+    if (style == StageStyle::document) {
+        QLinearGradient down(0, 0, 0, points.height());
+        down.setColorAt(0, QColor::fromHsvF(float(hue), 0.18f, 0.30f));
+        down.setColorAt(1, QColor::fromHsvF(float(hue), 0.25f, 0.16f));
+        brush = QBrush(down);
+    }
+    if (!outline.isValid()) {
+        painter.fillRect(QRectF(QPointF(), points), brush);
         return image;
     }
+    // The card's rounded shape, reaching below the picture so only its top
+    // corners are rounded; the outline lies just inside it, as on the
+    // card's lower part.
+    QPainterPath card;
+    card.addRoundedRect(QRectF(0, 0, points.width(), points.height() + 2 * kCardRadius), kCardRadius, kCardRadius);
+    painter.fillPath(card, brush);
+    const double inset = kCardOutlineWidth / 2;
+    QPainterPath edge;
+    edge.addRoundedRect(QRectF(inset, inset, points.width() - 2 * inset, points.height() + 2 * kCardRadius),
+                        kCardRadius - inset, kCardRadius - inset);
+    painter.strokePath(edge, QPen(outline, kCardOutlineWidth));
+    return image;
+}
+
+QImage IconFaceImages::card(QSizeF points, QSize pixels, QColor fill, QColor outline)
+{
+    pixels = bounded(pixels);
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    const QSizeF face(points.width() - 2 * kCardShadowPad, points.height() - 2 * kCardShadowPad - kCardShadowOffset);
+    if (face.isEmpty())
+        return image;
+    const double scaleX = pixels.width() / points.width();
+    const double scaleY = pixels.height() / points.height();
+    QPainterPath body;
+    body.addRoundedRect(QRectF(QPointF(), face), kCardRadius, kCardRadius);
+
+    QImage shape(pixels, QImage::Format_ARGB32_Premultiplied);
+    shape.fill(Qt::transparent);
+    {
+        QPainter painter(&shape);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(scaleX, scaleY);
+        painter.translate(kCardShadowPad, kCardShadowPad + kCardShadowOffset);
+        painter.fillPath(body, Qt::black);
+    }
+    image = SoftShadowImages::blurred(shape, int(kCardShadowBlur * scaleX) / 2, kCardShadowStrength);
+
     QPainter painter(&image);
-    painter.scale(pixels.width() / points.width(), pixels.height() / points.height());
-    painter.fillRect(QRectF(QPointF(), points), diagonal(hue, points));
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(scaleX, scaleY);
+    painter.translate(kCardShadowPad, kCardShadowPad);
+    painter.fillPath(body, fill);
+    const double inset = kCardOutlineWidth / 2;
+    QPainterPath edge;
+    edge.addRoundedRect(QRectF(inset, inset, face.width() - 2 * inset, face.height() - 2 * inset),
+                        kCardRadius - inset, kCardRadius - inset);
+    if (outline.isValid())
+        painter.strokePath(edge, QPen(outline, kCardOutlineWidth));
     return image;
 }
 
@@ -116,6 +185,12 @@ QImage IconFaceImages::window(QSizeF points, QSize pixels)
         painter.setBrush(dots[i]);
         painter.drawEllipse(QRectF(9 + i * 12, 10.5, 7, 7));
     }
+    // The window's faint edge, just inside it.
+    const double inset = 0.25;
+    QPainterPath edge;
+    edge.addRoundedRect(QRectF(inset, inset, window.width() - 2 * inset, window.height() - 2 * inset), 10 - inset,
+                        10 - inset);
+    painter.strokePath(edge, QPen(QColor::fromRgbF(1, 1, 1, 0.18f), 0.5));
     return image;
 }
 
@@ -133,11 +208,20 @@ QImage IconFaceImages::requestImage(const QString &id, QSize *size, const QSize 
             ? requestedSize
             : QSize(int(std::ceil(points.width())), int(std::ceil(points.height())));
         image = window(points, pixels);
+    } else if (parts.value(0) == QLatin1String("card")) {
+        const QSizeF points(parts.value(1).toDouble() + 2 * kCardShadowPad,
+                            parts.value(2).toDouble() + 2 * kCardShadowPad + kCardShadowOffset);
+        const QSize pixels = requestedSize.isValid() && !requestedSize.isEmpty()
+            ? requestedSize
+            : QSize(int(std::ceil(points.width())), int(std::ceil(points.height())));
+        image = card(points, pixels, colourOf(parts.value(3)), colourOf(parts.value(4)));
     } else if (parts.value(0) == QLatin1String("stage")) {
         const QSize pixels = requestedSize.isValid() && !requestedSize.isEmpty()
             ? requestedSize
             : QSize(int(std::ceil(first)), int(std::ceil(second)));
-        image = stage(hue, QSizeF(first, second), pixels);
+        const StageStyle style = parts.value(4) == QLatin1String("document") ? StageStyle::document
+                                                                             : StageStyle::diagonal;
+        image = stage(hue, QSizeF(first, second), pixels, style, colourOf(parts.value(5)));
     } else {
         const int side = int(std::ceil(first));
         const QSize pixels = requestedSize.isValid() && !requestedSize.isEmpty() ? requestedSize : QSize(side, side);

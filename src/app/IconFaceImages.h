@@ -14,10 +14,18 @@
 // - "image://iconface/icon/<hue>/<side>/<radius>": a rounded square on the
 //   hue's two colours from its top-left to its bottom-right corner, with a
 //   sheen from white at the top to nothing at the middle, and a faint edge;
-// - "image://iconface/stage/<hue>/<width>/<height>": a rectangle on the same
-//   two colours, corner to corner;
+// - "image://iconface/stage/<hue>/<width>/<height>[/<style>/<outline>]": the
+//   top of a gallery card, on the same two colours corner to corner (style
+//   "diagonal") or on the document's darker ones from top to bottom
+//   ("document"); given an outline colour, its top corners are rounded like
+//   the card's and the card's outline is drawn along its top and sides;
+// - "image://iconface/card/<width>/<height>/<fill>/<outline>": a gallery
+//   card at rest, its soft shadow, its face and its outline. The picture
+//   reaches kCardShadowPad beyond the card on each side, and
+//   kCardShadowOffset more below.
+// Colours are eight hex digits, alpha first, without the "#".
 // - "image://iconface/window/<width>/<height>": a browser window's soft
-//   shadow, its shade and its bar with the three dots, as the card's
+//   shadow, its shade, its bar with the three dots and its edge, as the card's
 //   picture draws it. The picture reaches kWindowShadowPad beyond the
 //   window on each side, and kWindowShadowOffset more below.
 class IconFaceImages : public QQuickImageProvider
@@ -30,6 +38,12 @@ public:
     // The window is see-through: its shadow shows through it, so it is
     // drawn as faint as the window's own shade.
     static constexpr float kWindowShadowStrength = 0.25f * 0.4f;
+    static constexpr double kCardRadius = 14;
+    static constexpr double kCardOutlineWidth = 0.5;
+    static constexpr double kCardShadowBlur = 7;
+    static constexpr double kCardShadowPad = 2 * kCardShadowBlur;
+    static constexpr double kCardShadowOffset = 3;
+    static constexpr float kCardShadowStrength = 0.1f;
 
     IconFaceImages();
 
@@ -38,7 +52,12 @@ public:
     // `pixels` is the picture's size; the shape's own size in points scales
     // onto it, so the radius keeps its share of the side.
     static QImage icon(double hue, double side, double radius, QSize pixels);
-    static QImage stage(double hue, QSizeF points, QSize pixels);
+    enum class StageStyle { diagonal, document };
+    // An invalid `outline` leaves the corners square and draws no outline.
+    static QImage stage(double hue, QSizeF points, QSize pixels, StageStyle style = StageStyle::diagonal,
+                        QColor outline = QColor());
+    // `points` is the whole picture's size, shadow included.
+    static QImage card(QSizeF points, QSize pixels, QColor fill, QColor outline);
     // `points` is the whole picture's size, shadow included.
     static QImage window(QSizeF points, QSize pixels);
 };

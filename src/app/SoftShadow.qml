@@ -22,11 +22,13 @@ BorderImage {
     anchors.margins: -shadow.spread
     anchors.topMargin: -shadow.spread + shadow.offsetY
     anchors.bottomMargin: -shadow.spread - shadow.offsetY
-    source: "image://softshadow/" + shadow.corner + "/" + Math.ceil(shadow.blur)
+    source: "image://softshadow/" + shadow.corner + "/" + Math.ceil(shadow.blur) + "/"
+            + Math.round(Math.max(0, Math.min(1, shadow.strength)) * 100)
     border.left: shadow.spread + shadow.corner
     border.right: shadow.spread + shadow.corner
     border.top: shadow.spread + shadow.corner
     border.bottom: shadow.spread + shadow.corner
-    opacity: shadow.strength
-    smooth: true
+    // The stretched middle of each edge is alike along its length, so
+    // stretching it unsmoothed loses nothing and costs far less.
+    smooth: false
 }

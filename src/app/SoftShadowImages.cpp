@@ -38,7 +38,7 @@ SoftShadowImages::SoftShadowImages()
 {
 }
 
-QImage SoftShadowImages::shadow(int radius, int blur)
+QImage SoftShadowImages::shadow(int radius, int blur, float strength)
 {
     radius = std::clamp(radius, 0, kLimit);
     blur = std::clamp(blur, 0, kLimit);
@@ -56,7 +56,7 @@ QImage SoftShadowImages::shadow(int radius, int blur)
     }
 
     // Blurred so the edge fades out over about `blur` pixels each way.
-    return blurred(shape, std::max(0, blur / 2));
+    return blurred(shape, std::max(0, blur / 2), std::clamp(strength, 0.0f, 1.0f));
 }
 
 QImage SoftShadowImages::blurred(const QImage &shape, int reach, float strength)
@@ -89,7 +89,9 @@ QImage SoftShadowImages::requestImage(const QString &id, QSize *size, const QSiz
     const QStringList parts = id.split(QLatin1Char('/'));
     const int radius = parts.value(0).toInt();
     const int blur = parts.value(1).toInt();
-    QImage image = shadow(radius, blur);
+    bool given = false;
+    const int hundredths = parts.value(2).toInt(&given);
+    QImage image = shadow(radius, blur, given ? float(hundredths) / 100 : 1);
     if (size)
         *size = image.size();
     return image;

@@ -9,9 +9,11 @@
 // their shape's size. Qt caches each picture by its address, so every item of
 // one shape shares it and no item runs an effect of its own.
 //
-// Addresses are "image://softshadow/<corner radius>/<blur>", in whole
-// points; the picture is black with the shadow in its alpha, and the view
-// sets its strength as opacity.
+// Addresses are "image://softshadow/<corner radius>/<blur>/<strength>", the
+// radius and blur in whole points and the strength in hundredths; the
+// picture is black with the shadow in its alpha. The strength is drawn into
+// the picture rather than set as the view's opacity: the software renderer
+// blends a see-through nine-patch several times slower than an opaque one.
 class SoftShadowImages : public QQuickImageProvider
 {
 public:
@@ -27,7 +29,7 @@ public:
     // `radius` inset by 2 × blur, blurred so its edge fades out over about
     // `blur` pixels on each side. Its middle 4 pixels each way are straight
     // edges and solid inside, the parts a view stretches.
-    static QImage shadow(int radius, int blur);
+    static QImage shadow(int radius, int blur, float strength = 1);
 
     // Black with `shape`'s alpha blurred and scaled by `strength`: three box
     // passes each way, close to a Gaussian whose deviation is `reach`.

@@ -157,6 +157,11 @@ QList<QColor> Theme::gradient(double hue)
     return LauncherIcon::gradient(hue);
 }
 
+QString Theme::hexArgb(const QColor &colour)
+{
+    return QStringLiteral("%1").arg(colour.rgba(), 8, 16, QLatin1Char('0'));
+}
+
 QVariantList Theme::gradientColors(double hue)
 {
     QVariantList colours;

@@ -124,6 +124,9 @@ public:
     static QList<QColor> gradient(double hue);
     // For QML: the same two colours as a list.
     Q_INVOKABLE static QVariantList gradientColors(double hue);
+    // `colour` as eight hex digits, alpha first, without the "#": the form
+    // picture addresses take colours in.
+    Q_INVOKABLE static QString hexArgb(const QColor &colour);
 
     // The palette windows are drawn with, light or dark.
     static QPalette palette(bool dark);

@@ -410,3 +410,57 @@ TEST_F(GalleryPageTest, AnEmptyStoreWelcomesAndLightsItsFirstCardWhileDropping)
 }
 
 } // namespace
+
+// The grids let a cell that scrolls out go with all it holds; its card or
+// tile must go on to the cells that scroll in, or every step down the
+// gallery makes a row of them anew.
+TEST_F(GalleryPageTest, ScrollingHandsItemsOnInsteadOfMakingThem)
+{
+    QList<ProjectRecord> records;
+    for (int i = 0; i < 150; ++i) {
+        records << plain(QStringLiteral("imlet %1").arg(i, 3, 10, QLatin1Char('0')),
+                         i % 2 ? LaunchKind::url : LaunchKind::folder,
+                         i % 2 ? QStringLiteral("https://example.com/%1").arg(i) : path(QString()), 1 + i % 28, false);
+    }
+    storeWith(records);
+    const struct {
+        const char *mode;
+        const char *view;
+        const char *item;
+        const char *name;
+    } cases[] = {{"previews", "previewsGrid", "galleryCard", "cardName"}, {"icons", "iconsGrid", "iconTile", "tileName"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.mode);
+        setMode(QString::fromLatin1(c.mode));
+        QQuickItem *page = showPage(false, QSize(1000, 700));
+        ASSERT_TRUE(page);
+        host->grab();
+        QQuickItem *view = visibleNamed(page, QString::fromLatin1(c.view)).value(0);
+        ASSERT_TRUE(view);
+        QSet<QQuickItem *> seen;
+        qsizetype mostAtOnce = 0;
+        // 40 points a frame, as a scroll wheel moves it, with the deletions
+        // the event loop makes between frames.
+        for (int frame = 0; frame < 2000 && !view->property("atYEnd").toBool(); ++frame) {
+            view->setProperty("contentY", view->property("contentY").toReal() + 40);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            host->grab();
+            const QList<QQuickItem *> items = visibleNamed(view, QString::fromLatin1(c.item));
+            mostAtOnce = std::max(mostAtOnce, items.size());
+            for (QQuickItem *item : items) {
+                seen.insert(item);
+                // Each shows the imlet of the cell it is in.
+                const QString id = item->property("imletID").toString();
+                ASSERT_EQ(id, item->parentItem()->property("imletID").toString());
+                const std::optional<ProjectRecord> record = store->record(*parseUuid(id));
+                ASSERT_TRUE(record);
+                ASSERT_EQ(visibleNamed(item, QString::fromLatin1(c.name)).value(0)->property("text").toString(),
+                          record->name);
+            }
+        }
+        ASSERT_TRUE(view->property("atYEnd").toBool());
+        EXPECT_GT(mostAtOnce, 0);
+        // What one screen and the rows just beyond it hold, not one per imlet.
+        EXPECT_LE(seen.size(), 2 * mostAtOnce) << seen.size() << " made for " << mostAtOnce << " on screen";
+    }
+}

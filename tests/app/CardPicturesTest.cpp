@@ -1,0 +1,93 @@
+#include "IconFaceImages.h"
+#include "SoftShadowImages.h"
+#include "Theme.h"
+
+#include <QColor>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+int alphaAt(const QImage &image, int x, int y)
+{
+    return qAlpha(image.pixel(x, y));
+}
+
+// The gallery card is rounded at all four corners: its picture at the top,
+// its face below. The software renderer clips only to rectangles, so the
+// pictures carry the rounding themselves.
+TEST(CardPictures, TheStageIsRoundedAtTheTopAndSquareBelow)
+{
+    const QColor outline = QColor::fromRgbF(0, 0, 0, 0.09f);
+    for (const auto style : {IconFaceImages::StageStyle::diagonal, IconFaceImages::StageStyle::document}) {
+        SCOPED_TRACE(int(style));
+        for (const qreal scale : {1.0, 2.0}) {
+            SCOPED_TRACE(scale);
+            const QSize pixels(int(236 * scale), int(158 * scale));
+            const QImage stage = IconFaceImages::stage(0.6, QSizeF(236, 158), pixels, style, outline);
+            ASSERT_EQ(stage.size(), pixels);
+            const int w = pixels.width() - 1;
+            const int h = pixels.height() - 1;
+            EXPECT_EQ(alphaAt(stage, 0, 0), 0);
+            EXPECT_EQ(alphaAt(stage, w, 0), 0);
+            EXPECT_EQ(alphaAt(stage, w / 2, h / 2), 255);
+            EXPECT_EQ(alphaAt(stage, 1, h), 255);
+            EXPECT_EQ(alphaAt(stage, w - 1, h), 255);
+        }
+    }
+    // Without an outline it is the plain rectangle it always was.
+    const QImage plain = IconFaceImages::stage(0.6, QSizeF(236, 158), QSize(236, 158));
+    EXPECT_EQ(alphaAt(plain, 0, 0), 255);
+}
+
+TEST(CardPictures, TheCardAtRestIsItsFaceOverItsShadow)
+{
+    const QColor fill(236, 236, 236);
+    const QColor outline = QColor::fromRgbF(0, 0, 0, 0.09f);
+    const double pad = IconFaceImages::kCardShadowPad;
+    const QSizeF points(280 + 2 * pad, 220 + 2 * pad + IconFaceImages::kCardShadowOffset);
+    const QImage card = IconFaceImages::card(points, points.toSize(), fill, outline);
+    const int left = int(pad);
+    const int top = int(pad);
+    // The face's middle is its fill, opaque.
+    EXPECT_EQ(card.pixel(left + 140, top + 110), fill.rgba());
+    // Its rounded corner shows only the faint shadow, not the fill.
+    EXPECT_LT(alphaAt(card, left, top), 40);
+    // The shadow lies below the face, faint and fading outwards.
+    const int below = top + 220 + 3;
+    EXPECT_GT(alphaAt(card, left + 140, below), 0);
+    EXPECT_LE(alphaAt(card, left + 140, below), int(255 * IconFaceImages::kCardShadowStrength) + 1);
+    EXPECT_GT(alphaAt(card, left + 140, below), alphaAt(card, left + 140, below + 8));
+    // A colour the address cannot read draws no outline rather than a black
+    // one.
+    const QImage unread = IconFaceImages::card(points, points.toSize(), fill, QColor());
+    const QImage clear = IconFaceImages::card(points, points.toSize(), fill, Qt::transparent);
+    EXPECT_EQ(unread.pixel(left + 140, top), clear.pixel(left + 140, top));
+}
+
+TEST(CardPictures, AShadowCarriesItsStrengthInItsPicture)
+{
+    const struct {
+        float strength;
+        int most;
+    } cases[] = {{1, 255}, {0.1f, 26}, {0.35f, 89}, {0, 0}, {4, 255}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.strength);
+        const QImage shadow = SoftShadowImages::shadow(14, 7, c.strength);
+        int most = 0;
+        for (int y = 0; y < shadow.height(); ++y) {
+            for (int x = 0; x < shadow.width(); ++x)
+                most = std::max(most, alphaAt(shadow, x, y));
+        }
+        EXPECT_NEAR(most, c.most, 1);
+    }
+}
+
+TEST(CardPictures, ColoursTravelInAddressesAsEightHexDigits)
+{
+    EXPECT_EQ(Theme::hexArgb(QColor(236, 236, 236)), u"ffececec"_qs);
+    EXPECT_EQ(Theme::hexArgb(QColor(0, 0, 0, 23)), u"17000000"_qs);
+}
+
+}
