@@ -31,6 +31,32 @@ QColor colourOf(const QString &hex)
     return ok ? QColor::fromRgba(argb) : QColor();
 }
 
+// The soft shadow of `body`, placed at `at`, on a clear picture of `pixels`
+// that shows `scale` pixels per point: blurred over `blur` points and as
+// dark as `strength`.
+QImage shadowOf(const QPainterPath &body, QPointF at, QSize pixels, QSizeF scale, double blur, float strength)
+{
+    QImage shape(pixels, QImage::Format_ARGB32_Premultiplied);
+    shape.fill(Qt::transparent);
+    {
+        QPainter painter(&shape);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(scale.width(), scale.height());
+        painter.translate(at);
+        painter.fillPath(body, Qt::black);
+    }
+    return SoftShadowImages::blurred(shape, int(blur * scale.width()) / 2, strength);
+}
+
+// A faint edge `width` wide lying just inside the rounded rectangle `rect`.
+void strokeInside(QPainter &painter, QRectF rect, double radius, const QColor &colour, double width)
+{
+    const double inset = width / 2;
+    QPainterPath edge;
+    edge.addRoundedRect(rect.adjusted(inset, inset, -inset, -inset), radius - inset, radius - inset);
+    painter.strokePath(edge, QPen(colour, width));
+}
+
 QLinearGradient diagonal(double hue, QSizeF size)
 {
     const QList<QColor> colours = Theme::gradient(hue);
@@ -99,11 +125,7 @@ QImage IconFaceImages::stage(double hue, QSizeF points, QSize pixels, StageStyle
     QPainterPath card;
     card.addRoundedRect(QRectF(0, 0, points.width(), points.height() + 2 * kCardRadius), kCardRadius, kCardRadius);
     painter.fillPath(card, brush);
-    const double inset = kCardOutlineWidth / 2;
-    QPainterPath edge;
-    edge.addRoundedRect(QRectF(inset, inset, points.width() - 2 * inset, points.height() + 2 * kCardRadius),
-                        kCardRadius - inset, kCardRadius - inset);
-    painter.strokePath(edge, QPen(outline, kCardOutlineWidth));
+    strokeInside(painter, card.boundingRect(), kCardRadius, outline, kCardOutlineWidth);
     return image;
 }
 
@@ -119,29 +141,16 @@ QImage IconFaceImages::card(QSizeF points, QSize pixels, QColor fill, QColor out
     const double scaleY = pixels.height() / points.height();
     QPainterPath body;
     body.addRoundedRect(QRectF(QPointF(), face), kCardRadius, kCardRadius);
-
-    QImage shape(pixels, QImage::Format_ARGB32_Premultiplied);
-    shape.fill(Qt::transparent);
-    {
-        QPainter painter(&shape);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.scale(scaleX, scaleY);
-        painter.translate(kCardShadowPad, kCardShadowPad + kCardShadowOffset);
-        painter.fillPath(body, Qt::black);
-    }
-    image = SoftShadowImages::blurred(shape, int(kCardShadowBlur * scaleX) / 2, kCardShadowStrength);
+    image = shadowOf(body, QPointF(kCardShadowPad, kCardShadowPad + kCardShadowOffset), pixels,
+                     QSizeF(scaleX, scaleY), kCardShadowBlur, kCardShadowStrength);
 
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.scale(scaleX, scaleY);
     painter.translate(kCardShadowPad, kCardShadowPad);
     painter.fillPath(body, fill);
-    const double inset = kCardOutlineWidth / 2;
-    QPainterPath edge;
-    edge.addRoundedRect(QRectF(inset, inset, face.width() - 2 * inset, face.height() - 2 * inset),
-                        kCardRadius - inset, kCardRadius - inset);
     if (outline.isValid())
-        painter.strokePath(edge, QPen(outline, kCardOutlineWidth));
+        strokeInside(painter, QRectF(QPointF(), face), kCardRadius, outline, kCardOutlineWidth);
     return image;
 }
 
@@ -160,16 +169,8 @@ QImage IconFaceImages::window(QSizeF points, QSize pixels)
 
     // The shadow first: the window is see-through, so all of it shows,
     // as faint as the window's own shade.
-    QImage shape(pixels, QImage::Format_ARGB32_Premultiplied);
-    shape.fill(Qt::transparent);
-    {
-        QPainter painter(&shape);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.scale(scaleX, scaleY);
-        painter.translate(kWindowShadowPad, kWindowShadowPad + kWindowShadowOffset);
-        painter.fillPath(body, Qt::black);
-    }
-    image = SoftShadowImages::blurred(shape, int(kWindowShadowBlur * scaleX) / 2, kWindowShadowStrength);
+    image = shadowOf(body, QPointF(kWindowShadowPad, kWindowShadowPad + kWindowShadowOffset), pixels,
+                     QSizeF(scaleX, scaleY), kWindowShadowBlur, kWindowShadowStrength);
 
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -185,12 +186,7 @@ QImage IconFaceImages::window(QSizeF points, QSize pixels)
         painter.setBrush(dots[i]);
         painter.drawEllipse(QRectF(9 + i * 12, 10.5, 7, 7));
     }
-    // The window's faint edge, just inside it.
-    const double inset = 0.25;
-    QPainterPath edge;
-    edge.addRoundedRect(QRectF(inset, inset, window.width() - 2 * inset, window.height() - 2 * inset), 10 - inset,
-                        10 - inset);
-    painter.strokePath(edge, QPen(QColor::fromRgbF(1, 1, 1, 0.18f), 0.5));
+    strokeInside(painter, QRectF(QPointF(), window), 10, QColor::fromRgbF(1, 1, 1, 0.18f), 0.5);
     return image;
 }
 
