@@ -12,6 +12,8 @@ Item {
     property bool hasDot: false
     property color dotColor: "transparent"
     property bool dimmed: false
+    // A faint sheen over the content, for a page there is no picture of.
+    property bool sheen: false
     default property alias content: area.data
 
     // The soft shadow, the shade, the bar and its dots and the faint edge,
@@ -21,7 +23,8 @@ Item {
         y: -24
         width: frame.width + 48
         height: frame.height + 48 + 6
-        source: frame.width > 0 && frame.height > 0 ? "image://iconface/window/" + frame.width + "/" + frame.height : ""
+        source: frame.width > 0 && frame.height > 0
+                ? "image://iconface/window/" + frame.width + "/" + frame.height + (frame.sheen ? "/sheen" : "") : ""
         sourceSize.width: Math.ceil(width * Screen.devicePixelRatio)
         sourceSize.height: Math.ceil(height * Screen.devicePixelRatio)
     }

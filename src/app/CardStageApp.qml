@@ -24,6 +24,7 @@ Item {
         hasDot: scene.itemState.stageDotTone.length > 0
         dotColor: scene.toneColor(scene.itemState.stageDotTone)
         dimmed: scene.itemState.stageDimmed
+        sheen: !scene.itemState.hasPreview
 
         Item {
             id: page
@@ -64,13 +65,10 @@ Item {
                     color: "white"
                 }
             }
-            Rectangle {
+            // On the window's faint sheen, which its picture carries.
+            Item {
                 anchors.fill: parent
                 visible: !scene.itemState.hasPreview
-                gradient: Gradient {
-                    GradientStop { position: 0; color: Qt.rgba(1, 1, 1, 0.1) }
-                    GradientStop { position: 1; color: Qt.rgba(1, 1, 1, 0.02) }
-                }
                 Column {
                     // Centred in what the card shows of the window.
                     anchors.horizontalCenter: parent.horizontalCenter

@@ -154,7 +154,7 @@ QImage IconFaceImages::card(QSizeF points, QSize pixels, QColor fill, QColor out
     return image;
 }
 
-QImage IconFaceImages::window(QSizeF points, QSize pixels)
+QImage IconFaceImages::window(QSizeF points, QSize pixels, bool sheen)
 {
     pixels = bounded(pixels);
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
@@ -179,6 +179,12 @@ QImage IconFaceImages::window(QSizeF points, QSize pixels)
     painter.fillPath(body, QColor::fromRgbF(0, 0, 0, 0.16f));
     painter.setClipPath(body);
     painter.fillRect(QRectF(0, 0, window.width(), 28), QColor::fromRgbF(0, 0, 0, 0.18f));
+    if (sheen) {
+        QLinearGradient down(0, 28, 0, window.height());
+        down.setColorAt(0, QColor::fromRgbF(1, 1, 1, 0.1f));
+        down.setColorAt(1, QColor::fromRgbF(1, 1, 1, 0.02f));
+        painter.fillRect(QRectF(0, 28, window.width(), window.height() - 28), down);
+    }
     painter.setClipping(false);
     painter.setPen(Qt::NoPen);
     const QColor dots[] = {QColor(0xff, 0x5e, 0x57), QColor(0xff, 0xbd, 0x2e), QColor(0x29, 0xca, 0x40)};
@@ -203,7 +209,7 @@ QImage IconFaceImages::requestImage(const QString &id, QSize *size, const QSize 
         const QSize pixels = requestedSize.isValid() && !requestedSize.isEmpty()
             ? requestedSize
             : QSize(int(std::ceil(points.width())), int(std::ceil(points.height())));
-        image = window(points, pixels);
+        image = window(points, pixels, parts.value(3) == QLatin1String("sheen"));
     } else if (parts.value(0) == QLatin1String("card")) {
         const QSizeF points(parts.value(1).toDouble() + 2 * kCardShadowPad,
                             parts.value(2).toDouble() + 2 * kCardShadowPad + kCardShadowOffset);

@@ -24,8 +24,9 @@
 //   reaches kCardShadowPad beyond the card on each side, and
 //   kCardShadowOffset more below.
 // Colours are eight hex digits, alpha first, without the "#".
-// - "image://iconface/window/<width>/<height>": a browser window's soft
-//   shadow, its shade, its bar with the three dots and its edge, as the card's
+// - "image://iconface/window/<width>/<height>[/sheen]": a browser window's
+//   soft shadow, its shade, its bar with the three dots and its edge, and
+//   with "sheen" a faint white from the top of its content down, as the card's
 //   picture draws it. The picture reaches kWindowShadowPad beyond the
 //   window on each side, and kWindowShadowOffset more below.
 class IconFaceImages : public QQuickImageProvider
@@ -59,5 +60,5 @@ public:
     // `points` is the whole picture's size, shadow included.
     static QImage card(QSizeF points, QSize pixels, QColor fill, QColor outline);
     // `points` is the whole picture's size, shadow included.
-    static QImage window(QSizeF points, QSize pixels);
+    static QImage window(QSizeF points, QSize pixels, bool sheen = false);
 };
