@@ -17,7 +17,8 @@ Item {
     default property alias content: area.data
 
     // The soft shadow, the shade, the bar and its dots and the faint edge,
-    // painted once per window size. The shadow reaches 24 beyond the window, 30 below it.
+    // painted once per window size and sheen. The shadow reaches 24 beyond
+    // the window, 30 below it.
     Image {
         x: -24
         y: -24

@@ -10,8 +10,7 @@ Item {
 
     // The card's state, given once by the card.
     property GalleryItemState itemState: null
-    // The card's outline, drawn along the top and sides with the top
-    // corners rounded; none leaves the corners square.
+    // The card's outline, drawn along the top and sides.
     property color outline: "transparent"
 
     readonly property string scene: stage.itemState?.scene ?? ""
@@ -19,14 +18,15 @@ Item {
     clip: true
 
     // The hue's two colours from the top-left to the bottom-right corner,
-    // or a document's darker ones from top to bottom, painted once per hue
-    // and size and shared by the cards alike.
+    // or a document's darker ones from top to bottom, rounded at the top
+    // like the card: the clip below is rectangular. Painted once per hue and
+    // size and shared by the cards alike.
     Image {
         anchors.fill: parent
         source: width > 0 && height > 0
                 ? "image://iconface/stage/" + (stage.itemState?.stageHue ?? 0).toFixed(4) + "/" + width + "/" + height
-                  + "/" + (stage.scene === "document" ? "document" : "diagonal")
-                  + (stage.outline.a > 0 ? "/" + Theme.hexArgb(stage.outline) : "") : ""
+                  + "/" + (stage.scene === "document" ? "document" : "diagonal") + "/" + Theme.hexArgb(stage.outline)
+                : ""
         sourceSize.width: Math.ceil(width * Screen.devicePixelRatio)
         sourceSize.height: Math.ceil(height * Screen.devicePixelRatio)
     }

@@ -253,11 +253,9 @@ Pane {
                         property Item card: null
                         width: cards.cellWidth
                         height: cards.cellHeight
-                        Component.onCompleted: {
-                            cardCell.card = cardPool.take(cardCell, {imletID: cardCell.imletID})
-                            cardCell.card.imletID = Qt.binding(() => cardCell.imletID)
-                        }
-                        Component.onDestruction: gallery.giveBack(cardPool, cardCell.card)
+                        Component.onCompleted: cardCell.card = cardPool.take(cardCell)
+                        // When the whole page goes, its pool may be gone first.
+                        Component.onDestruction: if (cardPool) cardPool.giveBack(cardCell.card)
                     }
                 }
 
@@ -286,11 +284,9 @@ Pane {
                         property Item tile: null
                         width: tiles.cellWidth
                         height: tiles.cellHeight
-                        Component.onCompleted: {
-                            tileCell.tile = tilePool.take(tileCell, {imletID: tileCell.imletID})
-                            tileCell.tile.imletID = Qt.binding(() => tileCell.imletID)
-                        }
-                        Component.onDestruction: gallery.giveBack(tilePool, tileCell.tile)
+                        Component.onCompleted: tileCell.tile = tilePool.take(tileCell)
+                        // When the whole page goes, its pool may be gone first.
+                        Component.onDestruction: if (tilePool) tilePool.giveBack(tileCell.tile)
                     }
                 }
 
@@ -369,15 +365,6 @@ Pane {
                 }
             }
         }
-    }
-
-    // A cell going away gives its item back, keeping the imlet it shows
-    // until the next cell takes it.
-    function giveBack(pool: ItemPool, item: var) {
-        if (!pool || !item)
-            return
-        item.imletID = item.imletID
-        pool.giveBack(item)
     }
 
     // Made from their own files: the views make their headers and footers

@@ -115,17 +115,14 @@ QImage IconFaceImages::stage(double hue, QSizeF points, QSize pixels, StageStyle
         down.setColorAt(1, QColor::fromHsvF(float(hue), 0.25f, 0.16f));
         brush = QBrush(down);
     }
-    if (!outline.isValid()) {
-        painter.fillRect(QRectF(QPointF(), points), brush);
-        return image;
-    }
     // The card's rounded shape, reaching below the picture so only its top
     // corners are rounded; the outline lies just inside it, as on the
     // card's lower part.
     QPainterPath card;
     card.addRoundedRect(QRectF(0, 0, points.width(), points.height() + 2 * kCardRadius), kCardRadius, kCardRadius);
     painter.fillPath(card, brush);
-    strokeInside(painter, card.boundingRect(), kCardRadius, outline, kCardOutlineWidth);
+    if (outline.isValid())
+        strokeInside(painter, card.boundingRect(), kCardRadius, outline, kCardOutlineWidth);
     return image;
 }
 

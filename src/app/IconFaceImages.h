@@ -14,21 +14,22 @@
 // - "image://iconface/icon/<hue>/<side>/<radius>": a rounded square on the
 //   hue's two colours from its top-left to its bottom-right corner, with a
 //   sheen from white at the top to nothing at the middle, and a faint edge;
-// - "image://iconface/stage/<hue>/<width>/<height>[/<style>/<outline>]": the
-//   top of a gallery card, on the same two colours corner to corner (style
-//   "diagonal") or on the document's darker ones from top to bottom
-//   ("document"); given an outline colour, its top corners are rounded like
-//   the card's and the card's outline is drawn along its top and sides;
+// - "image://iconface/stage/<hue>/<width>/<height>/<style>[/<outline>]":
+//   the top of a gallery card, rounded at its top corners like the card, on
+//   the same two colours corner to corner (style "diagonal") or on the
+//   document's darker ones from top to bottom ("document"), with the card's
+//   outline along its top and sides;
 // - "image://iconface/card/<width>/<height>/<fill>/<outline>": a gallery
 //   card at rest, its soft shadow, its face and its outline. The picture
 //   reaches kCardShadowPad beyond the card on each side, and
-//   kCardShadowOffset more below.
-// Colours are eight hex digits, alpha first, without the "#".
+//   kCardShadowOffset more below;
 // - "image://iconface/window/<width>/<height>[/sheen]": a browser window's
 //   soft shadow, its shade, its bar with the three dots and its edge, and
-//   with "sheen" a faint white from the top of its content down, as the card's
-//   picture draws it. The picture reaches kWindowShadowPad beyond the
-//   window on each side, and kWindowShadowOffset more below.
+//   with "sheen" a faint white from the top of its content down, as the
+//   card's picture draws it. The picture reaches kWindowShadowPad beyond
+//   the window on each side, and kWindowShadowOffset more below.
+// Colours are eight hex digits, alpha first, without the "#"; one that does
+// not read as that draws no outline.
 class IconFaceImages : public QQuickImageProvider
 {
 public:
@@ -54,9 +55,8 @@ public:
     // onto it, so the radius keeps its share of the side.
     static QImage icon(double hue, double side, double radius, QSize pixels);
     enum class StageStyle { diagonal, document };
-    // An invalid `outline` leaves the corners square and draws no outline.
-    static QImage stage(double hue, QSizeF points, QSize pixels, StageStyle style = StageStyle::diagonal,
-                        QColor outline = QColor());
+    // An invalid `outline` draws none.
+    static QImage stage(double hue, QSizeF points, QSize pixels, StageStyle style, QColor outline);
     // `points` is the whole picture's size, shadow included.
     static QImage card(QSizeF points, QSize pixels, QColor fill, QColor outline);
     // `points` is the whole picture's size, shadow included.

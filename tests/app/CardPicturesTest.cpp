@@ -36,9 +36,13 @@ TEST(CardPictures, TheStageIsRoundedAtTheTopAndSquareBelow)
             EXPECT_EQ(alphaAt(stage, w - 1, h), 255);
         }
     }
-    // Without an outline it is the plain rectangle it always was.
-    const QImage plain = IconFaceImages::stage(0.6, QSizeF(236, 158), QSize(236, 158));
-    EXPECT_EQ(alphaAt(plain, 0, 0), 255);
+    // A colour the address cannot read leaves the edge as the clear one
+    // does, rather than drawing it black.
+    const QImage unread = IconFaceImages::stage(0.6, QSizeF(236, 158), QSize(236, 158),
+                                                IconFaceImages::StageStyle::diagonal, QColor());
+    const QImage clear = IconFaceImages::stage(0.6, QSizeF(236, 158), QSize(236, 158),
+                                               IconFaceImages::StageStyle::diagonal, Qt::transparent);
+    EXPECT_EQ(unread.pixel(118, 0), clear.pixel(118, 0));
 }
 
 TEST(CardPictures, TheCardAtRestIsItsFaceOverItsShadow)
