@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 #include <QList>
 #include <QObject>
 #include <QQmlEngine>
@@ -61,7 +63,10 @@ public:
     static QVariantList modes();
 
     Q_INVOKABLE static int cardColumnCount(qreal width) { return CardColumns::count(width); }
-    Q_INVOKABLE static qreal cardColumnWidth(qreal width) { return CardColumns::columnWidth(width); }
+    // In whole points: a card of a fractional width would have every one of
+    // its pictures stretched by a fraction of a pixel, which Qt's software
+    // renderer draws several times slower than a picture at its own size.
+    Q_INVOKABLE static qreal cardColumnWidth(qreal width) { return std::floor(CardColumns::columnWidth(width)); }
 
 signals:
     void viewModeChanged();

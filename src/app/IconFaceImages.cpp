@@ -49,12 +49,17 @@ QImage shadowOf(const QPainterPath &body, QPointF at, QSize pixels, QSizeF scale
 }
 
 // A faint edge `width` wide lying just inside the rounded rectangle `rect`.
-void strokeInside(QPainter &painter, QRectF rect, double radius, const QColor &colour, double width)
+// It is filled as the ring between that rectangle and one `width` inside
+// it, which covers what a pen of that width along the middle would: Qt's
+// stroker took twice as long as the rest of a card's picture.
+void edgeInside(QPainter &painter, QRectF rect, double radius, const QColor &colour, double width)
 {
-    const double inset = width / 2;
-    QPainterPath edge;
-    edge.addRoundedRect(rect.adjusted(inset, inset, -inset, -inset), radius - inset, radius - inset);
-    painter.strokePath(edge, QPen(colour, width));
+    QPainterPath ring;
+    ring.setFillRule(Qt::OddEvenFill);
+    ring.addRoundedRect(rect, radius, radius);
+    const double inner = std::max(0.0, radius - width);
+    ring.addRoundedRect(rect.adjusted(width, width, -width, -width), inner, inner);
+    painter.fillPath(ring, colour);
 }
 
 QLinearGradient diagonal(double hue, QSizeF size)
@@ -90,7 +95,9 @@ QImage IconFaceImages::icon(double hue, double side, double radius, QSize pixels
     sheen.setColorAt(0, QColor::fromRgbF(1, 1, 1, 0.28f));
     sheen.setColorAt(1, QColor::fromRgbF(1, 1, 1, 0));
     painter.fillPath(rounded, sheen);
-    // The faint edge every icon has, the picture's as well as this.
+    // The faint edge every icon has, the picture's as well as this. At an
+    // icon's size Qt's thin pen is quicker than the ring the larger
+    // pictures fill.
     QPainterPath edge;
     edge.addRoundedRect(QRectF(0.25, 0.25, side - 0.5, side - 0.5), std::max(0.0, radius - 0.25),
                         std::max(0.0, radius - 0.25));
@@ -122,7 +129,7 @@ QImage IconFaceImages::stage(double hue, QSizeF points, QSize pixels, StageStyle
     card.addRoundedRect(QRectF(0, 0, points.width(), points.height() + 2 * kCardRadius), kCardRadius, kCardRadius);
     painter.fillPath(card, brush);
     if (outline.isValid())
-        strokeInside(painter, card.boundingRect(), kCardRadius, outline, kCardOutlineWidth);
+        edgeInside(painter, card.boundingRect(), kCardRadius, outline, kCardOutlineWidth);
     return image;
 }
 
@@ -147,7 +154,7 @@ QImage IconFaceImages::card(QSizeF points, QSize pixels, QColor fill, QColor out
     painter.translate(kCardShadowPad, kCardShadowPad);
     painter.fillPath(body, fill);
     if (outline.isValid())
-        strokeInside(painter, QRectF(QPointF(), face), kCardRadius, outline, kCardOutlineWidth);
+        edgeInside(painter, QRectF(QPointF(), face), kCardRadius, outline, kCardOutlineWidth);
     return image;
 }
 
@@ -189,11 +196,32 @@ QImage IconFaceImages::window(QSizeF points, QSize pixels, bool sheen)
         painter.setBrush(dots[i]);
         painter.drawEllipse(QRectF(9 + i * 12, 10.5, 7, 7));
     }
-    strokeInside(painter, QRectF(QPointF(), window), 10, QColor::fromRgbF(1, 1, 1, 0.18f), 0.5);
+    edgeInside(painter, QRectF(QPointF(), window), 10, QColor::fromRgbF(1, 1, 1, 0.18f), 0.5);
     return image;
 }
 
 QImage IconFaceImages::requestImage(const QString &id, QSize *size, const QSize &requestedSize)
+{
+    // Views ask from their own loading threads as well as the GUI thread.
+    const QString key = id + QLatin1Char('@') + QString::number(requestedSize.width()) + QLatin1Char('x')
+        + QString::number(requestedSize.height());
+    QImage image;
+    {
+        QMutexLocker locked(&m_lock);
+        if (const QImage *kept = m_kept.object(key))
+            image = *kept;
+    }
+    if (image.isNull()) {
+        image = draw(id, requestedSize);
+        QMutexLocker locked(&m_lock);
+        m_kept.insert(key, new QImage(image), std::max<qsizetype>(1, image.sizeInBytes() / 1024));
+    }
+    if (size)
+        *size = image.size();
+    return image;
+}
+
+QImage IconFaceImages::draw(const QString &id, const QSize &requestedSize) const
 {
     const QStringList parts = id.split(QLatin1Char('/'));
     const double hue = parts.value(1).toDouble();
@@ -226,7 +254,5 @@ QImage IconFaceImages::requestImage(const QString &id, QSize *size, const QSize 
         const QSize pixels = requestedSize.isValid() && !requestedSize.isEmpty() ? requestedSize : QSize(side, side);
         image = icon(hue, first, second, pixels);
     }
-    if (size)
-        *size = image.size();
     return image;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QCache>
 #include <QImage>
+#include <QMutex>
 #include <QQuickImageProvider>
 #include <QSize>
 #include <QString>
@@ -30,6 +32,11 @@
 //   the window on each side, and kWindowShadowOffset more below.
 // Colours are eight hex digits, alpha first, without the "#"; one that does
 // not read as that draws no outline.
+//
+// Qt keeps a picture no item shows any more only while its small cache has
+// room, a couple of megabytes: a filter switch would let go of the last
+// screen's pictures and draw them all again when it comes back. The pictures
+// drawn last are kept here, up to kKeptBytes, and handed out again.
 class IconFaceImages : public QQuickImageProvider
 {
 public:
@@ -47,6 +54,8 @@ public:
     static constexpr double kCardShadowOffset = 3;
     static constexpr float kCardShadowStrength = 0.1f;
 
+    static constexpr qsizetype kKeptBytes = 32 * 1024 * 1024;
+
     IconFaceImages();
 
     QImage requestImage(const QString &id, QSize *size, const QSize &requestedSize) override;
@@ -61,4 +70,11 @@ public:
     static QImage card(QSizeF points, QSize pixels, QColor fill, QColor outline);
     // `points` is the whole picture's size, shadow included.
     static QImage window(QSizeF points, QSize pixels, bool sheen = false);
+
+private:
+    QImage draw(const QString &id, const QSize &requestedSize) const;
+
+    QMutex m_lock;
+    // Costs in kilobytes.
+    QCache<QString, QImage> m_kept{kKeptBytes / 1024};
 };

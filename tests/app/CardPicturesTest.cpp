@@ -43,6 +43,34 @@ TEST(CardPictures, TheStageIsRoundedAtTheTopAndSquareBelow)
     const QImage clear = IconFaceImages::stage(0.6, QSizeF(236, 158), QSize(236, 158),
                                                IconFaceImages::StageStyle::diagonal, Qt::transparent);
     EXPECT_EQ(unread.pixel(118, 0), clear.pixel(118, 0));
+    // The outline itself darkens the top edge and the sides, not the middle.
+    const QImage outlined = IconFaceImages::stage(0.6, QSizeF(236, 158), QSize(236, 158),
+                                                  IconFaceImages::StageStyle::diagonal, outline);
+    EXPECT_LT(qGray(outlined.pixel(118, 0)), qGray(clear.pixel(118, 0)));
+    EXPECT_LT(qGray(outlined.pixel(0, 79)), qGray(clear.pixel(0, 79)));
+    EXPECT_EQ(outlined.pixel(118, 79), clear.pixel(118, 79));
+}
+
+// A filter switch lets go of a screen of pictures and brings them back a
+// moment later: the provider hands out what it drew before instead of
+// drawing it again, and draws anew for another address or size.
+TEST(CardPictures, TheProviderKeepsWhatItDrew)
+{
+    IconFaceImages provider;
+    const QString stage = QStringLiteral("stage/0.6000/236/158/diagonal/17000000");
+    QSize size;
+    const QImage first = provider.requestImage(stage, &size, QSize(236, 158));
+    EXPECT_EQ(size, QSize(236, 158));
+    EXPECT_EQ(provider.requestImage(stage, &size, QSize(236, 158)).cacheKey(), first.cacheKey());
+    const QImage larger = provider.requestImage(stage, &size, QSize(472, 316));
+    EXPECT_EQ(size, QSize(472, 316));
+    EXPECT_NE(larger.cacheKey(), first.cacheKey());
+    EXPECT_NE(provider.requestImage(QStringLiteral("stage/0.7000/236/158/diagonal/17000000"), &size, QSize(236, 158))
+                  .cacheKey(),
+              first.cacheKey());
+    // What it hands out is what it would draw.
+    EXPECT_EQ(first, IconFaceImages::stage(0.6, QSizeF(236, 158), QSize(236, 158), IconFaceImages::StageStyle::diagonal,
+                                           QColor(0, 0, 0, 0x17)));
 }
 
 TEST(CardPictures, TheCardAtRestIsItsFaceOverItsShadow)
