@@ -158,6 +158,22 @@ QImage IconFaceImages::card(QSizeF points, QSize pixels, QColor fill, QColor out
     return image;
 }
 
+QImage IconFaceImages::page(QSizeF points, QSize pixels, double radius, QColor fill)
+{
+    pixels = bounded(pixels);
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    if (points.isEmpty() || !fill.isValid())
+        return image;
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(pixels.width() / points.width(), pixels.height() / points.height());
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(QPointF(), points), radius, radius);
+    painter.fillPath(shape, fill);
+    return image;
+}
+
 QImage IconFaceImages::window(QSizeF points, QSize pixels, bool sheen)
 {
     pixels = bounded(pixels);
@@ -242,6 +258,11 @@ QImage IconFaceImages::draw(const QString &id, const QSize &requestedSize) const
             ? requestedSize
             : QSize(int(std::ceil(points.width())), int(std::ceil(points.height())));
         image = card(points, pixels, colourOf(parts.value(3)), colourOf(parts.value(4)));
+    } else if (parts.value(0) == QLatin1String("page")) {
+        const QSize pixels = requestedSize.isValid() && !requestedSize.isEmpty()
+            ? requestedSize
+            : QSize(int(std::ceil(first)), int(std::ceil(second)));
+        image = page(QSizeF(first, second), pixels, std::max(0.0, parts.value(3).toDouble()), colourOf(parts.value(4)));
     } else if (parts.value(0) == QLatin1String("stage")) {
         const QSize pixels = requestedSize.isValid() && !requestedSize.isEmpty()
             ? requestedSize

@@ -30,6 +30,8 @@
 //   with "sheen" a faint white from the top of its content down, as the
 //   card's picture draws it. The picture reaches kWindowShadowPad beyond
 //   the window on each side, and kWindowShadowOffset more below.
+// - "image://iconface/page/<width>/<height>/<radius>/<fill>": a rounded
+//   rectangle of one colour, such as a document's page-shaped placeholder.
 // Colours are eight hex digits, alpha first, without the "#"; one that does
 // not read as that draws no outline.
 //
@@ -68,6 +70,7 @@ public:
     static QImage stage(double hue, QSizeF points, QSize pixels, StageStyle style, QColor outline);
     // `points` is the whole picture's size, shadow included.
     static QImage card(QSizeF points, QSize pixels, QColor fill, QColor outline);
+    static QImage page(QSizeF points, QSize pixels, double radius, QColor fill);
     // `points` is the whole picture's size, shadow included.
     static QImage window(QSizeF points, QSize pixels, bool sheen = false);
 

@@ -33,14 +33,20 @@ Item {
         smooth: true
     }
 
-    Rectangle {
+    // A rounded page of 92% white, as one picture every placeholder of its
+    // size shares: Qt's software renderer fills a see-through rectangle this
+    // tall many times slower than it draws a picture. In whole points, so
+    // the picture is drawn at its own size.
+    Image {
         objectName: "thumbnailPlaceholder"
         anchors.centerIn: parent
         visible: !thumbnailState.hasImage
-        width: thumbnailState.placeholderWidth
-        height: thumbnailState.placeholderHeight
-        radius: 6
-        color: Qt.rgba(1, 1, 1, 0.92)
+        width: Math.round(thumbnailState.placeholderWidth)
+        height: Math.round(thumbnailState.placeholderHeight)
+        source: visible && width > 0 && height > 0
+                ? "image://iconface/page/" + width + "/" + height + "/6/" + Theme.hexArgb(Qt.rgba(1, 1, 1, 0.92)) : ""
+        sourceSize.width: Math.ceil(width * Screen.devicePixelRatio)
+        sourceSize.height: Math.ceil(height * Screen.devicePixelRatio)
 
         Text {
             objectName: "thumbnailExtension"

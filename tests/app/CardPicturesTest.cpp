@@ -98,6 +98,25 @@ TEST(CardPictures, TheCardAtRestIsItsFaceOverItsShadow)
     EXPECT_EQ(unread.pixel(left + 140, top), clear.pixel(left + 140, top));
 }
 
+// A document's placeholder: a rounded page of see-through white, its
+// corners clear, drawn at 1× and 2×.
+TEST(CardPictures, ThePageIsOneRoundedColour)
+{
+    const QColor fill = QColor::fromRgbF(1, 1, 1, 0.92f);
+    for (const int scale : {1, 2}) {
+        SCOPED_TRACE(scale);
+        const QImage page = IconFaceImages::page(QSizeF(113, 150), QSize(113 * scale, 150 * scale), 6, fill);
+        ASSERT_EQ(page.size(), QSize(113 * scale, 150 * scale));
+        EXPECT_EQ(alphaAt(page, 0, 0), 0);
+        EXPECT_EQ(alphaAt(page, page.width() - 1, page.height() - 1), 0);
+        EXPECT_EQ(page.pixelColor(56 * scale, 75 * scale).rgba(), fill.rgba());
+        EXPECT_EQ(page.pixelColor(56 * scale, 0).rgba(), fill.rgba());
+    }
+    // A colour the address cannot read draws nothing.
+    const QImage unread = IconFaceImages::page(QSizeF(113, 150), QSize(113, 150), 6, QColor());
+    EXPECT_EQ(alphaAt(unread, 56, 75), 0);
+}
+
 TEST(CardPictures, AShadowCarriesItsStrengthInItsPicture)
 {
     const struct {
