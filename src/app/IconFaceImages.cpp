@@ -31,6 +31,24 @@ QColor colourOf(const QString &hex)
     return ok ? QColor::fromRgba(argb) : QColor();
 }
 
+// Qt hands a fill of 96 spans or more to its thread pool and waits for it,
+// and waking the pool's threads takes longer than filling a picture of
+// ours: about 70 µs a fill on a virtual machine, against 5 µs for the fill
+// itself. So pictures are painted in bands of 40 rows, each clipped to its
+// own; a row lies wholly in one band, so the pixels are the same.
+constexpr int kBandRows = 40;
+
+template <typename Paint>
+void paintInBands(QImage &image, const Paint &paint)
+{
+    for (int top = 0; top < image.height(); top += kBandRows) {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setClipRect(QRect(0, top, image.width(), kBandRows));
+        paint(painter);
+    }
+}
+
 // The soft shadow of `body`, placed at `at`, on a clear picture of `pixels`
 // that shows `scale` pixels per point: blurred over `blur` points and as
 // dark as `strength`.
@@ -38,13 +56,11 @@ QImage shadowOf(const QPainterPath &body, QPointF at, QSize pixels, QSizeF scale
 {
     QImage shape(pixels, QImage::Format_ARGB32_Premultiplied);
     shape.fill(Qt::transparent);
-    {
-        QPainter painter(&shape);
-        painter.setRenderHint(QPainter::Antialiasing);
+    paintInBands(shape, [&](QPainter &painter) {
         painter.scale(scale.width(), scale.height());
         painter.translate(at);
         painter.fillPath(body, Qt::black);
-    }
+    });
     return SoftShadowImages::blurred(shape, int(blur * scale.width()) / 2, strength);
 }
 
@@ -85,23 +101,23 @@ QImage IconFaceImages::icon(double hue, double side, double radius, QSize pixels
     image.fill(Qt::transparent);
     if (side <= 0)
         return image;
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(pixels.width() / side, pixels.height() / side);
     QPainterPath rounded;
     rounded.addRoundedRect(QRectF(0, 0, side, side), radius, radius);
-    painter.fillPath(rounded, diagonal(hue, QSizeF(side, side)));
     QLinearGradient sheen(0, 0, 0, side / 2);
     sheen.setColorAt(0, QColor::fromRgbF(1, 1, 1, 0.28f));
     sheen.setColorAt(1, QColor::fromRgbF(1, 1, 1, 0));
-    painter.fillPath(rounded, sheen);
     // The faint edge every icon has, the picture's as well as this. At an
     // icon's size Qt's thin pen is quicker than the ring the larger
     // pictures fill.
     QPainterPath edge;
     edge.addRoundedRect(QRectF(0.25, 0.25, side - 0.5, side - 0.5), std::max(0.0, radius - 0.25),
                         std::max(0.0, radius - 0.25));
-    painter.strokePath(edge, QPen(QColor::fromRgbF(1, 1, 1, 0.12f), 0.5));
+    paintInBands(image, [&](QPainter &painter) {
+        painter.scale(pixels.width() / side, pixels.height() / side);
+        painter.fillPath(rounded, diagonal(hue, QSizeF(side, side)));
+        painter.fillPath(rounded, sheen);
+        painter.strokePath(edge, QPen(QColor::fromRgbF(1, 1, 1, 0.12f), 0.5));
+    });
     return image;
 }
 
@@ -112,9 +128,6 @@ QImage IconFaceImages::stage(double hue, QSizeF points, QSize pixels, StageStyle
     image.fill(Qt::transparent);
     if (points.isEmpty())
         return image;
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(pixels.width() / points.width(), pixels.height() / points.height());
     QBrush brush(diagonal(hue, points));
     if (style == StageStyle::document) {
         QLinearGradient down(0, 0, 0, points.height());
@@ -127,9 +140,12 @@ QImage IconFaceImages::stage(double hue, QSizeF points, QSize pixels, StageStyle
     // card's lower part.
     QPainterPath card;
     card.addRoundedRect(QRectF(0, 0, points.width(), points.height() + 2 * kCardRadius), kCardRadius, kCardRadius);
-    painter.fillPath(card, brush);
-    if (outline.isValid())
-        edgeInside(painter, card.boundingRect(), kCardRadius, outline, kCardOutlineWidth);
+    paintInBands(image, [&](QPainter &painter) {
+        painter.scale(pixels.width() / points.width(), pixels.height() / points.height());
+        painter.fillPath(card, brush);
+        if (outline.isValid())
+            edgeInside(painter, card.boundingRect(), kCardRadius, outline, kCardOutlineWidth);
+    });
     return image;
 }
 
@@ -148,13 +164,13 @@ QImage IconFaceImages::card(QSizeF points, QSize pixels, QColor fill, QColor out
     image = shadowOf(body, QPointF(kCardShadowPad, kCardShadowPad + kCardShadowOffset), pixels,
                      QSizeF(scaleX, scaleY), kCardShadowBlur, kCardShadowStrength);
 
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(scaleX, scaleY);
-    painter.translate(kCardShadowPad, kCardShadowPad);
-    painter.fillPath(body, fill);
-    if (outline.isValid())
-        edgeInside(painter, QRectF(QPointF(), face), kCardRadius, outline, kCardOutlineWidth);
+    paintInBands(image, [&](QPainter &painter) {
+        painter.scale(scaleX, scaleY);
+        painter.translate(kCardShadowPad, kCardShadowPad);
+        painter.fillPath(body, fill);
+        if (outline.isValid())
+            edgeInside(painter, QRectF(QPointF(), face), kCardRadius, outline, kCardOutlineWidth);
+    });
     return image;
 }
 
@@ -165,12 +181,12 @@ QImage IconFaceImages::page(QSizeF points, QSize pixels, double radius, QColor f
     image.fill(Qt::transparent);
     if (points.isEmpty() || !fill.isValid())
         return image;
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(pixels.width() / points.width(), pixels.height() / points.height());
     QPainterPath shape;
     shape.addRoundedRect(QRectF(QPointF(), points), radius, radius);
-    painter.fillPath(shape, fill);
+    paintInBands(image, [&](QPainter &painter) {
+        painter.scale(pixels.width() / points.width(), pixels.height() / points.height());
+        painter.fillPath(shape, fill);
+    });
     return image;
 }
 
@@ -192,27 +208,28 @@ QImage IconFaceImages::window(QSizeF points, QSize pixels, bool sheen)
     image = shadowOf(body, QPointF(kWindowShadowPad, kWindowShadowPad + kWindowShadowOffset), pixels,
                      QSizeF(scaleX, scaleY), kWindowShadowBlur, kWindowShadowStrength);
 
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(scaleX, scaleY);
-    painter.translate(kWindowShadowPad, kWindowShadowPad);
-    painter.fillPath(body, QColor::fromRgbF(0, 0, 0, 0.16f));
-    painter.setClipPath(body);
-    painter.fillRect(QRectF(0, 0, window.width(), 28), QColor::fromRgbF(0, 0, 0, 0.18f));
-    if (sheen) {
-        QLinearGradient down(0, 28, 0, window.height());
-        down.setColorAt(0, QColor::fromRgbF(1, 1, 1, 0.1f));
-        down.setColorAt(1, QColor::fromRgbF(1, 1, 1, 0.02f));
-        painter.fillRect(QRectF(0, 28, window.width(), window.height() - 28), down);
-    }
-    painter.setClipping(false);
-    painter.setPen(Qt::NoPen);
-    const QColor dots[] = {QColor(0xff, 0x5e, 0x57), QColor(0xff, 0xbd, 0x2e), QColor(0x29, 0xca, 0x40)};
-    for (int i = 0; i < 3; ++i) {
-        painter.setBrush(dots[i]);
-        painter.drawEllipse(QRectF(9 + i * 12, 10.5, 7, 7));
-    }
-    edgeInside(painter, QRectF(QPointF(), window), 10, QColor::fromRgbF(1, 1, 1, 0.18f), 0.5);
+    paintInBands(image, [&](QPainter &painter) {
+        painter.scale(scaleX, scaleY);
+        painter.translate(kWindowShadowPad, kWindowShadowPad);
+        painter.fillPath(body, QColor::fromRgbF(0, 0, 0, 0.16f));
+        painter.save();
+        painter.setClipPath(body, Qt::IntersectClip);
+        painter.fillRect(QRectF(0, 0, window.width(), 28), QColor::fromRgbF(0, 0, 0, 0.18f));
+        if (sheen) {
+            QLinearGradient down(0, 28, 0, window.height());
+            down.setColorAt(0, QColor::fromRgbF(1, 1, 1, 0.1f));
+            down.setColorAt(1, QColor::fromRgbF(1, 1, 1, 0.02f));
+            painter.fillRect(QRectF(0, 28, window.width(), window.height() - 28), down);
+        }
+        painter.restore();
+        painter.setPen(Qt::NoPen);
+        const QColor dots[] = {QColor(0xff, 0x5e, 0x57), QColor(0xff, 0xbd, 0x2e), QColor(0x29, 0xca, 0x40)};
+        for (int i = 0; i < 3; ++i) {
+            painter.setBrush(dots[i]);
+            painter.drawEllipse(QRectF(9 + i * 12, 10.5, 7, 7));
+        }
+        edgeInside(painter, QRectF(QPointF(), window), 10, QColor::fromRgbF(1, 1, 1, 0.18f), 0.5);
+    });
     return image;
 }
 
