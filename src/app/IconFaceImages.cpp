@@ -257,40 +257,32 @@ QImage IconFaceImages::requestImage(const QString &id, QSize *size, const QSize 
 QImage IconFaceImages::draw(const QString &id, const QSize &requestedSize) const
 {
     const QStringList parts = id.split(QLatin1Char('/'));
-    const double hue = parts.value(1).toDouble();
-    const double first = parts.value(2).toDouble();
-    const double second = parts.value(3).toDouble();
-    QImage image;
-    if (parts.value(0) == QLatin1String("window")) {
-        const QSizeF points(parts.value(1).toDouble() + 2 * kWindowShadowPad,
-                            parts.value(2).toDouble() + 2 * kWindowShadowPad + kWindowShadowOffset);
-        const QSize pixels = requestedSize.isValid() && !requestedSize.isEmpty()
+    const QString kind = parts.value(0);
+    const auto number = [&](qsizetype i) { return parts.value(i).toDouble(); };
+    // The size asked for, else the picture's own size in points.
+    const auto pixelsFor = [&](QSizeF points) {
+        return requestedSize.isValid() && !requestedSize.isEmpty()
             ? requestedSize
             : QSize(int(std::ceil(points.width())), int(std::ceil(points.height())));
-        image = window(points, pixels, parts.value(3) == QLatin1String("sheen"));
-    } else if (parts.value(0) == QLatin1String("card")) {
-        const QSizeF points(parts.value(1).toDouble() + 2 * kCardShadowPad,
-                            parts.value(2).toDouble() + 2 * kCardShadowPad + kCardShadowOffset);
-        const QSize pixels = requestedSize.isValid() && !requestedSize.isEmpty()
-            ? requestedSize
-            : QSize(int(std::ceil(points.width())), int(std::ceil(points.height())));
-        image = card(points, pixels, colourOf(parts.value(3)), colourOf(parts.value(4)));
-    } else if (parts.value(0) == QLatin1String("page")) {
-        const QSize pixels = requestedSize.isValid() && !requestedSize.isEmpty()
-            ? requestedSize
-            : QSize(int(std::ceil(first)), int(std::ceil(second)));
-        image = page(QSizeF(first, second), pixels, std::max(0.0, parts.value(3).toDouble()), colourOf(parts.value(4)));
-    } else if (parts.value(0) == QLatin1String("stage")) {
-        const QSize pixels = requestedSize.isValid() && !requestedSize.isEmpty()
-            ? requestedSize
-            : QSize(int(std::ceil(first)), int(std::ceil(second)));
+    };
+    if (kind == QLatin1String("window")) {
+        const QSizeF points(number(1) + 2 * kWindowShadowPad, number(2) + 2 * kWindowShadowPad + kWindowShadowOffset);
+        return window(points, pixelsFor(points), parts.value(3) == QLatin1String("sheen"));
+    }
+    if (kind == QLatin1String("card")) {
+        const QSizeF points(number(1) + 2 * kCardShadowPad, number(2) + 2 * kCardShadowPad + kCardShadowOffset);
+        return card(points, pixelsFor(points), colourOf(parts.value(3)), colourOf(parts.value(4)));
+    }
+    if (kind == QLatin1String("page")) {
+        const QSizeF points(number(1), number(2));
+        return page(points, pixelsFor(points), std::max(0.0, number(3)), colourOf(parts.value(4)));
+    }
+    if (kind == QLatin1String("stage")) {
+        const QSizeF points(number(2), number(3));
         const StageStyle style = parts.value(4) == QLatin1String("document") ? StageStyle::document
                                                                              : StageStyle::diagonal;
-        image = stage(hue, QSizeF(first, second), pixels, style, colourOf(parts.value(5)));
-    } else {
-        const int side = int(std::ceil(first));
-        const QSize pixels = requestedSize.isValid() && !requestedSize.isEmpty() ? requestedSize : QSize(side, side);
-        image = icon(hue, first, second, pixels);
+        return stage(number(1), points, pixelsFor(points), style, colourOf(parts.value(5)));
     }
-    return image;
+    const double side = number(2);
+    return icon(number(1), side, number(3), pixelsFor(QSizeF(side, side)));
 }

@@ -68,9 +68,42 @@ TEST(CardPictures, TheProviderKeepsWhatItDrew)
     EXPECT_NE(provider.requestImage(QStringLiteral("stage/0.7000/236/158/diagonal/17000000"), &size, QSize(236, 158))
                   .cacheKey(),
               first.cacheKey());
-    // What it hands out is what it would draw.
-    EXPECT_EQ(first, IconFaceImages::stage(0.6, QSizeF(236, 158), QSize(236, 158), IconFaceImages::StageStyle::diagonal,
-                                           QColor(0, 0, 0, 0x17)));
+}
+
+// Each address draws what its fields say: read wrongly, a picture comes out
+// of the right size but the wrong shape, which no view notices.
+TEST(CardPictures, EachAddressDrawsItsPicture)
+{
+    const QColor outline(0, 0, 0, 0x17);
+    const QColor page = QColor::fromRgbF(1, 1, 1, 0.92f);
+    const double cardPad = IconFaceImages::kCardShadowPad;
+    const double windowPad = IconFaceImages::kWindowShadowPad;
+    const struct {
+        const char *address;
+        QSize pixels;
+        QImage drawn;
+    } cases[] = {
+        {"icon/0.3000/54/14", QSize(108, 108), IconFaceImages::icon(0.3, 54, 14, QSize(108, 108))},
+        {"stage/0.6000/236/158/diagonal/17000000", QSize(236, 158),
+         IconFaceImages::stage(0.6, QSizeF(236, 158), QSize(236, 158), IconFaceImages::StageStyle::diagonal, outline)},
+        {"stage/0.6000/236/158/document", QSize(236, 158),
+         IconFaceImages::stage(0.6, QSizeF(236, 158), QSize(236, 158), IconFaceImages::StageStyle::document, QColor())},
+        {"page/113/150/6/ebffffff", QSize(113, 150), IconFaceImages::page(QSizeF(113, 150), QSize(113, 150), 6, page)},
+        {"card/280/220/ffececec/17000000", QSize(308, 251),
+         IconFaceImages::card(QSizeF(280 + 2 * cardPad, 220 + 2 * cardPad + IconFaceImages::kCardShadowOffset),
+                              QSize(308, 251), QColor(236, 236, 236), outline)},
+        {"window/250/138/sheen", QSize(298, 192),
+         IconFaceImages::window(QSizeF(250 + 2 * windowPad, 138 + 2 * windowPad + IconFaceImages::kWindowShadowOffset),
+                                QSize(298, 192), true)},
+    };
+    IconFaceImages provider;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.address);
+        QSize size;
+        const QImage image = provider.requestImage(QString::fromLatin1(c.address), &size, c.pixels);
+        EXPECT_EQ(size, c.pixels);
+        EXPECT_EQ(image, c.drawn);
+    }
 }
 
 TEST(CardPictures, TheCardAtRestIsItsFaceOverItsShadow)
