@@ -33,10 +33,15 @@ public:
 
     ~DistanceQuery() override
     {
+        m_timer.stop();
+        if (!m_process)
+            return;
+        // Reaping git below delivers its end; a query going away must not
+        // take that as the cue for its next step.
+        m_process->disconnect(this);
         endGroup();
         // Killed, git is gone at once; reaping it here leaves no zombie.
-        if (m_process)
-            m_process->waitForFinished(5000);
+        m_process->waitForFinished(5000);
     }
 
     void begin() { step(); }
@@ -146,8 +151,10 @@ private:
     {
         if (!m_process || m_process->state() == QProcess::NotRunning)
             return;
+        // Just started, git may not have made its group yet: end git itself too.
         const pid_t group = static_cast<pid_t>(m_process->processId());
         ProcessSignals::signalGroup(group, SIGKILL);
+        ProcessSignals::signalProcess(group, SIGKILL);
     }
 
     QString m_folder;

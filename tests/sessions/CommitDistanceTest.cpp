@@ -2,12 +2,14 @@
 
 #include "ProcessSignals.h"
 #include "support/GitRepo.h"
+#include "support/MessageCatcher.h"
 #include "support/ProcessSandbox.h"
 #include "support/WaitFor.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -193,6 +195,28 @@ TEST_F(CommitDistanceTest, ACallerThatGoesTakesItsGitAlong)
     EXPECT_TRUE(waitUntil([&] { return !ProcessSignals::groupExists(group); }));
     QCoreApplication::processEvents();
     EXPECT_FALSE(called);
+}
+
+TEST_F(CommitDistanceTest, ACallerThatGoesEndsTheMeasurementThere)
+{
+    // The caller goes before the event loop has seen its first git end, or
+    // while that git is still starting. Reaping that git must not start the
+    // next step of a query that is going away.
+    const QString calls = path("git-calls");
+    fakeGit("#!/bin/bash\nprintf '%s\\n' \"$*\" >> '" + calls.toUtf8() + "'\nexec /usr/bin/git \"$@\"\n");
+    MessageCatcher catcher;
+    bool called = false;
+    for (const int pause : {0, 0, 0, 300, 300}) {
+        auto context = std::make_unique<QObject>();
+        CommitDistance::measure(repo, c1, context.get(), [&](std::optional<CommitDistance>) { called = true; });
+        QThread::msleep(pause);
+        context.reset();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(called);
+    EXPECT_TRUE(catcher.messages().isEmpty()) << catcher.messages().join('\n').toStdString();
+    const QByteArray made = readFile(calls);
+    EXPECT_FALSE(made.contains("cat-file")) << made.toStdString();
 }
 
 TEST_F(CommitDistanceTest, TheAnswerComesFromTheEventLoop)
