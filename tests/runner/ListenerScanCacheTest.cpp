@@ -96,12 +96,13 @@ TEST_F(ListenerScanCacheProcess, FindsTheProcessThatListensAsTheScannerDoes)
 
 // A server that hands its socket to a child and ends: the socket listens on
 // unchanged, and the next second's look names the child, not the process
-// that is gone.
+// that is gone. The port is picked outside the kernel's own range, where
+// another test's socket on another address may hold the same number.
 TEST_F(ListenerScanCacheProcess, FollowsASocketToTheProcessThatKeptIt)
 {
     const QByteArray server = R"PY(import os, socket, sys, time
 s = socket.socket()
-s.bind(("127.0.0.1", 0))
+s.bind(("127.0.0.1", int(sys.argv[2])))
 s.listen(8)
 home = sys.argv[1]
 if os.fork() == 0:
@@ -113,13 +114,14 @@ while not os.path.exists(home + "/leave"):
     time.sleep(0.05)
 )PY";
     writeFile("server.py", server);
-    const pid_t parent = startScript("touch \"$1/ready-$N\"\nexec python3 \"$1/server.py\" \"$1\"\n");
+    const int port = freeLoopbackPort();
+    const pid_t parent = startScript("touch \"$1/ready-$N\"\nexec python3 \"$1/server.py\" \"$1\" " +
+                                     QByteArray::number(port) + "\n");
     ASSERT_GT(parent, 1);
     const pid_t child = pidIn("child");
     ASSERT_GT(child, 1);
     killAtEnd(child);
     ASSERT_TRUE(waitUntil([&] { return !readFile(path("port")).isEmpty(); }));
-    const int port = readFile(path("port")).toInt();
 
     ManualClock clock;
     ListenerScanCache cache([&] { return clock.now(); });
