@@ -10,8 +10,11 @@ Button {
     objectName: "actionPill"
 
     property bool shown: true
-    property string title
-    property string symbol
+    // The title is the button's own text and the symbol is kept by its
+    // glyph: a pill handed on to another imlet then makes nothing for the
+    // script engine to collect.
+    property alias title: pill.text
+    property alias symbol: symbolGlyph.name
     // Running: drawn quiet, as the button that stops it.
     property bool stops: false
     property string help
@@ -25,7 +28,6 @@ Button {
     bottomPadding: 0
     hoverEnabled: true
     focusPolicy: Qt.NoFocus
-    text: pill.title
     font.pixelSize: 11
     font.weight: Font.Bold
     Accessible.name: pill.help
@@ -35,13 +37,17 @@ Button {
 
     readonly property color ink: pill.stops ? Theme.text : "white"
 
+    SymbolGlyph {
+        id: symbolGlyph
+    }
+
     contentItem: Row {
         spacing: 4
 
         Text {
             objectName: "actionPillSymbol"
             anchors.verticalCenter: parent.verticalCenter
-            text: pill.symbol.length > 0 ? Symbols.glyph(pill.symbol) : ""
+            text: symbolGlyph.glyph
             font.family: Symbols.fontFamily
             font.pixelSize: 11
             color: pill.ink
@@ -49,7 +55,7 @@ Button {
         Text {
             objectName: "actionPillTitle"
             anchors.verticalCenter: parent.verticalCenter
-            text: pill.title
+            text: pill.text
             textFormat: Text.PlainText
             font: pill.font
             color: pill.ink

@@ -7,7 +7,7 @@ Item {
     id: frame
     objectName: "browserWindow"
 
-    property string address
+    property alias address: addressText.text
     // The dot before the address; the lock shows while there is none.
     property bool hasDot: false
     property color dotColor: "transparent"
@@ -15,6 +15,11 @@ Item {
     // A faint sheen over the content, for a page there is no picture of.
     property bool sheen: false
     default property alias content: area.data
+
+    SymbolGlyph {
+        id: markGlyph
+        name: frame.hasDot ? "circle.fill" : "lock.fill"
+    }
 
     // The soft shadow, the shade, the bar and its dots and the faint edge,
     // painted once per window size and sheen. The shadow reaches 24 beyond
@@ -60,15 +65,15 @@ Item {
                     Text {
                         objectName: "browserAddressMark"
                         anchors.verticalCenter: parent.verticalCenter
-                        text: Symbols.glyph(frame.hasDot ? "circle.fill" : "lock.fill")
+                        text: markGlyph.glyph
                         font.family: Symbols.fontFamily
                         font.pixelSize: frame.hasDot ? 6 : 8
                         color: frame.hasDot ? frame.dotColor : Qt.rgba(1, 1, 1, 0.6)
                     }
                     Text {
+                        id: addressText
                         objectName: "browserAddressText"
                         anchors.verticalCenter: parent.verticalCenter
-                        text: frame.address
                         textFormat: Text.PlainText
                         font.pixelSize: 10
                         font.weight: Font.Medium

@@ -13,7 +13,6 @@ Item {
     // The card's outline, drawn along the top and sides.
     property color outline: "transparent"
 
-    readonly property string scene: stage.itemState?.scene ?? ""
 
     clip: true
 
@@ -24,8 +23,8 @@ Item {
     Image {
         anchors.fill: parent
         source: width > 0 && height > 0
-                ? "image://iconface/stage/" + (stage.itemState?.stageHue ?? 0).toFixed(4) + "/" + width + "/" + height
-                  + "/" + (stage.scene === "document" ? "document" : "diagonal") + "/" + Theme.hexArgb(stage.outline)
+                ? "image://iconface/stage/" + (stage.itemState ? stage.itemState.stageHue : 0).toFixed(4) + "/" + width + "/" + height
+                  + "/" + (stage.itemState && stage.itemState.scene === "document" ? "document" : "diagonal") + "/" + Theme.hexArgb(stage.outline)
                 : ""
         sourceSize.width: Math.ceil(width * Screen.devicePixelRatio)
         sourceSize.height: Math.ceil(height * Screen.devicePixelRatio)
@@ -36,11 +35,10 @@ Item {
     // scene it already has, where making one again costs more than a frame.
     component Scene: Loader {
         id: scene
-        required property string kind
         required property string file
         required property GalleryItemState itemState
-        required property string current
-        readonly property bool shown: scene.itemState !== null && scene.current === scene.kind
+        // Whether the card shows an imlet of this scene's kind now.
+        required property bool shown
 
         function make() {
             if (scene.shown && scene.status === Loader.Null)
@@ -53,16 +51,32 @@ Item {
         Component.onCompleted: scene.make()
     }
 
-    Scene { kind: "app"; file: "CardStageApp.qml"; itemState: stage.itemState; current: stage.scene }
-    Scene { kind: "link"; file: "CardStageLink.qml"; itemState: stage.itemState; current: stage.scene }
-    Scene { kind: "folder"; file: "CardStageFolder.qml"; itemState: stage.itemState; current: stage.scene }
-    Scene { kind: "document"; file: "CardStageDocument.qml"; itemState: stage.itemState; current: stage.scene }
+    Scene {
+        file: "CardStageApp.qml"
+        itemState: stage.itemState
+        shown: stage.itemState !== null && stage.itemState.scene === "app"
+    }
+    Scene {
+        file: "CardStageLink.qml"
+        itemState: stage.itemState
+        shown: stage.itemState !== null && stage.itemState.scene === "link"
+    }
+    Scene {
+        file: "CardStageFolder.qml"
+        itemState: stage.itemState
+        shown: stage.itemState !== null && stage.itemState.scene === "folder"
+    }
+    Scene {
+        file: "CardStageDocument.qml"
+        itemState: stage.itemState
+        shown: stage.itemState !== null && stage.itemState.scene === "document"
+    }
 
     StatusBadge {
         anchors.top: parent.top
         anchors.right: parent.right
         anchors.margins: 10
-        text: stage.itemState?.badgeText ?? ""
-        runState: stage.itemState?.badgeState ?? 0
+        text: stage.itemState ? stage.itemState.badgeText : ""
+        runState: stage.itemState ? stage.itemState.badgeState : 0
     }
 }

@@ -13,6 +13,11 @@ Item {
              : tone === "failure" ? Theme.failure : "transparent"
     }
 
+    SymbolGlyph {
+        id: linkGlyph
+        name: scene.itemState.linkSymbol
+    }
+
     BrowserWindow {
         objectName: "stageWindow"
         x: 18
@@ -36,7 +41,7 @@ Item {
             anchors.centerIn: parent
             anchors.verticalCenterOffset: -7
             visible: scene.itemState.linkSymbol.length > 0
-            text: scene.itemState.linkSymbol.length > 0 ? Symbols.glyph(scene.itemState.linkSymbol) : ""
+            text: linkGlyph.glyph
             font.family: Symbols.fontFamily
             font.pixelSize: 40
             color: Qt.rgba(1, 1, 1, 0.9)

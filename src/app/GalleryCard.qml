@@ -7,12 +7,12 @@ import Imlet
 // starts, stops or opens it. A click anywhere but the pill shows its page;
 // hovering lifts the card; a right click offers its other actions. The card
 // changes nothing itself: it tells the page through its signals.
-Item {
+GalleryItem {
     id: card
     objectName: "galleryCard"
 
-    required property RegistryStore store
-    required property string imletID
+    required store
+    required imletID
 
     signal primary()
     signal openAddress(url address)

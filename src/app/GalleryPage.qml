@@ -247,15 +247,11 @@ Pane {
                     }
                     header: gallery.ownHeader
                     footer: gallery.sharedGroup
-                    delegate: Item {
-                        id: cardCell
-                        required property string imletID
-                        property Item card: null
+                    delegate: PoolCell {
+                        required imletID
+                        pool: cardPool
                         width: cards.cellWidth
                         height: cards.cellHeight
-                        Component.onCompleted: cardCell.card = cardPool.take(cardCell)
-                        // When the whole page goes, its pool may be gone first.
-                        Component.onDestruction: if (cardPool) cardPool.giveBack(cardCell.card)
                     }
                 }
 
@@ -278,15 +274,11 @@ Pane {
                     }
                     header: gallery.ownHeader
                     footer: gallery.sharedGroup
-                    delegate: Item {
-                        id: tileCell
-                        required property string imletID
-                        property Item tile: null
+                    delegate: PoolCell {
+                        required imletID
+                        pool: tilePool
                         width: tiles.cellWidth
                         height: tiles.cellHeight
-                        Component.onCompleted: tileCell.tile = tilePool.take(tileCell)
-                        // When the whole page goes, its pool may be gone first.
-                        Component.onDestruction: if (tilePool) tilePool.giveBack(tileCell.tile)
                     }
                 }
 

@@ -6,12 +6,12 @@ import Imlet
 // for documents and links, a red one after a failed run, and on hover the
 // pill that starts, stops or opens it. A click on the icon or the name
 // activates it; a right click offers its other actions.
-Item {
+GalleryItem {
     id: tile
     objectName: "iconTile"
 
-    required property RegistryStore store
-    required property string imletID
+    required store
+    required imletID
 
     signal primary()
     signal openAddress(url address)
@@ -55,6 +55,11 @@ Item {
 
     HoverHandler {
         id: hover
+    }
+
+    SymbolGlyph {
+        id: categoryGlyph
+        name: values.categoryBadge
     }
 
     Item {
@@ -101,7 +106,7 @@ Item {
             Text {
                 objectName: "tileCategorySymbol"
                 anchors.centerIn: parent
-                text: values.categoryBadge.length > 0 ? Symbols.glyph(values.categoryBadge) : ""
+                text: categoryGlyph.glyph
                 font.family: Symbols.fontFamily
                 font.pixelSize: 12
                 color: Theme.text

@@ -93,32 +93,41 @@ ListView {
         sourceComponent: foot.view ? foot.view.below : null
     }
 
-    delegate: Column {
+    // The id is held in C++: a row handed on to another imlet then makes
+    // nothing for the script engine to collect.
+    delegate: PoolCell {
         id: entry
 
-        required property string imletID
+        required imletID
         readonly property var view: ListView.view
 
         x: entry.view ? entry.view.sideInset : 0
         width: entry.view ? entry.view.width - 2 * x : 0
+        implicitHeight: entryLines.implicitHeight
+        height: implicitHeight
 
-        ImletTableRow {
-            id: tableRow
+        Column {
+            id: entryLines
             width: parent.width
-            store: entry.view ? entry.view.store : null
-            imletID: entry.imletID
-            onOpenDetails: entry.view.openDetails(entry.imletID)
-            onEdit: entry.view.edit(entry.imletID)
-            onPrimary: tableRow.itemState.perform("primary")
-            onOpenAddress: tableRow.itemState.perform("openAddress")
-            onReveal: tableRow.itemState.perform("showInFiles")
-            onFavorite: tableRow.itemState.perform("favorite")
-            onAddToDock: tableRow.itemState.perform("addToAppMenu")
-        }
-        Rectangle {
-            width: parent.width
-            height: 1
-            color: Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, 0.1 * 0.6)
+
+            ImletTableRow {
+                id: tableRow
+                width: parent.width
+                store: entry.view ? entry.view.store : null
+                imletID: entry.imletID
+                onOpenDetails: entry.view.openDetails(entry.imletID)
+                onEdit: entry.view.edit(entry.imletID)
+                onPrimary: tableRow.itemState.perform("primary")
+                onOpenAddress: tableRow.itemState.perform("openAddress")
+                onReveal: tableRow.itemState.perform("showInFiles")
+                onFavorite: tableRow.itemState.perform("favorite")
+                onAddToDock: tableRow.itemState.perform("addToAppMenu")
+            }
+            Rectangle {
+                width: parent.width
+                height: 1
+                color: Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, 0.1 * 0.6)
+            }
         }
     }
 }

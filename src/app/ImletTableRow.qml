@@ -7,12 +7,12 @@ import Imlet
 // last change and the pill. A click outside the buttons shows its page; the
 // status cell of a running imlet opens its address; a right click offers
 // its other actions.
-Item {
+GalleryItem {
     id: row
     objectName: "imletTableRow"
 
-    required property RegistryStore store
-    required property string imletID
+    required store
+    required imletID
 
     signal primary()
     signal openAddress(url address)

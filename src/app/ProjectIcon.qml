@@ -8,8 +8,10 @@ Item {
     id: icon
 
     // The record's icon file (may begin with "~"), its initial and its hue.
-    property string iconPath
-    property string initial: "?"
+    // Held by the items that show them, so that an icon handed on to
+    // another imlet makes nothing for the script engine to collect.
+    property alias iconPath: image.path
+    property alias initial: initialText.text
     property real hue
     property real size: 30
     property real cornerRadius: 8
@@ -25,7 +27,6 @@ Item {
         anchors.centerIn: parent
         width: icon.size
         height: icon.size
-        path: icon.iconPath
         cornerRadius: icon.cornerRadius
         visible: loaded
     }
@@ -52,16 +53,17 @@ Item {
         Text {
             anchors.centerIn: parent
             anchors.verticalCenterOffset: 0.015 * icon.size
-            text: icon.initial
+            text: initialText.text
             textFormat: Text.PlainText
             font.pixelSize: Math.max(1, 0.42 * icon.size)
             font.bold: true
             color: Qt.rgba(0, 0, 0, 0.18)
         }
         Text {
+            id: initialText
             objectName: "projectIconInitial"
             anchors.centerIn: parent
-            text: icon.initial
+            text: "?"
             textFormat: Text.PlainText
             font.pixelSize: Math.max(1, 0.42 * icon.size)
             font.bold: true

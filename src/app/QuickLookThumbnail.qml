@@ -7,7 +7,7 @@ import Imlet
 Item {
     id: thumbnail
 
-    property string path
+    property alias path: thumbnailState.path
     property size maxSize: Qt.size(220, 150)
     readonly property alias hasImage: thumbnailState.hasImage
 
@@ -17,7 +17,6 @@ Item {
     QuickLookThumbnailState {
         id: thumbnailState
         objectName: "thumbnailState"
-        path: thumbnail.path
         maxSize: thumbnail.maxSize
         devicePixelRatio: Screen.devicePixelRatio
     }

@@ -7,11 +7,11 @@ Rectangle {
     id: badge
     objectName: "statusBadge"
 
-    property string text
+    property alias text: line.text
     property int runState
 
     visible: badge.text.length > 0
-    implicitWidth: badge.visible ? line.implicitWidth + 16 : 0
+    implicitWidth: badge.visible ? row.implicitWidth + 16 : 0
     implicitHeight: badge.visible ? 20 : 0
     radius: height / 2
     color: Qt.rgba(0, 0, 0, 0.45)
@@ -19,7 +19,7 @@ Rectangle {
     border.color: Qt.rgba(1, 1, 1, 0.15)
 
     Row {
-        id: line
+        id: row
         anchors.centerIn: parent
         spacing: 5
 
@@ -28,9 +28,9 @@ Rectangle {
             runState: badge.runState
         }
         Text {
+            id: line
             objectName: "statusBadgeText"
             anchors.verticalCenter: parent.verticalCenter
-            text: badge.text
             textFormat: Text.PlainText
             font.pixelSize: 10
             font.weight: Font.DemiBold

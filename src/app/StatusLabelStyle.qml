@@ -7,7 +7,7 @@ Item {
     id: label
 
     property color color
-    property string text
+    property alias text: title.text
     property font font
 
     implicitWidth: dot.implicitWidth + 6 + title.implicitWidth
@@ -28,7 +28,6 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         x: dot.implicitWidth + 6
         width: Math.max(0, label.width - x)
-        text: label.text
         textFormat: Text.PlainText
         font: label.font
         color: Theme.text

@@ -158,3 +158,14 @@ QStringList Symbols::names()
 {
     return table().keys();
 }
+
+SymbolGlyph::SymbolGlyph(QObject *parent) : QObject(parent) {}
+
+void SymbolGlyph::setName(const QString &name)
+{
+    if (m_name == name)
+        return;
+    m_name = name;
+    m_glyph = name.isEmpty() ? QString() : Symbols::glyph(name);
+    emit nameChanged();
+}

@@ -27,3 +27,30 @@ public:
     // Every name of the table.
     static QStringList names();
 };
+
+// One symbol's glyph, for a view whose symbol changes as it is handed on to
+// another imlet: a property, where a call to Symbols.glyph() from a binding
+// makes strings for the script engine to collect each time. Nothing for no
+// name.
+class SymbolGlyph : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+
+    Q_PROPERTY(QString name READ name WRITE setName NOTIFY nameChanged FINAL)
+    Q_PROPERTY(QString glyph READ glyph NOTIFY nameChanged FINAL)
+
+public:
+    explicit SymbolGlyph(QObject *parent = nullptr);
+
+    QString name() const { return m_name; }
+    void setName(const QString &name);
+    QString glyph() const { return m_glyph; }
+
+signals:
+    void nameChanged();
+
+private:
+    QString m_name;
+    QString m_glyph;
+};
