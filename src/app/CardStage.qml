@@ -20,12 +20,21 @@ Item {
     // or a document's darker ones from top to bottom, rounded at the top
     // like the card: the clip below is rectangular. Painted once per hue and
     // size and shared by the cards alike.
+    Binding {
+        when: stage.itemState !== null
+        target: stage.itemState
+        property: "stageSize"
+        value: Qt.size(stage.width, stage.height)
+    }
+    Binding {
+        when: stage.itemState !== null
+        target: stage.itemState
+        property: "stageOutline"
+        value: stage.outline
+    }
     Image {
         anchors.fill: parent
-        source: width > 0 && height > 0
-                ? "image://iconface/stage/" + (stage.itemState ? stage.itemState.stageHue : 0).toFixed(4) + "/" + width + "/" + height
-                  + "/" + (stage.itemState && stage.itemState.scene === "document" ? "document" : "diagonal") + "/" + Theme.hexArgb(stage.outline)
-                : ""
+        source: stage.itemState ? stage.itemState.stagePicture : ""
         sourceSize.width: Math.ceil(width * Screen.devicePixelRatio)
         sourceSize.height: Math.ceil(height * Screen.devicePixelRatio)
     }

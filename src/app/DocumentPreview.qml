@@ -7,7 +7,9 @@ import Imlet
 Item {
     id: preview
 
-    property var project
+    // The imlet's record as a map. Held by the state, not
+    // as a script value whose every field is a string to collect.
+    property alias project: previewState.project
     property size maxSize: Qt.size(220, 150)
 
     implicitWidth: previewState.hasCustomImage ? previewState.customWidth : documentThumbnail.implicitWidth
@@ -16,7 +18,6 @@ Item {
     DocumentPreviewState {
         id: previewState
         objectName: "documentPreviewState"
-        project: preview.project
         maxSize: preview.maxSize
         devicePixelRatio: Screen.devicePixelRatio
     }

@@ -3,6 +3,7 @@
 #include "Defaults.h"
 #include "DesktopOpener.h"
 #include "DocumentPreviewImages.h"
+#include "IconFaceAddress.h"
 #include "LinkPreviewStore.h"
 #include "PreviewStore.h"
 #include "RegistryStore.h"
@@ -65,6 +66,28 @@ void GalleryItemState::setPictureSize(const QSizeF &size)
     m_pictureSize = size;
     emit pictureSizeChanged();
     emit previewSourceChanged();
+}
+
+void GalleryItemState::setStageSize(const QSizeF &size)
+{
+    if (m_stageSize == size)
+        return;
+    m_stageSize = size;
+    emit changed();
+}
+
+void GalleryItemState::setStageOutline(const QColor &outline)
+{
+    if (m_stageOutline == outline)
+        return;
+    m_stageOutline = outline;
+    emit changed();
+}
+
+QUrl GalleryItemState::stagePicture() const
+{
+    return IconFaceAddress::stageAddress(m_stageHue, m_stageSize, scene() == QLatin1String("document"),
+                                         m_stageOutline);
 }
 
 void GalleryItemState::setDevicePixelRatio(qreal ratio)

@@ -2,6 +2,7 @@
 
 #include "GalleryItemLook.h"
 
+#include <QColor>
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
@@ -34,6 +35,10 @@ class GalleryItemState : public QObject
     // picture is handed over at the pixels it covers.
     Q_PROPERTY(QSizeF pictureSize READ pictureSize WRITE setPictureSize NOTIFY pictureSizeChanged FINAL)
     Q_PROPERTY(qreal devicePixelRatio READ devicePixelRatio WRITE setDevicePixelRatio NOTIFY pictureSizeChanged FINAL)
+    // The card stage's size and outline, so that its painted face's address
+    // follows the imlet's hue and scene in one change.
+    Q_PROPERTY(QSizeF stageSize READ stageSize WRITE setStageSize NOTIFY changed FINAL)
+    Q_PROPERTY(QColor stageOutline READ stageOutline WRITE setStageOutline NOTIFY changed FINAL)
 
     Q_PROPERTY(bool known READ known NOTIFY changed FINAL)
     Q_PROPERTY(QString name READ name NOTIFY changed FINAL)
@@ -75,6 +80,7 @@ class GalleryItemState : public QObject
 
     Q_PROPERTY(QString scene READ scene NOTIFY changed FINAL)
     Q_PROPERTY(double stageHue READ stageHue NOTIFY changed FINAL)
+    Q_PROPERTY(QUrl stagePicture READ stagePicture NOTIFY changed FINAL)
     Q_PROPERTY(QString stageAddress READ stageAddress NOTIFY changed FINAL)
     Q_PROPERTY(QString stageDotTone READ stageDotTone NOTIFY changed FINAL)
     Q_PROPERTY(bool stageDimmed READ stageDimmed NOTIFY changed FINAL)
@@ -100,6 +106,10 @@ public:
     void setPictureSize(const QSizeF &size);
     qreal devicePixelRatio() const { return m_devicePixelRatio; }
     void setDevicePixelRatio(qreal ratio);
+    QSizeF stageSize() const { return m_stageSize; }
+    void setStageSize(const QSizeF &size);
+    QColor stageOutline() const { return m_stageOutline; }
+    void setStageOutline(const QColor &outline);
 
     // What ages are told against; tests put in their own.
     void setClock(std::function<QDateTime()> now);
@@ -153,6 +163,7 @@ public:
 
     QString scene() const;
     double stageHue() const { return m_stageHue; }
+    QUrl stagePicture() const;
     QString stageAddress() const;
     QString stageDotTone() const;
     bool stageDimmed() const;
@@ -180,6 +191,8 @@ private:
     QString m_imletID;
     QUuid m_id;
     QSizeF m_pictureSize;
+    QSizeF m_stageSize;
+    QColor m_stageOutline = Qt::transparent;
     qreal m_devicePixelRatio = 1;
     std::function<QDateTime()> m_now;
 

@@ -25,9 +25,10 @@ GalleryItem {
     readonly property GalleryItemState itemState: values
     readonly property bool hovering: hover.hovered
 
+    // The dot's colour; only these three tones show one. A colour for every
+    // tone, where the name of one would be a string to collect each time.
     function toneColor(tone: string): color {
-        return tone === "live" ? Theme.live : tone === "busy" ? Theme.busy
-             : tone === "failure" ? Theme.failure : "transparent"
+        return tone === "live" ? Theme.live : tone === "busy" ? Theme.busy : Theme.failure
     }
     function choose(key: string) {
         switch (key) {

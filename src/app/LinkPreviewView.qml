@@ -8,7 +8,9 @@ import Imlet
 Item {
     id: view
 
-    property var project
+    // The imlet's record as a map. Held by the state, not
+    // as a script value whose every field is a string to collect.
+    property alias project: viewState.project
     // The card drawn for a dark background.
     property bool dark: false
     // The radius of the area's bottom corners, where a frame rounds them.
@@ -19,7 +21,6 @@ Item {
     LinkPreviewViewState {
         id: viewState
         objectName: "linkPreviewState"
-        project: view.project
         dark: view.dark
         active: view.visible
         areaSize: Qt.size(view.width, view.height)

@@ -41,9 +41,15 @@ Item {
 
         // The gradient and its sheen, painted once per hue and size and
         // shared by every icon that looks alike.
+        IconFaceAddress {
+            id: face
+            hue: icon.hue
+            side: icon.size
+            radius: icon.cornerRadius
+        }
         Image {
             anchors.fill: parent
-            source: "image://iconface/icon/" + icon.hue.toFixed(4) + "/" + icon.size + "/" + icon.cornerRadius
+            source: face.address
             sourceSize.width: Math.ceil(icon.size * Screen.devicePixelRatio)
             sourceSize.height: Math.ceil(icon.size * Screen.devicePixelRatio)
             smooth: true

@@ -1,3 +1,4 @@
+#include "IconFaceAddress.h"
 #include "IconFaceImages.h"
 #include "SoftShadowImages.h"
 #include "Theme.h"
@@ -104,6 +105,35 @@ TEST(CardPictures, EachAddressDrawsItsPicture)
         EXPECT_EQ(size, c.pixels);
         EXPECT_EQ(image, c.drawn);
     }
+}
+
+// The addresses the items make in C++ are the ones the provider reads, and
+// follow their parts as they change; an empty size makes none.
+TEST(CardPictures, TheItemsAddressesNameTheirPictures)
+{
+    IconFaceAddress icon;
+    icon.setHue(0.3);
+    icon.setRadius(14);
+    EXPECT_TRUE(icon.address().isEmpty()) << "no side yet";
+    icon.setSide(54);
+    EXPECT_EQ(icon.address(), QUrl(QStringLiteral("image://iconface/icon/0.3000/54/14")));
+    icon.setHue(0.71234);
+    EXPECT_EQ(icon.address(), QUrl(QStringLiteral("image://iconface/icon/0.7123/54/14")));
+
+    const QColor outline(0, 0, 0, 0x17);
+    const QUrl stage = IconFaceAddress::stageAddress(0.6, QSizeF(286.5, 158), true, outline);
+    EXPECT_EQ(stage, QUrl(QStringLiteral("image://iconface/stage/0.6000/286.5/158/document/17000000")));
+    EXPECT_EQ(IconFaceAddress::stageAddress(0.6, QSizeF(286.5, 158), false, outline),
+              QUrl(QStringLiteral("image://iconface/stage/0.6000/286.5/158/diagonal/17000000")));
+    EXPECT_TRUE(IconFaceAddress::stageAddress(0.6, QSizeF(286.5, 0), false, outline).isEmpty());
+
+    IconFaceImages provider;
+    QSize size;
+    EXPECT_EQ(provider.requestImage(icon.address().path().mid(1), &size, QSize(108, 108)),
+              IconFaceImages::icon(0.7123, 54, 14, QSize(108, 108)));
+    EXPECT_EQ(provider.requestImage(stage.path().mid(1), &size, QSize(287, 158)),
+              IconFaceImages::stage(0.6, QSizeF(286.5, 158), QSize(287, 158), IconFaceImages::StageStyle::document,
+                                    outline));
 }
 
 TEST(CardPictures, TheCardAtRestIsItsFaceOverItsShadow)
