@@ -13,13 +13,10 @@ Item {
     // The card's outline, drawn along the top and sides.
     property color outline: "transparent"
 
-
     clip: true
 
-    // The hue's two colours from the top-left to the bottom-right corner,
-    // or a document's darker ones from top to bottom, rounded at the top
-    // like the card: the clip below is rectangular. Painted once per hue and
-    // size and shared by the cards alike.
+    // The state makes the picture's address from these with the imlet's hue
+    // and scene, so that all of it changes at once when the card is handed on.
     Binding {
         when: stage.itemState !== null
         target: stage.itemState
@@ -32,6 +29,10 @@ Item {
         property: "stageOutline"
         value: stage.outline
     }
+    // The hue's two colours from the top-left to the bottom-right corner,
+    // or a document's darker ones from top to bottom, rounded at the top
+    // like the card: the clip below is rectangular. Painted once per hue and
+    // size and shared by the cards alike.
     Image {
         anchors.fill: parent
         source: stage.itemState ? stage.itemState.stagePicture : ""

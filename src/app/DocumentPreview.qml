@@ -7,8 +7,8 @@ import Imlet
 Item {
     id: preview
 
-    // The imlet's record as a map. Held by the state, not
-    // as a script value whose every field is a string to collect.
+    // The imlet's record as a map, held by the state rather than as a
+    // script value whose every field is a string to collect.
     property alias project: previewState.project
     property size maxSize: Qt.size(220, 150)
 

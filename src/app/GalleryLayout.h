@@ -1,13 +1,12 @@
 #pragma once
 
-#include <cmath>
-
 #include <QList>
 #include <QObject>
 #include <QQmlEngine>
 #include <QString>
 #include <QStringView>
 
+#include <cmath>
 #include <optional>
 
 class Defaults;

@@ -33,7 +33,8 @@
 // - "image://iconface/page/<width>/<height>/<radius>/<fill>": a rounded
 //   rectangle of one colour, such as a document's page-shaped placeholder.
 // Colours are eight hex digits, alpha first, without the "#"; one that does
-// not read as that draws no outline.
+// not read as that draws no outline. IconFaceAddress makes the icon's and
+// the stage's addresses.
 //
 // Qt keeps a picture no item shows any more only while its small cache has
 // room, a couple of megabytes: a filter switch would let go of the last

@@ -75,9 +75,12 @@ void PoolCell::setPool(ItemPool *pool)
 {
     if (m_pool == pool)
         return;
-    if (m_pool && m_item)
-        m_pool->giveBack(m_item);
-    m_item = nullptr;
+    if (m_item) {
+        if (m_pool)
+            m_pool->giveBack(m_item);
+        m_item = nullptr;
+        emit itemChanged();
+    }
     m_pool = pool;
     emit poolChanged();
     if (isComponentComplete())
@@ -97,7 +100,8 @@ void PoolCell::componentComplete()
 
 void PoolCell::borrow()
 {
-    if (m_pool && !m_item)
-        m_item = m_pool->take(this, m_imletID);
+    if (!m_pool || m_item)
+        return;
+    m_item = m_pool->take(this, m_imletID);
     emit itemChanged();
 }

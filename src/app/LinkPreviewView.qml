@@ -8,8 +8,8 @@ import Imlet
 Item {
     id: view
 
-    // The imlet's record as a map. Held by the state, not
-    // as a script value whose every field is a string to collect.
+    // The imlet's record as a map, held by the state rather than as a
+    // script value whose every field is a string to collect.
     property alias project: viewState.project
     // The card drawn for a dark background.
     property bool dark: false
