@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -78,13 +79,140 @@ void edgeInside(QPainter &painter, QRectF rect, double radius, const QColor &col
     painter.fillPath(ring, colour);
 }
 
-QLinearGradient diagonal(double hue, QSizeF size)
+// Two colours and the steps between them, as a linear gradient from one to
+// the other paints them.
+class Ramp
 {
-    const QList<QColor> colours = Theme::gradient(hue);
-    QLinearGradient gradient(0, 0, size.width(), size.height());
-    gradient.setColorAt(0, colours.value(0));
-    gradient.setColorAt(1, colours.value(1));
-    return gradient;
+public:
+    Ramp(const QColor &from, const QColor &to)
+    {
+        float a[4];
+        float b[4];
+        from.toRgb().getRgbF(&a[0], &a[1], &a[2], &a[3]);
+        to.toRgb().getRgbF(&b[0], &b[1], &b[2], &b[3]);
+        for (int i = 0; i < kSteps; ++i) {
+            const float t = float(i) / (kSteps - 1);
+            const auto mix = [&](int c) { return int((a[c] + (b[c] - a[c]) * t) * 255 + 0.5f); };
+            m_steps[i] = qPremultiply(qRgba(mix(0), mix(1), mix(2), mix(3)));
+        }
+    }
+    // `t` from 0 at the first colour to 1 at the second, and the nearer
+    // colour beyond them.
+    QRgb at(double t) const { return m_steps[std::clamp(int(t * (kSteps - 1) + 0.5), 0, kSteps - 1)]; }
+
+    // Fills `count` pixels from `t`, `step` further along for each.
+    void fill(QRgb *pixels, int count, double t, double step) const
+    {
+        if (step == 0) {
+            std::fill(pixels, pixels + count, at(t));
+            return;
+        }
+        // In 16.16 fixed point, the steps from t on.
+        constexpr double kOne = 65536.0 * (kSteps - 1);
+        qint64 place = qint64(std::llround(t * kOne + 32768));
+        const qint64 advance = qint64(std::llround(step * kOne));
+        for (int i = 0; i < count; ++i, place += advance)
+            pixels[i] = m_steps[std::clamp<qint64>(place >> 16, 0, kSteps - 1)];
+    }
+
+private:
+    static constexpr int kSteps = 256;
+    QRgb m_steps[kSteps];
+};
+
+// `top` laid over `below` as much as `cover`, 0 to 1; both premultiplied.
+QRgb over(QRgb top, double cover, QRgb below)
+{
+    const int take = int(cover * 256 + 0.5);
+    const int keep = 256 - (take * qAlpha(top) + 127) / 255;
+    const auto channel = [&](int shift) {
+        return std::min(255u, (((top >> shift) & 0xff) * take + ((below >> shift) & 0xff) * keep + 128) >> 8) << shift;
+    };
+    return channel(24) | channel(16) | channel(8) | channel(0);
+}
+
+QRgb scaled(QRgb colour, double cover)
+{
+    return over(colour, cover, 0);
+}
+
+// How much of the pixel from `start` to `start + span` lies between `from`
+// and `to`, from 0 to 1.
+double overlap(double start, double span, double from, double to)
+{
+    return std::clamp((std::min(start + span, to) - std::max(start, from)) / span, 0.0, 1.0);
+}
+
+// Paints on `image`, which shows `picture` points, a rounded rectangle of
+// `shape` points from the picture's top-left corner, filled with `ramp`
+// running along `across`: a point (x, y) takes the ramp's colour at
+// x * across.x() + y * across.y(). A pixel on the rim takes as much of its
+// colour as the shape covers, and over a band `edgeWidth` wide just inside
+// the rim lies `edge`. Pixel by pixel rather than with QPainter: a card that
+// comes into view for an imlet not shown before draws its pictures in that
+// frame, and Qt's rasterizer took several times as long.
+void paintFace(QImage &image, QSizeF picture, QSizeF shape, double radius, const QColor &edge, double edgeWidth,
+               const Ramp &ramp, QPointF across)
+{
+    const double w = shape.width();
+    const double h = shape.height();
+    const double spanX = picture.width() / image.width();
+    const double spanY = picture.height() / image.height();
+    // Pixels a point, for the rim's one-pixel ramp.
+    const double scale = 2 / (spanX + spanY);
+    radius = std::clamp(radius, 0.0, std::min(w, h) / 2);
+    const double innerRadius = std::max(0.0, radius - edgeWidth);
+    const bool edged = edge.alpha() > 0;
+    const QRgb edgeColour = qPremultiply(edge.rgba());
+    const int width = image.width();
+    // How much of each column the shape and its inside of the edge cover.
+    std::vector<double> outerX(width);
+    std::vector<double> innerX(width);
+    for (int x = 0; x < width; ++x) {
+        outerX[x] = overlap(x * spanX, spanX, 0, w);
+        innerX[x] = overlap(x * spanX, spanX, edgeWidth, w - edgeWidth);
+    }
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        const double centreY = (y + 0.5) * spanY;
+        const double outerY = overlap(y * spanY, spanY, 0, h);
+        const double innerY = overlap(y * spanY, spanY, edgeWidth, h - edgeWidth);
+        const bool cornerRow = centreY < radius || centreY > h - radius;
+        const auto rim = [&](int x) {
+            const double centreX = (x + 0.5) * spanX;
+            double outer = outerX[x] * outerY;
+            double inner = innerX[x] * innerY;
+            if (cornerRow && (centreX < radius || centreX > w - radius)) {
+                const double d = std::hypot(centreX - (centreX < radius ? radius : w - radius),
+                                            centreY - (centreY < radius ? radius : h - radius));
+                outer = std::clamp((radius - d) * scale + 0.5, 0.0, 1.0);
+                inner = std::clamp((innerRadius - d) * scale + 0.5, 0.0, 1.0);
+            }
+            if (outer <= 0)
+                return;
+            QRgb pixel = ramp.at(centreX * across.x() + centreY * across.y());
+            if (outer < 1)
+                pixel = scaled(pixel, outer);
+            if (edged && outer > inner)
+                pixel = over(edgeColour, outer - inner, pixel);
+            line[x] = pixel;
+        };
+        // The columns wholly inside the rim and the edge take their colour
+        // as it is; the rest are worked out.
+        int from = width;
+        int to = width;
+        if (outerY >= 1 && innerY >= 1) {
+            const double zone = cornerRow ? std::max(radius, edgeWidth) : edgeWidth;
+            from = std::min(width, int(std::ceil(zone / spanX)));
+            to = std::clamp(int(std::floor((w - zone) / spanX)), from, width);
+        }
+        for (int x = 0; x < from; ++x)
+            rim(x);
+        ramp.fill(line + from, to - from, (from + 0.5) * spanX * across.x() + centreY * across.y(),
+                  spanX * across.x());
+        for (int x = to; x < width; ++x)
+            rim(x);
+    }
 }
 
 }
@@ -101,23 +229,22 @@ QImage IconFaceImages::icon(double hue, double side, double radius, QSize pixels
     image.fill(Qt::transparent);
     if (side <= 0)
         return image;
-    QPainterPath rounded;
-    rounded.addRoundedRect(QRectF(0, 0, side, side), radius, radius);
-    QLinearGradient sheen(0, 0, 0, side / 2);
-    sheen.setColorAt(0, QColor::fromRgbF(1, 1, 1, 0.28f));
-    sheen.setColorAt(1, QColor::fromRgbF(1, 1, 1, 0));
-    // The faint edge every icon has, the picture's as well as this. At an
-    // icon's size Qt's thin pen is quicker than the ring the larger
-    // pictures fill.
-    QPainterPath edge;
-    edge.addRoundedRect(QRectF(0.25, 0.25, side - 0.5, side - 0.5), std::max(0.0, radius - 0.25),
-                        std::max(0.0, radius - 0.25));
-    paintInBands(image, [&](QPainter &painter) {
-        painter.scale(pixels.width() / side, pixels.height() / side);
-        painter.fillPath(rounded, diagonal(hue, QSizeF(side, side)));
-        painter.fillPath(rounded, sheen);
-        painter.strokePath(edge, QPen(QColor::fromRgbF(1, 1, 1, 0.12f), 0.5));
-    });
+    const QList<QColor> colours = Theme::gradient(hue);
+    const double perDiagonal = 1 / (2 * side);
+    paintFace(image, QSizeF(side, side), QSizeF(side, side), radius, QColor::fromRgbF(1, 1, 1, 0.12f), 0.5,
+              Ramp(colours.value(0), colours.value(1)), QPointF(perDiagonal, perDiagonal));
+    // The sheen: white from 0.28 at the top to nothing at the middle, as
+    // much as the face covers each pixel.
+    const double middle = side / 2;
+    const double spanY = side / pixels.height();
+    for (int y = 0; y < pixels.height() && (y + 0.5) * spanY < middle; ++y) {
+        const double sheen = 0.28 * (1 - (y + 0.5) * spanY / middle);
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < pixels.width(); ++x) {
+            if (const int alpha = qAlpha(line[x]))
+                line[x] = over(qRgba(255, 255, 255, 255), sheen * alpha / 255, line[x]);
+        }
+    }
     return image;
 }
 
@@ -128,24 +255,24 @@ QImage IconFaceImages::stage(double hue, QSizeF points, QSize pixels, StageStyle
     image.fill(Qt::transparent);
     if (points.isEmpty())
         return image;
-    QBrush brush(diagonal(hue, points));
-    if (style == StageStyle::document) {
-        QLinearGradient down(0, 0, 0, points.height());
-        down.setColorAt(0, QColor::fromHsvF(float(hue), 0.18f, 0.30f));
-        down.setColorAt(1, QColor::fromHsvF(float(hue), 0.25f, 0.16f));
-        brush = QBrush(down);
-    }
-    // The card's rounded shape, reaching below the picture so only its top
+    // The card's rounded shape reaches below the picture, so only its top
     // corners are rounded; the outline lies just inside it, as on the
     // card's lower part.
-    QPainterPath card;
-    card.addRoundedRect(QRectF(0, 0, points.width(), points.height() + 2 * kCardRadius), kCardRadius, kCardRadius);
-    paintInBands(image, [&](QPainter &painter) {
-        painter.scale(pixels.width() / points.width(), pixels.height() / points.height());
-        painter.fillPath(card, brush);
-        if (outline.isValid())
-            edgeInside(painter, card.boundingRect(), kCardRadius, outline, kCardOutlineWidth);
-    });
+    const QSizeF card(points.width(), points.height() + 2 * kCardRadius);
+    const QColor edge = outline.isValid() ? outline : QColor(Qt::transparent);
+    if (style == StageStyle::document) {
+        paintFace(image, points, card, kCardRadius, edge, kCardOutlineWidth,
+                  Ramp(QColor::fromHsvF(float(hue), 0.18f, 0.30f), QColor::fromHsvF(float(hue), 0.25f, 0.16f)),
+                  QPointF(0, 1 / points.height()));
+    } else {
+        // From the top-left corner to the bottom-right one.
+        const QList<QColor> colours = Theme::gradient(hue);
+        const double w = points.width();
+        const double h = points.height();
+        const double perDiagonal = 1 / (w * w + h * h);
+        paintFace(image, points, card, kCardRadius, edge, kCardOutlineWidth, Ramp(colours.value(0), colours.value(1)),
+                  QPointF(w * perDiagonal, h * perDiagonal));
+    }
     return image;
 }
 

@@ -5,8 +5,14 @@
 
 #include <QColor>
 #include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -50,6 +56,106 @@ TEST(CardPictures, TheStageIsRoundedAtTheTopAndSquareBelow)
     EXPECT_LT(qGray(outlined.pixel(118, 0)), qGray(clear.pixel(118, 0)));
     EXPECT_LT(qGray(outlined.pixel(0, 79)), qGray(clear.pixel(0, 79)));
     EXPECT_EQ(outlined.pixel(118, 79), clear.pixel(118, 79));
+}
+
+// The stage and the icon are worked out pixel by pixel. QPainter's
+// antialiased fills of the same shapes are the measure: the same gradient
+// the same way round, the same corners, the same faint edge, within a few
+// levels where the rim's ramp differs from Qt's exact coverage.
+QImage paintedFace(QSizeF picture, QSize pixels, QSizeF shape, double radius, const QGradient &fill,
+                   const QColor &edge, const QGradient *sheen = nullptr)
+{
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(pixels.width() / picture.width(), pixels.height() / picture.height());
+    QPainterPath face;
+    face.addRoundedRect(QRectF(QPointF(), shape), radius, radius);
+    painter.fillPath(face, fill);
+    if (sheen)
+        painter.fillPath(face, *sheen);
+    QPainterPath ring;
+    ring.setFillRule(Qt::OddEvenFill);
+    ring.addRoundedRect(QRectF(QPointF(), shape), radius, radius);
+    ring.addRoundedRect(QRectF(QPointF(), shape).adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
+    painter.fillPath(ring, edge);
+    return image;
+}
+
+// The largest difference of a channel, apart for the pixels both cover
+// wholly and for the rim's.
+struct Difference {
+    int inside = 0;
+    int rim = 0;
+};
+
+Difference differenceOf(const QImage &a, const QImage &b)
+{
+    Difference difference;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            const int most = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                       std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+            int &kind = qAlpha(p) == 255 && qAlpha(q) == 255 ? difference.inside : difference.rim;
+            kind = std::max(kind, most);
+        }
+    }
+    return difference;
+}
+
+TEST(CardPictures, TheFacesAreWhatQPainterWouldFill)
+{
+    const QColor outline(0, 0, 0, 0x17);
+    const QList<QColor> colours = Theme::gradient(0.6);
+    const QSizeF stage(236, 158);
+    const QSizeF card(236, 158 + 2 * IconFaceImages::kCardRadius);
+    QLinearGradient diagonal(0, 0, stage.width(), stage.height());
+    diagonal.setColorAt(0, colours.value(0));
+    diagonal.setColorAt(1, colours.value(1));
+    QLinearGradient down(0, 0, 0, stage.height());
+    down.setColorAt(0, QColor::fromHsvF(0.6f, 0.18f, 0.30f));
+    down.setColorAt(1, QColor::fromHsvF(0.6f, 0.25f, 0.16f));
+    QLinearGradient iconFill(0, 0, 54, 54);
+    iconFill.setColorAt(0, colours.value(0));
+    iconFill.setColorAt(1, colours.value(1));
+    QLinearGradient sheen(0, 0, 0, 27);
+    sheen.setColorAt(0, QColor::fromRgbF(1, 1, 1, 0.28f));
+    sheen.setColorAt(1, QColor::fromRgbF(1, 1, 1, 0));
+    const QColor iconEdge = QColor::fromRgbF(1, 1, 1, 0.12f);
+    for (const qreal scale : {1.0, 2.0, 1.5}) {
+        SCOPED_TRACE(scale);
+        const QSize stagePixels(qRound(stage.width() * scale), qRound(stage.height() * scale));
+        const QSize iconPixels(qRound(54 * scale), qRound(54 * scale));
+        const struct {
+            const char *name;
+            QImage drawn;
+            QImage painted;
+        } cases[] = {
+            {"diagonal stage",
+             IconFaceImages::stage(0.6, stage, stagePixels, IconFaceImages::StageStyle::diagonal, outline),
+             paintedFace(stage, stagePixels, card, IconFaceImages::kCardRadius, diagonal, outline)},
+            {"document stage",
+             IconFaceImages::stage(0.6, stage, stagePixels, IconFaceImages::StageStyle::document, outline),
+             paintedFace(stage, stagePixels, card, IconFaceImages::kCardRadius, down, outline)},
+            {"document stage without an outline",
+             IconFaceImages::stage(0.6, stage, stagePixels, IconFaceImages::StageStyle::document, QColor()),
+             paintedFace(stage, stagePixels, card, IconFaceImages::kCardRadius, down, Qt::transparent)},
+            {"icon", IconFaceImages::icon(0.6, 54, 14, iconPixels),
+             paintedFace(QSizeF(54, 54), iconPixels, QSizeF(54, 54), 14, iconFill, iconEdge, &sheen)},
+        };
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.name);
+            ASSERT_EQ(c.drawn.size(), c.painted.size());
+            const Difference difference = differenceOf(c.drawn, c.painted);
+            // The rim's pixels may differ by a few hundredths of their
+            // cover; a corner left square or clear differs by all of it.
+            EXPECT_LE(difference.inside, 4);
+            EXPECT_LE(difference.rim, 40);
+        }
+    }
 }
 
 // A filter switch lets go of a screen of pictures and brings them back a
