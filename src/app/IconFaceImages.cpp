@@ -183,8 +183,9 @@ void paintFace(QImage &image, QSizeF picture, QSizeF shape, double radius, const
             double outer = outerX[x] * outerY;
             double inner = innerX[x] * innerY;
             if (cornerRow && (centreX < radius || centreX > w - radius)) {
-                const double d = std::hypot(centreX - (centreX < radius ? radius : w - radius),
-                                            centreY - (centreY < radius ? radius : h - radius));
+                const double dx = centreX - (centreX < radius ? radius : w - radius);
+                const double dy = centreY - (centreY < radius ? radius : h - radius);
+                const double d = std::sqrt(dx * dx + dy * dy);
                 outer = std::clamp((radius - d) * scale + 0.5, 0.0, 1.0);
                 inner = std::clamp((innerRadius - d) * scale + 0.5, 0.0, 1.0);
             }
