@@ -149,7 +149,8 @@ TEST_F(OutputPaneStateTest, FollowsTheRunFromWaitingToFailure)
     // The run may learn that it ended before it learns how.
     QSignalSpy stateChanged(&state, &OutputPaneState::stateChanged);
     state.sendReturn();
-    ASSERT_TRUE(waitUntil([&] { return !state.isRunning() && run->exitStatus().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return !state.isRunning() && run->exitStatus().has_value(); }))
+        << "running " << state.isRunning() << ", output: " << run->output().toStdString();
     EXPECT_FALSE(stateChanged.isEmpty());
     EXPECT_EQ(state.stateText(), "Exited with status 1");
     EXPECT_FALSE(state.sendErrorShown()) << "no title, no control";
