@@ -240,6 +240,11 @@ Pane {
                     // reads another imlet, where making one costs more than a
                     // frame has.
                     reuseItems: true
+                    // Only the cards on screen are handed on at a filter
+                    // switch: cards kept ready below the view made every
+                    // switch a third dearer, and scrolling fills a row when
+                    // it comes into view just as well.
+                    cacheBuffer: 0
                     cellWidth: GalleryLayout.cardColumnWidth(available) + 22
                     cellHeight: cardProbe.implicitHeight + 24
                     ScrollBar.vertical: ScrollBar {
