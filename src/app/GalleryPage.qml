@@ -272,6 +272,8 @@ Pane {
                     clip: true
                     boundsBehavior: Flickable.StopAtBounds
                     reuseItems: true
+                    // As the previews: only the tiles on screen are handed on.
+                    cacheBuffer: 0
                     cellWidth: 116 + 14
                     cellHeight: tileProbe.implicitHeight + 18
                     ScrollBar.vertical: ScrollBar {
