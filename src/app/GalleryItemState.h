@@ -79,7 +79,6 @@ class GalleryItemState : public QObject
     Q_PROPERTY(QUrl menuAddress READ menuAddress NOTIFY changed FINAL)
 
     Q_PROPERTY(QString scene READ scene NOTIFY changed FINAL)
-    Q_PROPERTY(double stageHue READ stageHue NOTIFY changed FINAL)
     Q_PROPERTY(QUrl stagePicture READ stagePicture NOTIFY changed FINAL)
     Q_PROPERTY(QString stageAddress READ stageAddress NOTIFY changed FINAL)
     Q_PROPERTY(QString stageDotTone READ stageDotTone NOTIFY changed FINAL)
@@ -162,7 +161,6 @@ public:
     QUrl menuAddress() const;
 
     QString scene() const;
-    double stageHue() const { return m_stageHue; }
     QUrl stagePicture() const;
     QString stageAddress() const;
     QString stageDotTone() const;

@@ -151,10 +151,11 @@ private:
     {
         if (!m_process || m_process->state() == QProcess::NotRunning)
             return;
-        // Just started, git may not have made its group yet: end git itself too.
-        const pid_t group = static_cast<pid_t>(m_process->processId());
-        ProcessSignals::signalGroup(group, SIGKILL);
-        ProcessSignals::signalProcess(group, SIGKILL);
+        // Git leads a group of its own, numbered as its process. Just
+        // started, it may not have made the group yet: end git itself too.
+        const pid_t git = static_cast<pid_t>(m_process->processId());
+        ProcessSignals::signalGroup(git, SIGKILL);
+        ProcessSignals::signalProcess(git, SIGKILL);
     }
 
     QString m_folder;
