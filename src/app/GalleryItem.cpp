@@ -19,3 +19,9 @@ void GalleryItem::setImletID(const QString &id)
     m_imletID = id;
     emit imletIDChanged();
 }
+
+void GalleryItem::noteLook(int look)
+{
+    if (look >= 0)
+        m_looksShown |= 1u << look;
+}

@@ -27,6 +27,12 @@ public:
     QString imletID() const { return m_imletID; }
     void setImletID(const QString &id);
 
+    // The looks (the card scenes of GalleryItemLook) this item has shown,
+    // one bit each. Kept by the pool that lends the item, which lends it
+    // where it costs least.
+    unsigned looksShown() const { return m_looksShown; }
+    void noteLook(int look);
+
 signals:
     void storeChanged();
     void imletIDChanged();
@@ -34,4 +40,5 @@ signals:
 private:
     QPointer<RegistryStore> m_store;
     QString m_imletID;
+    unsigned m_looksShown = 0;
 };
