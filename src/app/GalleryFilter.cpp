@@ -4,6 +4,7 @@
 #include "NameOrder.h"
 #include "RegistryStore.h"
 #include "SharingCenter.h"
+#include "Timestamp.h"
 
 #include <QCollator>
 
@@ -140,9 +141,13 @@ int Gallery::compareNames(const QString &a, const QString &b)
 QList<ProjectRecord> Gallery::filteredProjects(const GallerySource &source, bool runningOnly,
                                                const GalleryFilter &filter)
 {
+    // Newest first by the text of each change, which sorts as its date does
+    // and costs no date to make; a text that does not read is the distant
+    // past, as a record's updatedDate() has it.
+    static const QString past = timestampFormatter().string(distantPast());
     struct Keyed {
         int key;
-        QDateTime updated;
+        QStringView updated;
         const ProjectRecord *record;
     };
     QList<Keyed> kept;
@@ -151,7 +156,8 @@ QList<ProjectRecord> Gallery::filteredProjects(const GallerySource &source, bool
         const bool running = source.running.contains(record.id);
         if (runningOnly ? !running : !keepsOwn(source, record, filter))
             continue;
-        kept.append({(running ? 2 : 0) + (record.isFavorite ? 1 : 0), record.updatedDate(), &record});
+        const QStringView updated = timestampFormatter().reads(record.updatedAt) ? QStringView(record.updatedAt) : past;
+        kept.append({(running ? 2 : 0) + (record.isFavorite ? 1 : 0), updated, &record});
     }
     std::stable_sort(kept.begin(), kept.end(), [](const Keyed &a, const Keyed &b) {
         if (a.key != b.key)

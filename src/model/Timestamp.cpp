@@ -15,9 +15,13 @@ int digits(QStringView text, qsizetype pos, int count)
     return value;
 }
 
+struct DateParts {
+    int year, month, day, hour, minute, second, millisecond;
+};
+
 // yyyy-MM-ddTHH:mm:ss.SSSZ with milliseconds, yyyy-MM-ddTHH:mm:ssZ without:
 // exactly that, and a date and time that exist.
-std::optional<QDateTime> utcDate(QStringView text, bool withMilliseconds)
+std::optional<DateParts> utcParts(QStringView text, bool withMilliseconds)
 {
     if (text.size() != (withMilliseconds ? 24 : 20))
         return std::nullopt;
@@ -30,20 +34,25 @@ std::optional<QDateTime> utcDate(QStringView text, bool withMilliseconds)
     }
     if (withMilliseconds ? (text[19] != u'.' || text[23] != u'Z') : text[19] != u'Z')
         return std::nullopt;
-    const int year = digits(text, 0, 4);
-    const int month = digits(text, 5, 2);
-    const int day = digits(text, 8, 2);
-    const int hour = digits(text, 11, 2);
-    const int minute = digits(text, 14, 2);
-    const int second = digits(text, 17, 2);
-    const int millisecond = withMilliseconds ? digits(text, 20, 3) : 0;
-    if (year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0 || millisecond < 0)
+    const DateParts parts{digits(text, 0, 4),  digits(text, 5, 2),  digits(text, 8, 2),
+                          digits(text, 11, 2), digits(text, 14, 2), digits(text, 17, 2),
+                          withMilliseconds ? digits(text, 20, 3) : 0};
+    if (parts.year < 0 || parts.month < 0 || parts.day < 0 || parts.hour < 0 || parts.minute < 0
+        || parts.second < 0 || parts.millisecond < 0)
         return std::nullopt;
-    const QDate d(year, month, day);
-    const QTime t(hour, minute, second, millisecond);
-    if (!d.isValid() || !t.isValid())
+    if (!QDate::isValid(parts.year, parts.month, parts.day)
+        || !QTime::isValid(parts.hour, parts.minute, parts.second, parts.millisecond))
         return std::nullopt;
-    return QDateTime(d, t, Qt::UTC);
+    return parts;
+}
+
+std::optional<QDateTime> utcDate(QStringView text, bool withMilliseconds)
+{
+    const std::optional<DateParts> parts = utcParts(text, withMilliseconds);
+    if (!parts)
+        return std::nullopt;
+    return QDateTime(QDate(parts->year, parts->month, parts->day),
+                     QTime(parts->hour, parts->minute, parts->second, parts->millisecond), Qt::UTC);
 }
 
 }
@@ -56,6 +65,11 @@ QString TimestampFormatter::string(const QDateTime &date) const
 std::optional<QDateTime> TimestampFormatter::date(QStringView text) const
 {
     return utcDate(text, true);
+}
+
+bool TimestampFormatter::reads(QStringView text) const
+{
+    return utcParts(text, true).has_value();
 }
 
 std::optional<QDateTime> wholeSecondDate(QStringView text)

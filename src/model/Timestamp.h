@@ -15,6 +15,9 @@ public:
     // Parses only the formatter's own form: a text without the fraction, with
     // an offset other than "Z" or with an impossible date does not parse.
     std::optional<QDateTime> date(QStringView text) const;
+    // Whether `date` would read the text, found without making the date.
+    // The form has one width, so texts it reads sort as their dates do.
+    bool reads(QStringView text) const;
 };
 
 // Reads the whole-second form of the files other programs read too (the

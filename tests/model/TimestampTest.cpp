@@ -66,6 +66,7 @@ class TimestampParse : public ::testing::TestWithParam<ParseRow>
 TEST_P(TimestampParse, ReadsOnlyItsOwnForm)
 {
     const auto parsed = timestampFormatter().date(QString::fromUtf8(GetParam().text));
+    EXPECT_EQ(timestampFormatter().reads(QString::fromUtf8(GetParam().text)), GetParam().date.has_value());
     ASSERT_EQ(parsed.has_value(), GetParam().date.has_value());
     if (parsed) {
         EXPECT_EQ(*parsed, *GetParam().date);
@@ -177,6 +178,24 @@ TEST(Timestamp, DistantPastIsNoLaterThanAnyReadableText)
         const auto date = timestampFormatter().date(QString::fromUtf8(text));
         ASSERT_TRUE(date) << text;
         EXPECT_LE(distantPast(), *date) << text;
+    }
+}
+
+TEST(Timestamp, TextsItReadsSortAsTheirDates)
+{
+    // Every field of the form in turn, and the distant past's own text.
+    const QStringList texts{u"2025-03-14T09:26:53.589Z"_qs, u"0001-01-01T00:00:00.000Z"_qs,
+                            u"2025-03-14T09:26:53.590Z"_qs, u"2025-03-14T09:26:54.000Z"_qs,
+                            u"2025-03-14T09:27:00.000Z"_qs, u"2025-03-14T10:00:00.000Z"_qs,
+                            u"2025-03-15T00:00:00.000Z"_qs, u"2025-04-01T00:00:00.000Z"_qs,
+                            u"2026-01-01T00:00:00.000Z"_qs, u"9999-12-31T23:59:59.999Z"_qs,
+                            timestampFormatter().string(distantPast())};
+    for (const QString &a : texts) {
+        for (const QString &b : texts) {
+            ASSERT_TRUE(timestampFormatter().reads(a) && timestampFormatter().reads(b));
+            EXPECT_EQ(a < b, *timestampFormatter().date(a) < *timestampFormatter().date(b)) << a.toStdString() << " "
+                                                                                            << b.toStdString();
+        }
     }
 }
 
