@@ -195,8 +195,9 @@ TEST(GalleryItemLook, TileBadgesAndTheRunningDot)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(categoryBadgeSymbol(c.in.record), c.category);
-        if (!c.category.isEmpty())
+        if (!c.category.isEmpty()) {
             EXPECT_TRUE(Symbols::contains(c.category));
+        }
         EXPECT_EQ(showsFailureBadge(c.in), c.failure);
         EXPECT_EQ(nameDotTone(c.in), c.dot);
     }
