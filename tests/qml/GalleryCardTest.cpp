@@ -177,8 +177,9 @@ TEST_F(GalleryItemViewsTest, ACardsMenuItemsSendTheirSignals)
         ASSERT_TRUE(item);
         QMetaObject::invokeMethod(item, "triggered");
         ASSERT_EQ(spy.count(), 1);
-        if (QByteArray(c.key) == "openAddress")
+        if (QByteArray(c.key) == "openAddress") {
             EXPECT_EQ(spy.first().first().toUrl(), *store->run(server.id)->detectedURL());
+        }
         QMetaObject::invokeMethod(menu, "close");
         ASSERT_TRUE(waitUntil([&] { return !menu->property("visible").toBool(); }));
     }

@@ -3,6 +3,7 @@
 #include "GalleryLayout.h"
 #include "GalleryModel.h"
 #include "IdentityKeyStorage.h"
+#include "ItemPool.h"
 #include "ManagedRun.h"
 #include "ProfileStore.h"
 #include "RegistryStore.h"
@@ -223,8 +224,9 @@ TEST_F(GalleryPageTest, ThirtyImletsShowInEveryLayoutOnBothPages)
             const QList<QQuickItem *> views = visibleNamed(page, QString::fromLatin1(c.view));
             ASSERT_EQ(views.size(), 1) << "one view for the layout";
             for (const char *other : {"previewsGrid", "iconsGrid", "imletTable"}) {
-                if (QString::fromLatin1(other) != QString::fromLatin1(c.view))
+                if (QString::fromLatin1(other) != QString::fromLatin1(c.view)) {
                     EXPECT_TRUE(visibleNamed(page, QString::fromLatin1(other)).isEmpty()) << other;
+                }
             }
             EXPECT_EQ(views.first()->property("count").toInt(), runningOnly ? 4 : 30);
             if (!runningOnly) {
@@ -243,8 +245,9 @@ TEST_F(GalleryPageTest, ThirtyImletsShowInEveryLayoutOnBothPages)
             if (c.item) {
                 const int built = int(visibleNamed(page, QString::fromLatin1(c.item)).size());
                 EXPECT_GT(built, 0);
-                if (!runningOnly && QByteArray(c.mode) == "previews")
+                if (!runningOnly && QByteArray(c.mode) == "previews") {
                     EXPECT_LT(built, 30) << "only what is on screen is built";
+                }
             }
             screenshots(QStringLiteral("gallery-%1%2").arg(QString::fromLatin1(c.mode),
                                                            runningOnly ? u"-running"_qs : QString()));
@@ -355,6 +358,13 @@ TEST_F(GalleryPageTest, AnItemHandedOnShowsOnlyItsNewImlet)
                 ASSERT_TRUE(record);
                 EXPECT_EQ(visibleNamed(item, QString::fromLatin1(c.name)).value(0)->property("text").toString(),
                           record->name);
+                // A card or tile lent to a cell stands in the cell of its
+                // own imlet's row.
+                if (auto *cell = qobject_cast<PoolCell *>(item->parentItem())) {
+                    EXPECT_EQ(cell->imletID(), item->property("imletID").toString()) << record->name.toStdString();
+                } else {
+                    EXPECT_EQ(QByteArray(c.mode), "list");
+                }
                 if (QByteArray(c.mode) != "previews")
                     continue;
                 const char *scene = record->launch.kind == LaunchKind::folder ? "stageFolder"

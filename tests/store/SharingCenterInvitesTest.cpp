@@ -219,8 +219,9 @@ TEST_F(SharingCenterInvitesTest, APastedShortLinkIsOpenedFromTheShelfOrNamesWhat
         EXPECT_EQ(*answered, row.problem) << row.what;
         EXPECT_EQ(!shelf.fetched.isEmpty(), row.asksShelf) << row.what;
         EXPECT_EQ(center->prompt().has_value(), !row.problem) << row.what;
-        if (!row.problem && center->prompt())
+        if (!row.problem && center->prompt()) {
             EXPECT_EQ(center->prompt()->id(), lastAnnInvite.id()) << row.what;
+        }
     }
 }
 
